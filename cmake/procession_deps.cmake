@@ -1,0 +1,8 @@
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(PROCESSION_SDL2 REQUIRED IMPORTED_TARGET sdl2)
+pkg_check_modules(PROCESSION_SDL2_TTF REQUIRED IMPORTED_TARGET SDL2_ttf)
+pkg_check_modules(PROCESSION_FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+pkg_check_modules(PROCESSION_FRIBIDI REQUIRED IMPORTED_TARGET fribidi)
+pkg_check_modules(PROCESSION_STB REQUIRED IMPORTED_TARGET stb)
+find_package(nlohmann_json 3 REQUIRED)
+find_package(Threads REQUIRED)

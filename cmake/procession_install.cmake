@@ -1,0 +1,15 @@
+include(CMakePackageConfigHelpers)
+install(TARGETS procession_platform procession_game EXPORT procession-targets
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/procession)
+install(EXPORT procession-targets NAMESPACE procession:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/procession)
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/procession-config.cmake.in
+  ${CMAKE_CURRENT_BINARY_DIR}/procession-config.cmake
+  INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/procession)
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/procession-config-version.cmake
+  COMPATIBILITY SameMinorVersion)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/procession-config.cmake
+              ${CMAKE_CURRENT_BINARY_DIR}/procession-config-version.cmake
+              ${CMAKE_CURRENT_LIST_DIR}/procession_deps.cmake
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/procession)
