@@ -35,7 +35,8 @@ float Pow5(float t) { return Pow4(t) * t; }
 
 }  // namespace
 
-float EaseValue(Ease ease, float t) {
+// Inlined into the library's pass, where every animation evaluates its curve once per step.
+[[gnu::always_inline]] inline float EaseCurve(Ease ease, float t) {
   if (!(t > 0)) return 0;  // also catches NaN
   if (t >= 1) return 1;
   const float u = 1 - t;
@@ -82,6 +83,8 @@ float EaseValue(Ease ease, float t) {
   }
   return 1 - Pow3(u);  // an out-of-range value behaves as the default curve
 }
+
+float EaseValue(Ease ease, float t) { return EaseCurve(ease, t); }
 
 const char* EaseName(Ease ease) {
   static constexpr const char* kNames[kEaseCount] = {
@@ -165,7 +168,7 @@ TweenHandle Tweening::Start(uint32_t index, void* context, ReadFn read, WriteFn 
     if (cold_[index].closures) *cold_[index].closures = {};
     return {};
   }
-  if (!advancing_ && order_.size() > 2 * running_ + 64) Compact();
+  if (!advancing_) CompactIfWorthIt();
 
   Slot& s = slots_[index];
   for (int d = 0; d < 4; ++d) {
@@ -210,6 +213,7 @@ void Tweening::Release(uint32_t index) {
   c.life.reset();
   c.doneFunction = nullptr;
   --running_;
+  ++staleEntries_;
   // Inside a pass the released slot's closure may be the one running (a setter that kills its own
   // animation), so the slot is neither cleared nor reused until the pass is over.
   if (advancing_) {
@@ -231,8 +235,12 @@ bool Tweening::IsRunning(TweenHandle handle) const {
          slots_[handle.index].phase != Phase::Free;
 }
 
-void Tweening::Compact() {
+// Stale entries cost a skipped check per pass; dropping them costs a sweep of the whole order.
+// Sweeping once they are half the order keeps both small.
+void Tweening::CompactIfWorthIt() {
+  if (staleEntries_ == 0 || staleEntries_ * 2 < order_.size()) return;
   std::erase_if(order_, [this](const Entry& e) { return slots_[e.index].generation != e.generation; });
+  staleEntries_ = 0;
 }
 
 void Tweening::ReadClosure(void* closures, float* out) { static_cast<Closures*>(closures)->read(out); }
@@ -268,7 +276,7 @@ void Tweening::Advance(float scaledDelta, float realDelta) {
     }
     s->elapsed += dt;
     if (s->elapsed < s->duration) {
-      const float k = EaseValue(s->ease, s->elapsed / s->duration);
+      const float k = EaseCurve(s->ease, s->elapsed / s->duration);
       float v[4];
       for (int d = 0; d < s->size; ++d) v[d] = s->from[d] + (s->to[d] - s->from[d]) * k;
       s->write(s->context, v);
@@ -297,7 +305,7 @@ void Tweening::Advance(float scaledDelta, float realDelta) {
     free_.push_back(index);
   }
   releasedInPass_.clear();
-  Compact();
+  CompactIfWorthIt();
 }
 
 TweenHandle Tweening::ScaleLoop(SceneObject& object, Vec3 end, float duration, int loops,

@@ -193,7 +193,7 @@ class Tweening {
   Closures& ClosuresFor(uint32_t index);
   uint32_t Acquire();
   void Release(uint32_t index);
-  void Compact();
+  void CompactIfWorthIt();
   static void ReadClosure(void* closures, float* out);
   static void WriteClosure(void* closures, const float* value);
 
@@ -201,8 +201,9 @@ class Tweening {
   std::vector<Cold> cold_;
   std::vector<uint32_t> free_;
   std::vector<uint32_t> releasedInPass_;
-  std::vector<Entry> order_;  // creation order; stale entries are dropped after each pass
+  std::vector<Entry> order_;  // creation order, with stale entries of ended animations
   size_t running_ = 0;
+  size_t staleEntries_ = 0;
   bool advancing_ = false;
   TweenClock defaultClock_ = TweenClock::Scaled;
 };
