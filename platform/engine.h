@@ -103,7 +103,9 @@ struct Life {
   bool alive = true;
 };
 class CloneContext;
-CloneContext* ActiveClone();
+// Set while Engine::Instantiate copies components, so that copied references can be remapped.
+inline thread_local CloneContext* activeClone = nullptr;
+inline CloneContext* ActiveClone() { return activeClone; }
 void CloneRecord(void* ref, void (*fix)(void*, CloneContext&));
 void CloneForget(void* ref);
 Object* CloneLookup(CloneContext& ctx, Object* original);
@@ -205,11 +207,14 @@ using Record = std::shared_ptr<T>;
 // destroyed, and copying the event with its object remaps the target like any reference.
 class InspectorEvent {
  public:
-  void AddListener(std::function<void()> call) { listeners_.push_back({nullptr, [c = std::move(call)](Object&) { c(); }, false}); }
+  void AddListener(std::function<void()> call) { listeners_.push_back({nullptr, nullptr, std::move(call)}); }
   template <class T, class F>
   void AddListener(Ref<T> target, F call) {
-    Ref<Object> t(target.Get());
-    listeners_.push_back({t, [c = std::move(call)](Object& o) { c(*dynamic_cast<T*>(&o)); }, true});
+    listeners_.push_back({Ref<Object>(target.Get()),
+                          [c = std::move(call)](Object& o) {
+                            if (auto* t = dynamic_cast<T*>(&o)) c(*t);
+                          },
+                          nullptr});
   }
   template <class T>
   void AddListener(T& target, void (T::*method)()) {
@@ -222,8 +227,8 @@ class InspectorEvent {
  private:
   struct Listener {
     Ref<Object> target;
-    std::function<void(Object&)> call;
-    bool targeted = false;
+    std::function<void(Object&)> targetedCall;
+    std::function<void()> plainCall;
   };
   std::vector<Listener> listeners_;
 };
@@ -392,6 +397,9 @@ class Component : public Object, public std::enable_shared_from_this<Component> 
   bool destroyed_ = false;
   bool destroyPending_ = false;
   bool hasUpdate_ = false;
+  bool queuedForCreation_ = false;
+  int routineCount_ = 0;   // pending runs, so that stopping is free for components without any
+  uint32_t timedGen_ = 0;  // bumped by CancelTimedCalls; older calls are dropped
   Component* (*cloneFn_)(const Component&) = nullptr;
 };
 
@@ -479,6 +487,7 @@ class SceneObject final : public Object {
   bool surviveLoad_ = false;
   bool destroyPending_ = false;
   bool isTemplateStore_ = false;
+  bool dying_ = false;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -547,8 +556,9 @@ class Engine {
   void RegisterScene(const std::string& name, SceneBuilder builder);
   bool HasScene(const std::string& name) const;
   std::vector<std::string> SceneNames() const;
-  bool LoadScene(const std::string& name);  // false (and a log line) for an unknown name
-  void LoadSceneNow(const std::string& name);  // outside a step: load at once
+  // Inside a step the load happens at the end of the frame; outside a step, at once. An unknown name
+  // logs an error and returns false.
+  bool LoadScene(const std::string& name);
   const std::string& ActiveSceneName() const { return activeScene_; }
 
   // Time.
@@ -624,7 +634,6 @@ class Engine {
   std::vector<Component*> deferredCreation_;
   int buildDepth_ = 0;
   uint64_t nextOrder_ = 0;
-  bool updateListDirty_ = false;
 
   struct PendingDestroy {
     Ref<Object> target;
@@ -655,7 +664,6 @@ class Engine {
   bool inStep_ = false;
   bool tearingDown_ = false;
   RandomGenerator random_;
-  Engine* previous_ = nullptr;
 };
 
 // ---------------------------------------------------------------------------------------------

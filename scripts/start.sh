@@ -4,5 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake --preset default >/dev/null
-cmake --build --preset default --target procession procession-headless
-exec ./build/default/app/procession "$@"
+cmake --build --preset default --target procession-headless procession
+exec ./build/default/app/procession-headless "${@:---help}"

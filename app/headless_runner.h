@@ -1,0 +1,29 @@
+#pragma once
+// The headless runner: loads a registered scene by name and steps it, printing the log.
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace procession {
+
+struct HeadlessOptions {
+  std::string scene;
+  double seconds = 10;
+  double step = 1.0 / 1024.0;
+  uint64_t seed = 1;
+  float timeScale = 1;
+  bool help = false;
+  bool version = false;
+  bool listScenes = false;
+};
+
+// Parses the command line (without the program name). On bad input returns nothing and writes
+// one line naming the problem to `error`.
+std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>& args, std::string& error);
+
+// Runs the whole program; returns the exit status.
+int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace procession
