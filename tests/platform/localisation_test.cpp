@@ -94,6 +94,7 @@ struct BadTable {
   const char* text;
   const char* fault;  // a fragment the error line must hold
 };
+void PrintTo(const BadTable& c, std::ostream* os) { *os << c.what; }
 
 class LocalisationBadTableTest : public ::testing::TestWithParam<BadTable> {};
 

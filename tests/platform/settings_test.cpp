@@ -113,6 +113,7 @@ struct BadFileCase {
   const char* name;
   std::string text;
 };
+void PrintTo(const BadFileCase& c, std::ostream* os) { *os << c.name; }
 
 class SettingsBadFileTest : public SettingsStoreTest, public ::testing::WithParamInterface<BadFileCase> {};
 
