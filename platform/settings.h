@@ -6,8 +6,9 @@
 //   {
 //     "level": 2
 //   }
-// A member whose value is not an integer in the range of int reads as the caller's default (with
-// one warning line) and is written back unchanged, so a hand edit is never thrown away.
+// A member whose value is not an integer in the range of int (2.5, "2", null, and 2.0 too, which
+// is a fraction in JSON) reads as the caller's default, with one warning line, and is written
+// back unchanged, so a hand edit is never thrown away.
 //
 // Where the file lives, first match wins:
 //   1. the path given to Settings::SetFileOverride (the command line's option);
