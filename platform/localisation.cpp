@@ -1,5 +1,7 @@
 #include "platform/localisation.h"
 
+#include "platform/assets.h"
+
 #include <fribidi.h>
 
 #include <algorithm>
@@ -296,9 +298,7 @@ Localisation& Localisation::Current() {
   if (state.current) return *state.current;
   if (!state.fallback) {
     state.fallback = std::make_unique<Localisation>();
-#ifdef PROCESSION_ASSET_DIR
-    state.fallback->LoadFolder(fs::path(PROCESSION_ASSET_DIR) / "localisation");
-#endif
+    state.fallback->LoadFolder(AssetPath("localisation"));
   }
   return *state.fallback;
 }
