@@ -35,6 +35,7 @@ TEST(HeadlessRunner, BadInputExitsNonZeroWithOneClearLine) {
       {{"--scene", "metronome", "--time-scale", "-1"}, "--time-scale takes"},
       {{"--scene"}, "--scene needs a value"},
       {{"--bogus"}, "unknown option '--bogus'"},
+      {{"--scene", "metronome", "--assets", "/no/such/folder"}, "--assets takes an existing folder"},
   };
   for (const auto& c : cases) {
     auto r = Invoke(c.args);
