@@ -18,6 +18,10 @@ struct Material {
 };
 using MaterialRef = std::shared_ptr<Material>;
 
+// The colour property the renderer reads from a property block: it replaces a mesh renderer's
+// material colour and tints (multiplies) a sprite renderer's colour.
+inline constexpr std::string_view kColorProperty = "_Color";
+
 // Named float and colour overrides of a renderer's material. Copying a block into one that has
 // held the same names reuses its storage, so a block handed over every frame allocates nothing.
 class MaterialPropertyBlock {
