@@ -60,6 +60,8 @@ bool WritePng(const PixelBuffer& image, const std::string& path, std::string& er
     error = "cannot write '" + path + "': the image is empty";
     return false;
   }
+  // Pictures are written often and read rarely: a light compression is worth its speed.
+  stbi_write_png_compression_level = 2;
   std::vector<uint8_t> encoded;
   auto append = [](void* context, void* data, int size) {
     auto* out = static_cast<std::vector<uint8_t>*>(context);
@@ -225,9 +227,12 @@ bool Inside(const Shape& s, Vec2 p) {
   return true;
 }
 
+// Values stay within [0, 255], so adding a half and truncating rounds them.
+inline uint8_t Round8(float v) { return static_cast<uint8_t>(v + 0.5f); }
+
 inline void Blend(uint8_t* p, const float rgb[3], float alpha) {
-  for (int i = 0; i < 3; ++i) p[i] = static_cast<uint8_t>(std::lround(p[i] + (rgb[i] - p[i]) * alpha));
-  p[3] = static_cast<uint8_t>(std::lround(p[3] + (255 - p[3]) * alpha));
+  for (int i = 0; i < 3; ++i) p[i] = Round8(p[i] + (rgb[i] - p[i]) * alpha);
+  p[3] = Round8(p[3] + (255 - p[3]) * alpha);
 }
 
 // The pixel bounds of a local rectangle through `map`, within `clip`; false when empty.
@@ -251,6 +256,10 @@ bool Bounds(const Affine2& map, Vec2 lo, Vec2 hi, const PixelRect& clip, PixelRe
 // Four samples a pixel: edges on whole pixels give exact coverage, others a smoothed edge.
 constexpr float kSamples[4][2] = {{0.25f, 0.25f}, {0.75f, 0.25f}, {0.25f, 0.75f}, {0.75f, 0.75f}};
 
+// Square blocks of pixels tested by their corners first: inside a convex shape a block whose four
+// corners are inside is covered whole, and most pixels of a large shape lie in such blocks.
+constexpr int kBlock = 8;
+
 void FillShape(PixelBuffer& dst, const PixelRect& clip, const Affine2& map, const Shape& shape, Color color) {
   const float alpha = Clamp01(color.a);
   if (alpha <= 0 || !(shape.hi.x > shape.lo.x) || !(shape.hi.y > shape.lo.y)) return;
@@ -259,12 +268,24 @@ void FillShape(PixelBuffer& dst, const PixelRect& clip, const Affine2& map, cons
   PixelRect box;
   if (!map.Invert(inv) || !Bounds(map, shape.lo, shape.hi, clip, box)) return;
   const float rgb[3] = {Clamp01(color.r) * 255, Clamp01(color.g) * 255, Clamp01(color.b) * 255};
-  for (int y = box.y0; y < box.y1; ++y) {
-    uint8_t* row = dst.Data() + static_cast<size_t>(y) * dst.Width() * 4;
-    for (int x = box.x0; x < box.x1; ++x) {
-      int hits = 0;
-      for (const auto& s : kSamples) hits += Inside(shape, inv.Apply({x + s[0], y + s[1]}));
-      if (hits) Blend(row + x * 4, rgb, alpha * hits * 0.25f);
+  const bool convex = shape.fill != Fill::Radial || shape.amount <= 0.5f;
+  auto in = [&](float x, float y) { return Inside(shape, inv.Apply({x, y})); };
+  for (int by = box.y0; by < box.y1; by += kBlock) {
+    const int ey = std::min(by + kBlock, box.y1);
+    for (int bx = box.x0; bx < box.x1; bx += kBlock) {
+      const int ex = std::min(bx + kBlock, box.x1);
+      const bool whole = convex && in(bx, by) && in(ex, by) && in(bx, ey) && in(ex, ey);
+      for (int y = by; y < ey; ++y) {
+        uint8_t* row = dst.Data() + static_cast<size_t>(y) * dst.Width() * 4;
+        for (int x = bx; x < ex; ++x) {
+          int hits = 4;
+          if (!whole) {
+            hits = 0;
+            for (const auto& s : kSamples) hits += in(x + s[0], y + s[1]);
+          }
+          if (hits) Blend(row + x * 4, rgb, alpha * hits * 0.25f);
+        }
+      }
     }
   }
 }
@@ -325,8 +346,8 @@ void PostProcess(PixelBuffer& dst, const PixelRect& area, float vignette, float 
       const float dy = (y + 0.5f - area.y0) / h * 2 - 1;
       for (int x = 0; x < w; ++x) {
         const float dx = (x + 0.5f) / w * 2 - 1;
-        const float k = 1 - vignette * std::min(1.f, (dx * dx + dy * dy) / 2);
-        for (int i = 0; i < 3; ++i) line[x * 4 + i] = static_cast<uint8_t>(std::lround(line[x * 4 + i] * k));
+        const int k = static_cast<int>(256 * (1 - vignette * std::min(1.f, (dx * dx + dy * dy) / 2)) + 0.5f);
+        for (int i = 0; i < 3; ++i) line[x * 4 + i] = static_cast<uint8_t>((line[x * 4 + i] * k + 128) >> 8);
       }
     }
   }
@@ -352,19 +373,24 @@ std::array<Vec2, 4> LayoutRectPixelCorners(const LayoutRect& rect, int width, in
 
 std::string LocateFontWithFontconfig(bool bold, std::string& searched) {
   searched = std::string("fontconfig for a scalable 'sans-serif' face (") + (bold ? "bold" : "regular") + ")";
-  if (!FcInit()) {
-    searched += ", but fontconfig could not start";
+  // A configuration of our own, released after the lookup: the shared one is never freed.
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (!config) {
+    searched += ", but fontconfig could not load its configuration";
     return {};
   }
   FcPattern* pattern = FcPatternCreate();
-  if (!pattern) return {};
+  if (!pattern) {
+    FcConfigDestroy(config);
+    return {};
+  }
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
   FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPattern* match = FcFontMatch(config, pattern, &result);
   std::string path;
   if (match) {
     FcChar8* file = nullptr;
@@ -375,6 +401,7 @@ std::string LocateFontWithFontconfig(bool bold, std::string& searched) {
     FcPatternDestroy(match);
   }
   FcPatternDestroy(pattern);
+  FcConfigDestroy(config);
   std::error_code ec;
   if (!path.empty() && !std::filesystem::is_regular_file(path, ec)) path.clear();
   return path;
@@ -650,11 +677,17 @@ struct Renderer::Impl {
 
   void Draw(const Engine& engine, PixelBuffer& dst) {
     ++frame;
-    dst.Fill(options.bars);
+
     const CanvasFit worldFit = FitCanvas(Canvas::kReferenceSize, dst.Width(), dst.Height());
     const PixelRect area = CanvasArea(worldFit, dst.Width(), dst.Height());
-    for (int y = area.y0; y < area.y1; ++y)
-      for (int x = area.x0; x < area.x1; ++x) dst.Set(x, y, options.background);
+    if (area.x0 > 0 || area.y0 > 0 || area.x1 < dst.Width() || area.y1 < dst.Height()) dst.Fill(options.bars);
+    if (area.x1 > area.x0) {
+      for (int x = area.x0; x < area.x1; ++x) dst.Set(x, area.y0, options.background);
+      const uint8_t* first = dst.Data() + (static_cast<size_t>(area.y0) * dst.Width() + area.x0) * 4;
+      const size_t bytes = static_cast<size_t>(area.x1 - area.x0) * 4;
+      for (int y = area.y0 + 1; y < area.y1; ++y)
+        std::memcpy(dst.Data() + (static_cast<size_t>(y) * dst.Width() + area.x0) * 4, first, bytes);
+    }
 
     Scene scene;
     for (const auto& root : engine.Roots())
