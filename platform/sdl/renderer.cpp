@@ -93,7 +93,8 @@ bool WritePng(const PixelBuffer& image, const std::string& path, std::string& er
 CanvasFit FitCanvas(Vec2 referenceSize, int width, int height) {
   CanvasFit fit;
   fit.center = {width * 0.5f, height * 0.5f};
-  if (referenceSize.x <= 0 || referenceSize.y <= 0 || width <= 0 || height <= 0) {
+  if (!(referenceSize.x > 0 && referenceSize.y > 0 && std::isfinite(referenceSize.x) && std::isfinite(referenceSize.y)) ||
+      width <= 0 || height <= 0) {
     fit.scale = 0;
     return fit;
   }
@@ -191,6 +192,10 @@ Xform PlacementUnder(const SceneObject& o, const SceneObject& root) {
 
 Color Times(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
+// [0, 1], with anything that is not a number read as 0: authored and animated values reach the
+// pixels only through this.
+inline float Unit(float v) { return v >= 0 ? (v <= 1 ? v : 1) : 0; }
+
 // ---------------------------------------------------------------------------------------------
 // Rasterising
 
@@ -261,13 +266,13 @@ constexpr float kSamples[4][2] = {{0.25f, 0.25f}, {0.75f, 0.25f}, {0.25f, 0.75f}
 constexpr int kBlock = 8;
 
 void FillShape(PixelBuffer& dst, const PixelRect& clip, const Affine2& map, const Shape& shape, Color color) {
-  const float alpha = Clamp01(color.a);
+  const float alpha = Unit(color.a);
   if (alpha <= 0 || !(shape.hi.x > shape.lo.x) || !(shape.hi.y > shape.lo.y)) return;
   if (shape.fill != Fill::None && shape.amount <= 0) return;
   Affine2 inv;
   PixelRect box;
   if (!map.Invert(inv) || !Bounds(map, shape.lo, shape.hi, clip, box)) return;
-  const float rgb[3] = {Clamp01(color.r) * 255, Clamp01(color.g) * 255, Clamp01(color.b) * 255};
+  const float rgb[3] = {Unit(color.r) * 255, Unit(color.g) * 255, Unit(color.b) * 255};
   const bool convex = shape.fill != Fill::Radial || shape.amount <= 0.5f;
   auto in = [&](float x, float y) { return Inside(shape, inv.Apply({x, y})); };
   for (int by = box.y0; by < box.y1; by += kBlock) {
@@ -308,13 +313,13 @@ struct Mask {
 // Draws `mask` with its top-left corner at local `topLeft`, each texel `unit` local units wide.
 void DrawMask(PixelBuffer& dst, const PixelRect& clip, const Affine2& map, const Mask& mask, Vec2 topLeft, float unit,
               Color color) {
-  const float alpha = Clamp01(color.a);
+  const float alpha = Unit(color.a);
   if (alpha <= 0 || mask.w <= 0 || mask.h <= 0 || !(unit > 0)) return;
   const Vec2 lo{topLeft.x, topLeft.y - mask.h * unit}, hi{topLeft.x + mask.w * unit, topLeft.y};
   Affine2 inv;
   PixelRect box;
   if (!map.Invert(inv) || !Bounds(map, lo, hi, clip, box)) return;
-  const float rgb[3] = {Clamp01(color.r) * 255, Clamp01(color.g) * 255, Clamp01(color.b) * 255};
+  const float rgb[3] = {Unit(color.r) * 255, Unit(color.g) * 255, Unit(color.b) * 255};
   for (int y = box.y0; y < box.y1; ++y) {
     uint8_t* row = dst.Data() + static_cast<size_t>(y) * dst.Width() * 4;
     for (int x = box.x0; x < box.x1; ++x) {
@@ -621,7 +626,7 @@ struct Renderer::Impl {
         scene.renderers.push_back(renderer);
       } else if (auto* volume = dynamic_cast<const PostProcessVolume*>(c.get())) {
         if (volume->isGlobal) {
-          const float w = Clamp01(volume->Weight());
+          const float w = Unit(volume->Weight());
           scene.vignette += w * volume->vignette;
           scene.fringe += w * volume->chromaticAberration;
         }
@@ -668,7 +673,7 @@ struct Renderer::Impl {
       if (const auto* outline = o.GetComponent<OutlineEffect>(); outline && outline->Enabled() && outline->Width() > 0) {
         const float w = outline->Width();
         Color oc = outline->color;
-        oc.a *= Clamp01(color.a);
+        oc.a *= Unit(color.a);
         FillShape(dst, clip, map, {half * -1.f - Vec2{w, w}, half + Vec2{w, w}, ellipse}, oc);
       }
       FillShape(dst, clip, map, {half * -1.f, half, ellipse}, color);
@@ -700,7 +705,7 @@ struct Renderer::Impl {
       const CanvasFit fit = FitCanvas(canvas->referenceSize, dst.Width(), dst.Height());
       DrawElement(dst, CanvasArea(fit, dst.Width(), dst.Height()), fit, canvas->Owner(), Xform{}, 1);
     }
-    PostProcess(dst, area, Clamp01(scene.vignette), Clamp01(scene.fringe));
+    PostProcess(dst, area, Unit(scene.vignette), Unit(scene.fringe));
 
     std::erase_if(texts, [this](const auto& entry) { return entry.second.frame != frame; });
   }

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <limits>
 
 #include "platform/postprocess.h"
 #include "platform/render.h"
@@ -311,6 +312,46 @@ TEST_F(RendererTest, GlobalVolumesDarkenTheEdgesByTheirWeight) {
   const PixelBuffer& f = Draw(108, 192);
   EXPECT_LT(f.At(0, 0).r, 40);
   EXPECT_GT(f.At(54, 96).r, 250);
+}
+
+TEST_F(RendererTest, ValuesThatAreNotNumbersDrawNothingAndHarmNothing) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    std::function<void(SceneObject& canvas, UIImage& image)> spoil;
+  };
+  const Case cases[] = {
+      {"colour", [&](SceneObject&, UIImage& i) { i.SetColor({nan, nan, nan, nan}); }},
+      {"position", [&](SceneObject&, UIImage& i) { i.GetSceneObject()->SetLocalPosition({nan, 0, 0}); }},
+      {"scale", [&](SceneObject&, UIImage& i) { i.GetSceneObject()->SetLocalScale({inf, inf, 1}); }},
+      {"size", [&](SceneObject&, UIImage& i) { i.GetComponent<LayoutRect>()->SetSizeDelta({nan, inf}); }},
+      {"opacity", [&](SceneObject& c, UIImage&) { c.AddComponent<CanvasGroup>().SetOpacity(nan); }},
+      {"reference size", [&](SceneObject& c, UIImage&) { c.GetComponent<procession::Canvas>()->referenceSize = {nan, 0}; }},
+      {"fill", [&](SceneObject&, UIImage& i) {
+         i.type = UIImage::Type::Filled;
+         i.fillMethod = UIImage::FillMethod::Radial;
+         i.SetFillAmount(nan);
+       }},
+  };
+  for (const Case& c : cases) {
+    Engine own;
+    SceneObject& canvas = own.CreateObject("Canvas");
+    canvas.AddComponent<procession::Canvas>();
+    canvas.AddComponent<LayoutRect>();
+    SceneObject& o = own.CreateObject("Image", &canvas);
+    o.AddComponent<LayoutRect>().SetSizeDelta({200, 200});
+    UIImage& image = o.AddComponent<UIImage>();
+    image.SetColor({1, 0, 0, 1});
+    c.spoil(canvas, image);
+    SceneObject& volume = own.CreateObject("Volume");
+    auto& v = volume.AddComponent<PostProcessVolume>();
+    v.SetWeight(nan);
+    v.vignette = inf;
+    v.chromaticAberration = nan;
+    PixelBuffer f(108, 192);
+    renderer.Draw(own, f);
+    EXPECT_NE(f.At(54, 96), kRed) << c.name;
+  }
 }
 
 TEST_F(RendererTest, MissingFontSaysWhatWasSearchedOnceAndSkipsOnlyText) {
