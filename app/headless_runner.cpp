@@ -170,6 +170,10 @@ std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>&
       return std::nullopt;
     }
   }
+  if (o.seconds / o.step > 1e15) {  // would never end, and would overflow the step count
+    error = "--seconds divided by --step gives more than 10^15 steps";
+    return std::nullopt;
+  }
   if (!pictureOption.empty() && o.pngDir.empty()) {
     error = pictureOption + " needs --png DIR";
     return std::nullopt;
@@ -187,11 +191,14 @@ namespace {
 // (the first step at or after it), and one of the final state when the last multiple was earlier.
 int RunWithPictures(Engine& engine, const HeadlessOptions& o, std::ostream& out, std::ostream& err) {
   const uint64_t steps = static_cast<uint64_t>(std::ceil(o.seconds / o.step - 1e-9));
-  const uint64_t expected = static_cast<uint64_t>(std::floor(o.seconds / o.every + 1e-9)) + 1;
+  // At most one picture a step, however short the interval.
+  const double dues = std::floor(o.seconds / o.every + 1e-9);
+  const uint64_t expected = (dues < static_cast<double>(steps) ? static_cast<uint64_t>(dues) : steps) + 1;
   const int digits = std::max(4, static_cast<int>(std::to_string(expected).size()));
   Renderer renderer;
   PixelBuffer frame(o.pngWidth, o.pngHeight);
-  uint64_t written = 0, nextDue = 1;
+  uint64_t written = 0;
+  double nextDue = 1;  // the next multiple of `every` to picture, counted in intervals
   bool finalWritten = false;
   auto write = [&]() {
     renderer.Draw(engine, frame);
@@ -208,10 +215,10 @@ int RunWithPictures(Engine& engine, const HeadlessOptions& o, std::ostream& out,
     engine.Step(o.step);
     const double t = static_cast<double>(i) * o.step;
     finalWritten = false;
-    if (static_cast<double>(nextDue) * o.every <= t + 1e-9) {
+    if (nextDue * o.every <= t + 1e-9) {
       if (!write()) return 1;
       finalWritten = true;
-      while (static_cast<double>(nextDue) * o.every <= t + 1e-9) ++nextDue;
+      nextDue = std::max(nextDue + 1, std::floor((t + 1e-9) / o.every) + 1);
     }
   }
   if (!finalWritten && !write()) return 1;

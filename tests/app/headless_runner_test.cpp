@@ -46,6 +46,7 @@ TEST(HeadlessRunner, BadInputExitsNonZeroWithOneClearLine) {
       {{"--scene", "metronome", "--png", "out", "--every", "-1"}, "--every takes a positive"},
       {{"--scene", "metronome", "--png", "out", "--every", "inf"}, "--every takes a positive"},
       {{"--scene", "metronome", "--png", "out", "--every", "nan"}, "--every takes a positive"},
+      {{"--scene", "metronome", "--seconds", "1e300", "--step", "1e-300"}, "more than 10^15 steps"},
       {{"--scene", "metronome", "--every", "1"}, "--every needs --png DIR"},
       {{"--scene", "metronome", "--png-size", "54x96"}, "--png-size needs --png DIR"},
       {{"--scene", "metronome", "--png", "out", "--png-size", "54"}, "--png-size takes WIDTHxHEIGHT"},
