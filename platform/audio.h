@@ -18,6 +18,7 @@ namespace procession {
 
 namespace detail {
 class AudioCore;
+class AudioOutput;
 }
 class AudioMixer;
 class AudioSystem;
@@ -169,7 +170,7 @@ class AudioSource : public Component {
  private:
   void Bind();
   void PushParameters();
-  void PushPosition();
+  void Refresh() const;
 
   std::shared_ptr<AudioClip> clip_;
   float volume_ = 1.f;
@@ -181,9 +182,10 @@ class AudioSource : public Component {
   // Playback state, never copied.
   std::shared_ptr<detail::AudioCore> core_;
   int voice_ = -1;
-  uint32_t generation_ = 0;   // of the last play or jump sent to the voice
-  bool playing_ = false;
-  int64_t startFrame_ = 0;    // where the next play starts, while stopped
+  uint32_t generation_ = 0;  // of the last play or jump sent to the voice
+  // Refreshed from the voice's reports: a clip that ended by itself leaves the source stopped.
+  mutable bool playing_ = false;
+  mutable int64_t startFrame_ = 0;  // stopped: where the next play starts; playing: where it was sent
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -240,10 +242,10 @@ class AudioSystem {
   void MixForTest(float* out, int frames);
 
  private:
-  struct Output;
+  friend class AudioSource;
   AudioSettings settings_;
   std::shared_ptr<detail::AudioCore> core_;
-  std::unique_ptr<Output> output_;
+  std::unique_ptr<detail::AudioOutput> output_;
   AudioOutputKind outputKind_ = AudioOutputKind::None;
   AudioSystem* previous_ = nullptr;
 };
