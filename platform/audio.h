@@ -37,6 +37,8 @@ class AudioClip {
   // missing, truncated or malformed file logs one error naming the file and gives nullptr. The
   // clip's name is the file name without folder and extension.
   static std::shared_ptr<AudioClip> Open(const std::string& path);
+  // The same without logging: `error` receives the one line.
+  static std::shared_ptr<AudioClip> Open(const std::string& path, std::string& error);
   // Opens and decodes at once.
   static std::shared_ptr<AudioClip> Load(const std::string& path);
   // A clip made from samples in memory (interleaved, `channels` per frame); generated sounds, tests.

@@ -228,30 +228,37 @@ bool OpenOgg(const std::string& path, int& channels, int& frequency, int64_t& fr
 AudioClip::AudioClip(std::string name, std::string path, int channels, int frequency, int64_t frames)
     : name_(std::move(name)), path_(std::move(path)), channels_(channels), frequency_(frequency), frames_(frames) {}
 
-std::shared_ptr<AudioClip> AudioClip::Open(const std::string& path) {
+std::shared_ptr<AudioClip> AudioClip::Open(const std::string& path, std::string& error) {
   FileKind kind;
   int64_t size = 0;
-  std::string error;
-  if (!Sniff(path, kind, size, error)) {
-    Log::Error(ClipError(path, error));
+  std::string what;
+  if (!Sniff(path, kind, size, what)) {
+    error = ClipError(path, what);
     return nullptr;
   }
   if (kind == FileKind::Wav) {
     std::ifstream in(path, std::ios::binary);
     WavInfo info;
-    if (!ReadWavInfo(in, size, info, error)) {
-      Log::Error(ClipError(path, error));
+    if (!ReadWavInfo(in, size, info, what)) {
+      error = ClipError(path, what);
       return nullptr;
     }
     return std::make_shared<AudioClip>(StemOf(path), path, info.channels, info.frequency, info.frames);
   }
   int channels = 0, frequency = 0;
   int64_t frames = 0;
-  if (!OpenOgg(path, channels, frequency, frames, error)) {
-    Log::Error(ClipError(path, error));
+  if (!OpenOgg(path, channels, frequency, frames, what)) {
+    error = ClipError(path, what);
     return nullptr;
   }
   return std::make_shared<AudioClip>(StemOf(path), path, channels, frequency, frames);
+}
+
+std::shared_ptr<AudioClip> AudioClip::Open(const std::string& path) {
+  std::string error;
+  auto clip = Open(path, error);
+  if (!clip) Log::Error(error);
+  return clip;
 }
 
 std::shared_ptr<AudioClip> AudioClip::Load(const std::string& path) {
