@@ -2,10 +2,13 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <ostream>
 
 #include "app/scenes.h"
+#include "platform/assets.h"
 #include "platform/engine.h"
+#include "platform/settings.h"
 
 namespace procession {
 namespace {
@@ -19,6 +22,8 @@ const char* kUsage =
     "  --step S            length of one frame step in seconds (default 1/1024)\n"
     "  --seed N            seed of the random generator (default 1)\n"
     "  --time-scale X      game time per real second (default 1)\n"
+    "  --settings FILE     settings file to use instead of the usual one\n"
+    "  --assets DIR        folder of the authored data (default: found automatically)\n"
     "  --list-scenes       print the registered scenes and exit\n"
     "  --help              print this text and exit\n"
     "  --version           print the version and exit\n";
@@ -52,6 +57,19 @@ std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>&
       o.listScenes = true;
     } else if (a == "--scene") {
       if (!value(o.scene)) return std::nullopt;
+    } else if (a == "--settings") {
+      if (!value(o.settingsFile)) return std::nullopt;
+      if (o.settingsFile.empty()) {
+        error = "--settings takes a file path";
+        return std::nullopt;
+      }
+    } else if (a == "--assets") {
+      if (!value(o.assetDir)) return std::nullopt;
+      std::error_code ec;
+      if (!std::filesystem::is_directory(o.assetDir, ec)) {
+        error = "--assets takes an existing folder, not '" + o.assetDir + "'";
+        return std::nullopt;
+      }
     } else if (a == "--seconds") {
       if (!value(v)) return std::nullopt;
       if (!ParseDouble(v, o.seconds) || o.seconds < 0) {
@@ -107,6 +125,8 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
     out << "procession-headless " << PROCESSION_VERSION << "\n";
     return 0;
   }
+  if (!options->settingsFile.empty()) Settings::SetFileOverride(options->settingsFile);
+  if (!options->assetDir.empty()) SetAssetDirectory(options->assetDir);
   Engine engine;
   RegisterScenes(engine);
   if (options->listScenes) {

@@ -14,6 +14,8 @@ struct HeadlessOptions {
   double step = 1.0 / 1024.0;
   uint64_t seed = 1;
   float timeScale = 1;
+  std::string settingsFile;  // empty: the usual place
+  std::string assetDir;      // empty: the usual place
   bool help = false;
   bool version = false;
   bool listScenes = false;

@@ -13,3 +13,4 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/procession-config.cmake
               ${CMAKE_CURRENT_BINARY_DIR}/procession-config-version.cmake
               ${CMAKE_CURRENT_LIST_DIR}/procession_deps.cmake
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/procession)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/assets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/procession/assets)

@@ -203,13 +203,11 @@ void Component::CallAfter(float seconds, std::function<void()> f, Clock clock) {
     Log::Error("A timed call on " + Describe(*this) + " asked for a non-finite delay; it runs at the next step.");
     seconds = 0;
   }
-  int32_t index = -1;
-  for (size_t i = 0; i < e.timedCalls_.size(); ++i)
-    if (!e.timedCalls_[i].inUse) {
-      index = static_cast<int32_t>(i);
-      break;
-    }
-  if (index < 0) {
+  int32_t index;
+  if (!e.freeCalls_.empty()) {
+    index = e.freeCalls_.back();
+    e.freeCalls_.pop_back();
+  } else {
     index = static_cast<int32_t>(e.timedCalls_.size());
     e.timedCalls_.emplace_back();
   }
@@ -691,6 +689,7 @@ void Engine::RunDue(uint64_t frame) {
         bool live = call.inUse && call.life && call.life->alive && call.owner && call.gen == call.owner->timedGen_;
         std::function<void()> f = std::move(call.f);
         call = TimedCall{};
+        freeCalls_.push_back(w.call);
         if (live && f) f();
       }
     }

@@ -647,7 +647,8 @@ class Engine {
   std::vector<Wake> scaledWakes_;  // min-heaps by due time, then sequence
   std::vector<Wake> realWakes_;
   std::vector<Wake> nextFrameWakes_;
-  std::vector<TimedCall> timedCalls_;  // min-heap
+  std::vector<TimedCall> timedCalls_;  // indexed by the wakes of the heaps above
+  std::vector<int32_t> freeCalls_;
   uint64_t wakeSeq_ = 0;
   uint32_t runningSlot_ = 0;  // slot being resumed, 0 when none
 

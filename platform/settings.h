@@ -1,0 +1,89 @@
+#pragma once
+// The settings store: ints by key, kept in one small file that outlives the application.
+//
+// File format: a UTF-8 JSON object whose members are the keys, each holding an integer, written
+// with one member per line and the keys sorted, for example
+//   {
+//     "level": 2
+//   }
+// A member whose value is not an integer in the range of int (2.5, "2", null, and 2.0 too, which
+// is a fraction in JSON) reads as the caller's default, with one warning line, and is written
+// back unchanged, so a hand edit is never thrown away.
+//
+// Where the file lives, first match wins:
+//   1. the path given to Settings::SetFileOverride (the command line's option);
+//   2. the environment variable PROCESSION_SETTINGS, a file path;
+//   3. $XDG_DATA_HOME/procession/settings.json, when XDG_DATA_HOME is an absolute path;
+//   4. $HOME/.local/share/procession/settings.json (the account's home when HOME is unset).
+//
+// Every write replaces the whole file atomically and durably: the new text goes to a temporary file
+// in the same folder, which is flushed to disk, renamed over the old file, and the folder is flushed
+// too. A crash at any moment leaves either the old or the new file whole. A missing file means
+// defaults. An unreadable or corrupt file means defaults plus one warning line, and the bad file is
+// moved aside under a name that no file holds yet ("settings.json.bad-1", "-2", ...), never
+// overwritten. One process writes the file at a time.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace procession {
+
+class SettingsStore {
+ public:
+  // Reads `file` at once. An empty path keeps the values in memory only.
+  explicit SettingsStore(std::filesystem::path file);
+  ~SettingsStore();
+  SettingsStore(const SettingsStore&) = delete;
+  SettingsStore& operator=(const SettingsStore&) = delete;
+
+  const std::filesystem::path& Path() const { return path_; }
+
+  // The stored int, or `defaultValue` when the key is absent or holds no int.
+  int GetInt(std::string_view key, int defaultValue) const;
+  bool HasInt(std::string_view key) const;
+  // Sets the value and writes the file. On a failed write the value is still held for this
+  // session, the file keeps its last good contents, an error line names the cause, and the
+  // result is false.
+  bool SetInt(std::string_view key, int value);
+  bool DeleteKey(std::string_view key);
+
+  // Reads the file again, dropping what is held in memory.
+  void Reload();
+
+ private:
+  struct Values;
+  bool Write();
+
+  std::filesystem::path path_;
+  std::unique_ptr<Values> values_;
+  // Set when a bad file could not be moved aside; writing would destroy it, so writes are refused.
+  bool writeBlocked_ = false;
+};
+
+// Where the settings file lives, from the four sources in order (see the top of this file). Each
+// argument may be null or empty; the result is empty when no source gives a place.
+std::filesystem::path ResolveSettingsPath(std::string_view overridePath, const char* environmentPath,
+                                          const char* xdgDataHome, const char* home);
+
+// The current store, used by game code. It is opened on first use at the resolved path.
+class Settings {
+ public:
+  static int GetInt(std::string_view key, int defaultValue = 0);
+  static bool SetInt(std::string_view key, int value);
+  static bool HasInt(std::string_view key);
+  static bool DeleteKey(std::string_view key);
+
+  // The command line's choice of file. Takes effect at once: the current default store is reopened
+  // at the new place. An empty path clears the override.
+  static void SetFileOverride(std::filesystem::path path);
+  // The path the default store opens, from the override and the process environment.
+  static std::filesystem::path DefaultPath();
+
+  static SettingsStore& Current();
+  // Makes `store` current (tests); nullptr returns to the default store. The caller keeps
+  // `store` alive while it is current.
+  static void SetCurrent(SettingsStore* store);
+};
+
+}  // namespace procession
