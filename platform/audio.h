@@ -197,6 +197,10 @@ struct AudioSettings {
   int sampleRate = 48000;
   int bufferFrames = 512;  // the output device's buffer; 256 works
   int voices = 256;        // sources that can be bound at once
+
+  // The player's settings: the device buffer under "AudioBufferFrames", the rate under
+  // "AudioSampleRate"; absent keys give the defaults above.
+  static AudioSettings FromSettings();
 };
 
 enum class AudioOutputKind { None, Device, Null };

@@ -5,6 +5,7 @@
 
 #include "platform/audio.h"
 #include "platform/audio_core.h"
+#include "platform/settings.h"
 #include "platform/sdl/sdl_audio_device.h"
 #include "platform/wav_writer.h"
 
@@ -34,6 +35,13 @@ AudioSettings Checked(AudioSettings s) {
   return s;
 }
 }  // namespace
+
+AudioSettings AudioSettings::FromSettings() {
+  AudioSettings s;
+  s.bufferFrames = Settings::GetInt("AudioBufferFrames", s.bufferFrames);
+  s.sampleRate = Settings::GetInt("AudioSampleRate", s.sampleRate);
+  return s;
+}
 
 namespace detail {
 class AudioOutput {

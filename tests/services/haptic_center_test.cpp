@@ -62,12 +62,14 @@ TEST_F(HapticCenterTest, SurvivesASceneLoadAndIsMadeAgainOnceDestroyed) {
   engine.LoadScene("empty");
   engine.Step(0.01);
   EXPECT_EQ(HapticCenter::Instance(), center);
+  Ref<HapticCenter> old(center);
   engine.Destroy(center->Owner());
   engine.Step(0.01);
+  EXPECT_FALSE(old);
   plugin->calls.clear();
   HapticCenter* again = HapticCenter::Instance();
   ASSERT_TRUE(again);
-  EXPECT_NE(again, center);
+  EXPECT_TRUE(Ref<HapticCenter>(again)) << "a live center is made again (the allocator may reuse the address)";
   EXPECT_EQ(plugin->calls, Calls{"PrepareHapticEngine"});
 }
 

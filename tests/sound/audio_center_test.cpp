@@ -44,11 +44,14 @@ TEST_F(AudioCenterTest, InstanceIsMadeOnceFromItsTemplateAndSurvivesSceneLoads) 
 }
 
 TEST_F(AudioCenterTest, DestroyedInstanceIsMadeAgain) {
+  Ref<AudioCenter> old(center);
   engine.Destroy(center->Owner());
   Run(kStep);
+  EXPECT_FALSE(old) << "the old center is gone";
   AudioCenter* again = AudioCenter::Instance();
   ASSERT_TRUE(again);
-  EXPECT_NE(again, center);
+  EXPECT_TRUE(Ref<AudioCenter>(again)) << "a live center is made again (the allocator may reuse the address)";
+  EXPECT_EQ(again->Owner().Name(), "SYS Audio Center");
 }
 
 TEST_F(AudioCenterTest, PlayWithoutADefinitionTakesNoPlayer) {

@@ -14,7 +14,9 @@ namespace {
 void Put(std::vector<uint8_t>& out, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>((v >> (8 * i)) & 0xff));
 }
-void Tag(std::vector<uint8_t>& out, const char* four) { out.insert(out.end(), four, four + 4); }
+void Tag(std::vector<uint8_t>& out, const char* four) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(four[i]));
+}
 }  // namespace
 
 ScratchDir::ScratchDir() {
