@@ -7,6 +7,7 @@
 
 #include "app/scenes.h"
 #include "platform/assets.h"
+#include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/settings.h"
 
@@ -24,6 +25,7 @@ const char* kUsage =
     "  --time-scale X      game time per real second (default 1)\n"
     "  --settings FILE     settings file to use instead of the usual one\n"
     "  --assets DIR        folder of the authored data (default: found automatically)\n"
+    "  --wav FILE          write everything the game plays to FILE (16-bit stereo WAV)\n"
     "  --list-scenes       print the registered scenes and exit\n"
     "  --help              print this text and exit\n"
     "  --version           print the version and exit\n";
@@ -68,6 +70,12 @@ std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>&
       std::error_code ec;
       if (!std::filesystem::is_directory(o.assetDir, ec)) {
         error = "--assets takes an existing folder, not '" + o.assetDir + "'";
+        return std::nullopt;
+      }
+    } else if (a == "--wav") {
+      if (!value(o.wavFile)) return std::nullopt;
+      if (o.wavFile.empty()) {
+        error = "--wav takes a file path";
         return std::nullopt;
       }
     } else if (a == "--seconds") {
@@ -138,6 +146,14 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
     return 2;
   }
   int sink = Log::AddSink([&out](LogLevel level, std::string_view text) { out << LogLevelName(level) << ": " << text << "\n"; });
+  // Headless always mixes on the null output, advanced by the frame clock, so a run sounds (and
+  // records) the same on every machine.
+  AudioSystem audio(AudioSettings::FromSettings());
+  if (!audio.OpenNullOutput(engine, options->wavFile)) {
+    Log::RemoveSink(sink);
+    err << "procession-headless: cannot write the mix to '" << options->wavFile << "'\n";
+    return 2;
+  }
   engine.RandomGen().Seed(options->seed);
   engine.SetTimeScale(options->timeScale);
   engine.LoadScene(options->scene);

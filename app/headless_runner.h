@@ -16,6 +16,7 @@ struct HeadlessOptions {
   float timeScale = 1;
   std::string settingsFile;  // empty: the usual place
   std::string assetDir;      // empty: the usual place
+  std::string wavFile;       // empty: the mix is not recorded
   bool help = false;
   bool version = false;
   bool listScenes = false;

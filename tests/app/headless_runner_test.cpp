@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <sstream>
+
+#include "support/audio_fixtures.h"
 
 namespace procession {
 namespace {
@@ -36,6 +40,8 @@ TEST(HeadlessRunner, BadInputExitsNonZeroWithOneClearLine) {
       {{"--scene"}, "--scene needs a value"},
       {{"--bogus"}, "unknown option '--bogus'"},
       {{"--scene", "metronome", "--assets", "/no/such/folder"}, "--assets takes an existing folder"},
+      {{"--scene", "metronome", "--wav", ""}, "--wav takes a file path"},
+      {{"--scene", "metronome", "--seconds", "0.1", "--wav", "/no/such/folder/mix.wav"}, "cannot write the mix"},
   };
   for (const auto& c : cases) {
     auto r = Invoke(c.args);
@@ -63,6 +69,27 @@ TEST(HeadlessRunner, StepsTheSceneAndPrintsTheLog) {
   EXPECT_NE(r.out.find("info: beat 1 at 0.5000 s\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("info: beat 5 at 2.5000 s\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("beat 6"), std::string::npos);
+}
+
+TEST(HeadlessRunner, RecordsTheMixOfTheRunAsWav) {
+  testing::ScratchDir dir;
+  const std::string wav = dir.File("mix.wav");
+  auto r = Invoke({"--scene", "metronome", "--seconds", "1.25", "--wav", wav});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const testing::WavContent content = testing::ReadWav16(wav);
+  EXPECT_EQ(content.channels, 2);
+  EXPECT_EQ(content.rate, 48000);
+  // The null output mixes exactly the frames that the run's real time covers.
+  EXPECT_NEAR(static_cast<double>(content.samples.size()) / 2, 1.25 * 48000, 48);
+  // The first beat's tick is heard half a second in, and nothing before it.
+  auto loudest = [&](double from, double to) {
+    int peak = 0;
+    for (size_t i = static_cast<size_t>(from * 48000) * 2; i < static_cast<size_t>(to * 48000) * 2; ++i)
+      peak = std::max(peak, std::abs(static_cast<int>(content.samples[i])));
+    return peak;
+  };
+  EXPECT_EQ(loudest(0, 0.49), 0);
+  EXPECT_GT(loudest(0.5, 0.6), 1000);
 }
 
 }  // namespace
