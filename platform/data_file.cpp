@@ -107,17 +107,4 @@ bool ReadDataFile(const std::string& path, DataValue& out, std::string& error) {
   return ParseDataText(text.str(), path, out, error);
 }
 
-std::string AssetFolder() {
-  if (const char* dir = std::getenv("PROCESSION_ASSET_DIR"); dir && *dir) return dir;
-#ifdef PROCESSION_ASSET_DIR
-  return std::filesystem::path(PROCESSION_ASSET_DIR).lexically_normal().string();
-#else
-  return "assets";
-#endif
-}
-
-std::string AssetPath(std::string_view relative) {
-  return (std::filesystem::path(AssetFolder()) / std::filesystem::path(relative)).string();
-}
-
 }  // namespace procession

@@ -37,9 +37,4 @@ bool ReadDataFile(const std::string& path, DataValue& out, std::string& error);
 // Parses JSON text; `origin` names it in the error.
 bool ParseDataText(std::string_view text, const std::string& origin, DataValue& out, std::string& error);
 
-// The folder of the game's authored assets: $PROCESSION_ASSET_DIR when set, else the source tree's
-// assets/ folder. AssetPath joins a relative path onto it.
-std::string AssetFolder();
-std::string AssetPath(std::string_view relative);
-
 }  // namespace procession

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/data_file.h"
+#include "platform/assets.h"
 
 namespace procession {
 
@@ -30,7 +30,7 @@ void AudioCenter::RegisterTemplates(Engine& engine) {
       center.envMixerGroup = mixer.FindGroup("Env");
       center.overlayBgmMixerGroup = mixer.FindGroup("Overlay Music");
       center.audioUnitPrefab = Ref<SceneObject>(engine.LoadTemplate(kUnitTemplateName));
-      const std::string category = AssetPath(kCategoryAsset);
+      const std::string category = AssetPath(kCategoryAsset).string();
       std::error_code ec;
       if (std::filesystem::exists(category, ec)) center.audioDataCategory = AudioDataCategory::LoadFile(category);
     });

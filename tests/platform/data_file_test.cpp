@@ -48,13 +48,5 @@ TEST(DataFile, MissingFileIsAnErrorNamingIt) {
   EXPECT_TRUE(v.IsArray());
 }
 
-TEST(DataFile, AssetFolderFollowsTheEnvironment) {
-  ::setenv("PROCESSION_ASSET_DIR", "/tmp/elsewhere", 1);
-  EXPECT_EQ(AssetFolder(), "/tmp/elsewhere");
-  EXPECT_EQ(AssetPath("sounds/a.json"), "/tmp/elsewhere/sounds/a.json");
-  ::unsetenv("PROCESSION_ASSET_DIR");
-  EXPECT_NE(AssetFolder(), "/tmp/elsewhere");
-}
-
 }  // namespace
 }  // namespace procession

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/assets.h"
 #include "platform/data_file.h"
 #include "support/audio_fixtures.h"
 
@@ -159,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AudioDataCategoryAsset, ShippedCategoryLoadsAndDecodes) {
   Engine engine;
   LogCapture log;
-  auto category = AudioDataCategory::LoadFile(AssetPath("sounds/sound_category.json"));
+  auto category = AudioDataCategory::LoadFile(AssetPath("sounds/sound_category.json").string());
   ASSERT_TRUE(category);
   category->Load();
   EXPECT_EQ(log.Count(LogLevel::Error), 0u);
