@@ -6,6 +6,7 @@
 
 #include "app/headless_runner.h"
 #include "app/scenes.h"
+#include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/sdl/renderer.h"
 #include "platform/sdl/window.h"
@@ -98,6 +99,9 @@ int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     err << "procession: " << error << "; procession-headless runs scenes without a window\n";
     return 1;
   }
+  // The sound card when there is one; otherwise the null device, which says so once in the log.
+  AudioSystem audio(AudioSettings::FromSettings());
+  audio.OpenOutput(engine);
   engine.LoadScene(options->scene);
 
   Renderer renderer;

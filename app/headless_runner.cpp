@@ -11,6 +11,7 @@
 
 #include "app/scenes.h"
 #include "platform/assets.h"
+#include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/sdl/renderer.h"
 #include "platform/settings.h"
@@ -34,6 +35,7 @@ const char* kUsage =
     "                      showing the end of the run\n"
     "  --every S           real seconds between pictures (default 0.5; needs --png)\n"
     "  --png-size WxH      picture size in pixels (default 540x960; needs --png)\n"
+    "  --wav FILE          write everything the game plays to FILE (16-bit stereo WAV)\n"
     "  --list-scenes       print the registered scenes and exit\n"
     "  --help              print this text and exit\n"
     "  --version           print the version and exit\n";
@@ -137,6 +139,12 @@ std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>&
         return std::nullopt;
       }
       if (pictureOption.empty()) pictureOption = a;
+    } else if (a == "--wav") {
+      if (!value(o.wavFile)) return std::nullopt;
+      if (o.wavFile.empty()) {
+        error = "--wav takes a file path";
+        return std::nullopt;
+      }
     } else if (a == "--seconds") {
       if (!value(v)) return std::nullopt;
       if (!ParseDouble(v, o.seconds) || o.seconds < 0) {
@@ -260,6 +268,14 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
     return 2;
   }
   int sink = Log::AddSink([&out](LogLevel level, std::string_view text) { out << LogLevelName(level) << ": " << text << "\n"; });
+  // Headless always mixes on the null output, advanced by the frame clock, so a run sounds (and
+  // records) the same on every machine.
+  AudioSystem audio(AudioSettings::FromSettings());
+  if (!audio.OpenNullOutput(engine, options->wavFile)) {
+    Log::RemoveSink(sink);
+    err << "procession-headless: cannot write the mix to '" << options->wavFile << "'\n";
+    return 2;
+  }
   engine.RandomGen().Seed(options->seed);
   engine.SetTimeScale(options->timeScale);
   engine.LoadScene(options->scene);

@@ -20,6 +20,7 @@ struct HeadlessOptions {
   double every = 0.5;        // seconds of real time between pictures
   int pngWidth = 540;
   int pngHeight = 960;
+  std::string wavFile;       // empty: the mix is not recorded
   bool help = false;
   bool version = false;
   bool listScenes = false;

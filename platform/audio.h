@@ -18,6 +18,7 @@ namespace procession {
 
 namespace detail {
 class AudioCore;
+class AudioOutput;
 }
 class AudioMixer;
 class AudioSystem;
@@ -36,6 +37,8 @@ class AudioClip {
   // missing, truncated or malformed file logs one error naming the file and gives nullptr. The
   // clip's name is the file name without folder and extension.
   static std::shared_ptr<AudioClip> Open(const std::string& path);
+  // The same without logging: `error` receives the one line.
+  static std::shared_ptr<AudioClip> Open(const std::string& path, std::string& error);
   // Opens and decodes at once.
   static std::shared_ptr<AudioClip> Load(const std::string& path);
   // A clip made from samples in memory (interleaved, `channels` per frame); generated sounds, tests.
@@ -169,7 +172,7 @@ class AudioSource : public Component {
  private:
   void Bind();
   void PushParameters();
-  void PushPosition();
+  void Refresh() const;
 
   std::shared_ptr<AudioClip> clip_;
   float volume_ = 1.f;
@@ -181,9 +184,10 @@ class AudioSource : public Component {
   // Playback state, never copied.
   std::shared_ptr<detail::AudioCore> core_;
   int voice_ = -1;
-  uint32_t generation_ = 0;   // of the last play or jump sent to the voice
-  bool playing_ = false;
-  int64_t startFrame_ = 0;    // where the next play starts, while stopped
+  uint32_t generation_ = 0;  // of the last play or jump sent to the voice
+  // Refreshed from the voice's reports: a clip that ended by itself leaves the source stopped.
+  mutable bool playing_ = false;
+  mutable int64_t startFrame_ = 0;  // stopped: where the next play starts; playing: where it was sent
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -193,6 +197,10 @@ struct AudioSettings {
   int sampleRate = 48000;
   int bufferFrames = 512;  // the output device's buffer; 256 works
   int voices = 256;        // sources that can be bound at once
+
+  // The player's settings: the device buffer under "AudioBufferFrames", the rate under
+  // "AudioSampleRate"; absent keys give the defaults above.
+  static AudioSettings FromSettings();
 };
 
 enum class AudioOutputKind { None, Device, Null };
@@ -240,10 +248,10 @@ class AudioSystem {
   void MixForTest(float* out, int frames);
 
  private:
-  struct Output;
+  friend class AudioSource;
   AudioSettings settings_;
   std::shared_ptr<detail::AudioCore> core_;
-  std::unique_ptr<Output> output_;
+  std::unique_ptr<detail::AudioOutput> output_;
   AudioOutputKind outputKind_ = AudioOutputKind::None;
   AudioSystem* previous_ = nullptr;
 };

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "sound/audio_center.h"
+
 namespace procession {
 namespace {
 
@@ -18,6 +20,7 @@ class Metronome : public Component {
       char line[64];
       std::snprintf(line, sizeof line, "beat %d at %.4f s", beat, Time::Now());
       Log::Info(line);
+      if (AudioCenter* center = AudioCenter::Instance()) center->Play("Tick");
     }
   }
 };

@@ -4,9 +4,13 @@
 #include <stb_image.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "support/audio_fixtures.h"
 
 namespace procession {
 namespace {
@@ -53,6 +57,8 @@ TEST(HeadlessRunner, BadInputExitsNonZeroWithOneClearLine) {
       {{"--scene", "metronome", "--png", "out", "--png-size", "0x96"}, "--png-size takes WIDTHxHEIGHT"},
       {{"--scene", "metronome", "--png", ""}, "--png takes a folder path"},
       {{"--scene", "metronome", "--png", "/proc/version"}, "--png cannot use '/proc/version' as a folder"},
+      {{"--scene", "metronome", "--wav", ""}, "--wav takes a file path"},
+      {{"--scene", "metronome", "--seconds", "0.1", "--wav", "/no/such/folder/mix.wav"}, "cannot write the mix"},
   };
   for (const auto& c : cases) {
     auto r = Invoke(c.args);
@@ -155,6 +161,27 @@ TEST_F(HeadlessPictures, AFolderThatCannotBeMadeStopsTheRunBeforeItStarts) {
   EXPECT_NE(r.err.find("--png cannot use"), std::string::npos) << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   EXPECT_EQ(r.out.find("beat"), std::string::npos) << "nothing ran";
+}
+
+TEST(HeadlessRunner, RecordsTheMixOfTheRunAsWav) {
+  testing::ScratchDir dir;
+  const std::string wav = dir.File("mix.wav");
+  auto r = Invoke({"--scene", "metronome", "--seconds", "1.25", "--wav", wav});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const testing::WavContent content = testing::ReadWav16(wav);
+  EXPECT_EQ(content.channels, 2);
+  EXPECT_EQ(content.rate, 48000);
+  // The null output mixes exactly the frames that the run's real time covers.
+  EXPECT_NEAR(static_cast<double>(content.samples.size()) / 2, 1.25 * 48000, 48);
+  // The first beat's tick is heard half a second in, and nothing before it.
+  auto loudest = [&](double from, double to) {
+    int peak = 0;
+    for (size_t i = static_cast<size_t>(from * 48000) * 2; i < static_cast<size_t>(to * 48000) * 2; ++i)
+      peak = std::max(peak, std::abs(static_cast<int>(content.samples[i])));
+    return peak;
+  };
+  EXPECT_EQ(loudest(0, 0.49), 0);
+  EXPECT_GT(loudest(0.5, 0.6), 1000);
 }
 
 }  // namespace

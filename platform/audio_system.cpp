@@ -1,0 +1,215 @@
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/audio.h"
+#include "platform/audio_core.h"
+#include "platform/settings.h"
+#include "platform/sdl/sdl_audio_device.h"
+#include "platform/wav_writer.h"
+
+namespace procession {
+
+namespace {
+AudioSystem* currentSystem = nullptr;
+bool saidNullOnce = false;
+
+AudioSettings Checked(AudioSettings s) {
+  const AudioSettings defaults;
+  if (s.sampleRate < 8000 || s.sampleRate > 192000) {
+    Log::Error("Audio: sample rate " + std::to_string(s.sampleRate) + " is outside 8000..192000; using " +
+               std::to_string(defaults.sampleRate));
+    s.sampleRate = defaults.sampleRate;
+  }
+  if (s.bufferFrames < 16 || s.bufferFrames > 8192) {
+    Log::Error("Audio: buffer of " + std::to_string(s.bufferFrames) + " frames is outside 16..8192; using " +
+               std::to_string(defaults.bufferFrames));
+    s.bufferFrames = defaults.bufferFrames;
+  }
+  if (s.voices < 1 || s.voices > 4096) {
+    Log::Error("Audio: " + std::to_string(s.voices) + " voices is outside 1..4096; using " +
+               std::to_string(defaults.voices));
+    s.voices = defaults.voices;
+  }
+  return s;
+}
+}  // namespace
+
+AudioSettings AudioSettings::FromSettings() {
+  AudioSettings s;
+  s.bufferFrames = Settings::GetInt("AudioBufferFrames", s.bufferFrames);
+  s.sampleRate = Settings::GetInt("AudioSampleRate", s.sampleRate);
+  return s;
+}
+
+namespace detail {
+class AudioOutput {
+ public:
+  virtual ~AudioOutput() = default;
+  virtual int LatencyFrames() const = 0;
+  virtual int64_t PlaybackFrames() const = 0;
+};
+}  // namespace detail
+
+namespace {
+
+class DeviceOutput final : public detail::AudioOutput {
+ public:
+  explicit DeviceOutput(std::unique_ptr<detail::SdlAudioDevice> device) : device_(std::move(device)) {}
+  int LatencyFrames() const override { return device_->LatencyFrames(); }
+  int64_t PlaybackFrames() const override { return device_->PlaybackFrames(); }
+  detail::SdlAudioDevice& Device() { return *device_; }
+
+ private:
+  std::unique_ptr<detail::SdlAudioDevice> device_;
+};
+
+// Mixes on the game thread at the end of every step, exactly the frames the step's real time
+// covers, so a headless run's audio follows the frame clock frame for frame.
+class NullOutput final : public detail::AudioOutput {
+ public:
+  NullOutput(Engine& engine, std::shared_ptr<detail::AudioCore> core, int bufferFrames)
+      : engine_(engine), core_(std::move(core)), bufferFrames_(bufferFrames), start_(engine.RealNow()) {
+    buffer_.resize(static_cast<size_t>(bufferFrames_) * 2);
+    core_->SetConsumerAttached(true);
+    hook_ = engine_.AddEndOfStepHook([this] { Advance(); });
+  }
+  ~NullOutput() override {
+    engine_.RemoveEndOfStepHook(hook_);
+    core_->SetConsumerAttached(false);
+    if (wav_.IsOpen()) wav_.Close();
+  }
+  bool Record(const std::string& path) { return wav_.Open(path, 2, core_->SampleRate()); }
+  int LatencyFrames() const override { return 0; }
+  int64_t PlaybackFrames() const override { return core_->FramesProduced(); }
+
+ private:
+  void Advance() {
+    const auto due = static_cast<int64_t>(std::llround((engine_.RealNow() - start_) * core_->SampleRate()));
+    int64_t remaining = due - mixed_;
+    while (remaining > 0) {
+      const int n = static_cast<int>(std::min<int64_t>(remaining, bufferFrames_));
+      core_->Mix(buffer_.data(), n);
+      if (wav_.IsOpen()) wav_.Write(buffer_.data(), n);
+      mixed_ += n;
+      remaining -= n;
+    }
+  }
+
+  Engine& engine_;
+  std::shared_ptr<detail::AudioCore> core_;
+  int bufferFrames_;
+  double start_;
+  int64_t mixed_ = 0;
+  int hook_ = 0;
+  std::vector<float> buffer_;
+  WavWriter wav_;
+};
+
+}  // namespace
+
+AudioSystem::AudioSystem(AudioSettings settings)
+    : settings_(Checked(settings)),
+      core_(std::make_shared<detail::AudioCore>(settings_.sampleRate, settings_.voices)),
+      previous_(currentSystem) {
+  currentSystem = this;
+}
+
+AudioSystem::~AudioSystem() {
+  CloseOutput();
+  if (currentSystem == this) {
+    currentSystem = previous_;
+  } else {
+    for (AudioSystem* s = currentSystem; s; s = s->previous_)
+      if (s->previous_ == this) s->previous_ = previous_;
+  }
+}
+
+AudioSystem& AudioSystem::Current() {
+  if (!currentSystem) {
+    // Lives for the rest of the process: sources made before any system still have one to bind.
+    static AudioSystem* silent = new AudioSystem();
+    if (!currentSystem) currentSystem = silent;
+  }
+  return *currentSystem;
+}
+
+AudioSystem* AudioSystem::CurrentOrNull() { return currentSystem; }
+
+bool AudioSystem::OpenDevice() {
+  CloseOutput();
+  std::string error;
+  auto device = detail::SdlAudioDevice::Open(core_, settings_.sampleRate, settings_.bufferFrames, error);
+  if (!device) {
+    Log::Warning("Audio: cannot open an output device: " + error);
+    return false;
+  }
+  Log::Info("Audio: output through SDL driver \"" + device->DriverName() + "\", " +
+            std::to_string(device->BufferFrames()) + " frames at " + std::to_string(settings_.sampleRate) + " Hz");
+  output_ = std::make_unique<DeviceOutput>(std::move(device));
+  outputKind_ = AudioOutputKind::Device;
+  return true;
+}
+
+AudioOutputKind AudioSystem::OpenOutput(Engine& engine) {
+  CloseOutput();
+  std::string error;
+  auto device = detail::SdlAudioDevice::Open(core_, settings_.sampleRate, settings_.bufferFrames, error);
+  if (device && device->IsSilentDriver()) {
+    error = "SDL driver \"" + device->DriverName() + "\" makes no sound";
+    device.reset();
+  }
+  if (device) {
+    Log::Info("Audio: output through SDL driver \"" + device->DriverName() + "\", " +
+              std::to_string(device->BufferFrames()) + " frames at " + std::to_string(settings_.sampleRate) +
+              " Hz");
+    output_ = std::make_unique<DeviceOutput>(std::move(device));
+    outputKind_ = AudioOutputKind::Device;
+    return outputKind_;
+  }
+  if (!saidNullOnce) {
+    Log::Info("Audio: no audio device (" + error + "); running on the null device");
+    saidNullOnce = true;
+  }
+  OpenNullOutput(engine);
+  return outputKind_;
+}
+
+bool AudioSystem::OpenNullOutput(Engine& engine, const std::string& wavPath) {
+  CloseOutput();
+  auto null = std::make_unique<NullOutput>(engine, core_, settings_.bufferFrames);
+  bool ok = true;
+  if (!wavPath.empty()) ok = null->Record(wavPath);
+  output_ = std::move(null);
+  outputKind_ = AudioOutputKind::Null;
+  return ok;
+}
+
+void AudioSystem::CloseOutput() {
+  output_.reset();
+  outputKind_ = AudioOutputKind::None;
+}
+
+int64_t AudioSystem::FramesProduced() const { return core_->FramesProduced(); }
+
+int64_t AudioSystem::PlaybackFrames() const { return output_ ? output_->PlaybackFrames() : core_->FramesProduced(); }
+
+double AudioSystem::PlaybackSeconds() const {
+  return static_cast<double>(PlaybackFrames()) / static_cast<double>(core_->SampleRate());
+}
+
+int AudioSystem::OutputLatencyFrames() const { return output_ ? output_->LatencyFrames() : 0; }
+
+int AudioSystem::SampleRate() const { return core_->SampleRate(); }
+
+void AudioSystem::MixForTest(float* out, int frames) {
+  if (output_) {
+    Log::Error("Audio: MixForTest while an output is open");
+    std::fill(out, out + 2 * static_cast<size_t>(std::max(frames, 0)), 0.f);
+    return;
+  }
+  core_->Mix(out, frames);
+}
+
+}  // namespace procession

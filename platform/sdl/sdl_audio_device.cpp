@@ -1,0 +1,85 @@
+#include "platform/sdl/sdl_audio_device.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "platform/audio_core.h"
+
+namespace procession::detail {
+
+namespace {
+int64_t NowNanos() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+}  // namespace
+
+std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(std::shared_ptr<AudioCore> core, int sampleRate,
+                                                     int bufferFrames, std::string& error) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  std::unique_ptr<SdlAudioDevice> d(new SdlAudioDevice());
+  d->core_ = std::move(core);
+  SDL_AudioSpec want{};
+  want.freq = sampleRate;
+  want.format = AUDIO_F32SYS;
+  want.channels = 2;
+  want.samples = static_cast<Uint16>(bufferFrames);
+  want.callback = &SdlAudioDevice::Callback;
+  want.userdata = d.get();
+  SDL_AudioSpec have{};
+  // No format changes allowed: SDL converts to the hardware, so the mixer's rate and buffer hold.
+  d->device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (d->device_ == 0) {
+    error = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return nullptr;
+  }
+  const char* driver = SDL_GetCurrentAudioDriver();
+  d->driver_ = driver ? driver : "";
+  d->sampleRate_ = have.freq;
+  d->bufferFrames_ = have.samples;
+  d->core_->SetConsumerAttached(true);
+  SDL_PauseAudioDevice(d->device_, 0);
+  return d;
+}
+
+SdlAudioDevice::~SdlAudioDevice() {
+  if (device_ != 0) {
+    SDL_CloseAudioDevice(device_);  // waits for a running callback to return
+    core_->SetConsumerAttached(false);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+}
+
+void SdlAudioDevice::Callback(void* self, unsigned char* stream, int bytes) {
+  auto* d = static_cast<SdlAudioDevice*>(self);
+  const int frames = bytes / static_cast<int>(2 * sizeof(float));
+  d->core_->Mix(reinterpret_cast<float*>(stream), frames);
+  d->sequence_.fetch_add(1, std::memory_order_acq_rel);
+  d->produced_.store(d->core_->FramesProduced(), std::memory_order_relaxed);
+  d->stampNanos_.store(NowNanos(), std::memory_order_relaxed);
+  d->sequence_.fetch_add(1, std::memory_order_acq_rel);
+}
+
+int64_t SdlAudioDevice::PlaybackFrames() const {
+  int64_t produced = 0, stamp = 0;
+  for (;;) {
+    const uint64_t s1 = sequence_.load(std::memory_order_acquire);
+    if (s1 & 1u) continue;
+    produced = produced_.load(std::memory_order_relaxed);
+    stamp = stampNanos_.load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (sequence_.load(std::memory_order_relaxed) == s1) break;
+  }
+  if (produced == 0) return 0;
+  const double elapsed = static_cast<double>(NowNanos() - stamp) * 1e-9;
+  const int64_t since = std::clamp<int64_t>(static_cast<int64_t>(elapsed * sampleRate_), 0, bufferFrames_);
+  return std::clamp<int64_t>(produced - LatencyFrames() + since, 0, produced);
+}
+
+}  // namespace procession::detail

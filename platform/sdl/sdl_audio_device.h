@@ -1,0 +1,46 @@
+#pragma once
+// The SDL2 output device: stereo float frames pulled from the software mixer on SDL's audio
+// thread. Internal to the platform layer.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace procession::detail {
+
+class AudioCore;
+
+class SdlAudioDevice {
+ public:
+  // Opens the default output at `sampleRate` with a buffer of `bufferFrames`, and starts it.
+  // nullptr with `error` set when SDL has no usable audio output.
+  static std::unique_ptr<SdlAudioDevice> Open(std::shared_ptr<AudioCore> core, int sampleRate, int bufferFrames,
+                                              std::string& error);
+  ~SdlAudioDevice();
+  SdlAudioDevice(const SdlAudioDevice&) = delete;
+  SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
+
+  const std::string& DriverName() const { return driver_; }
+  // SDL's dummy and disk drivers make no sound; the game treats them as no device.
+  bool IsSilentDriver() const { return driver_ == "dummy" || driver_ == "disk"; }
+  int BufferFrames() const { return bufferFrames_; }
+  int LatencyFrames() const { return bufferFrames_; }
+  // Frames heard: produced minus the buffered latency, advanced smoothly between callbacks.
+  int64_t PlaybackFrames() const;
+
+ private:
+  SdlAudioDevice() = default;
+  static void Callback(void* self, unsigned char* stream, int bytes);
+
+  std::shared_ptr<AudioCore> core_;
+  uint32_t device_ = 0;
+  int sampleRate_ = 0;
+  int bufferFrames_ = 0;
+  std::string driver_;
+  // Written only by the callback under a sequence count, so the reader never blocks it.
+  std::atomic<uint64_t> sequence_{0};
+  std::atomic<int64_t> produced_{0};
+  std::atomic<int64_t> stampNanos_{0};
+};
+
+}  // namespace procession::detail

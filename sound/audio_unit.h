@@ -1,0 +1,75 @@
+#pragma once
+// A pooled player: a scene object made from the audio center's player template, carrying an audio
+// source. It configures the source from a sound definition, waits the drawn delay, fades in and out,
+// can follow a scene object, and goes back to the center's idle queue when its sound ends.
+#include <memory>
+
+#include "platform/audio.h"
+#include "platform/engine.h"
+#include "sound/audio_data.h"
+
+namespace procession {
+
+class AudioCenter;
+
+class AudioUnit : public Component {
+ public:
+  int id = -1;  // caller-assigned, for AudioCenter::GetAudioUnit; back to -1 when the player finishes
+
+  // Writing configures the source from the definition: random clip, volume and pitch, loop,
+  // spatial blend, start position, fade-in start and routing.
+  const std::shared_ptr<procession::AudioData>& AudioData() const { return audioData; }
+  void SetAudioData(std::shared_ptr<procession::AudioData> data);
+
+  // The audio source on the same scene object, looked up on first use and kept.
+  AudioSource* Source();
+
+  SceneObject* Target() const { return target.Get(); }
+  void SetTarget(SceneObject* object) { target = Ref<SceneObject>(object); }
+
+  // Read: the source's current volume (definition × fade × multiplier). Write: the multiplier.
+  float Volume() const;
+  void SetVolume(float multiplier);
+  // The caller's pitch multiplier; the source plays at the definition's drawn pitch times it.
+  float Pitch() const { return pitch; }
+  void SetPitch(float multiplier);
+
+  Vec3 Position() const { return Owner().Position(); }
+  void SetPosition(Vec3 world) { Owner().SetPosition(world); }
+
+  // Writing true starts the sound; writing false stops it, through its fade-out when it has one.
+  bool IsPlaying() const;
+  void SetIsPlaying(bool playing);
+  void Play() { SetIsPlaying(true); }
+  void Stop() { SetIsPlaying(false); }
+
+  // The sound is over: forget the caller's id and target and go back to the idle queue (or be
+  // destroyed when the center does not recycle).
+  void OnAudioFinishPlaying();
+
+  void Update() override;
+
+ private:
+  friend class AudioCenter;
+  void Start();
+  void Halt();
+  void ApplyVolume();
+  AudioCenter* Center() const;
+
+  std::shared_ptr<procession::AudioData> audioData;
+  Ref<AudioSource> audioSource;
+  Ref<SceneObject> target;
+  float volume = 1;
+  float dataVolume = 1;
+  float fadeVolumeMultiplier = 1;
+  float pitch = 1;
+  float dataPitch = 1;
+  float playingTimer = 0;
+  float fadingOutTimer = 0;
+  bool isFadingOut = false;
+  float curDelay = 0;
+  bool idle = false;  // waiting in the center's idle queue
+  Ref<AudioCenter> center;  // the center that made this player
+};
+
+}  // namespace procession

@@ -1,0 +1,320 @@
+#include "platform/audio_core.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+namespace procession::detail {
+namespace {
+
+constexpr int kRate = 48000;
+constexpr int kRamp = AudioCore::kRampFrames;
+
+std::shared_ptr<AudioClip> Mono(std::vector<float> samples, int rate = kRate) {
+  return AudioClip::FromSamples("clip", 1, rate, std::move(samples));
+}
+std::shared_ptr<AudioClip> Constant(float value, int frames) { return Mono(std::vector<float>(frames, value)); }
+
+// Left channel of `frames` mixed frames.
+std::vector<float> MixLeft(AudioCore& core, int frames) {
+  std::vector<float> out(2 * static_cast<size_t>(frames));
+  core.Mix(out.data(), frames);
+  std::vector<float> left(frames);
+  for (int i = 0; i < frames; ++i) left[i] = out[2 * i];
+  return left;
+}
+
+class AudioCoreTest : public ::testing::Test {
+ protected:
+  void Start(const std::shared_ptr<AudioClip>& clip, float pitch = 1, bool loop = false, double position = 0,
+             int64_t delay = 0, bool attack = false) {
+    core.SetPitch(voice, pitch);
+    core.SetLoop(voice, loop);
+    core.Play(voice, core.NextGeneration(voice), clip, position, delay, attack);
+  }
+  AudioCore core{kRate, 8};
+  int voice = core.AcquireVoice();
+};
+
+TEST_F(AudioCoreTest, PitchOneCopiesTheClipToBothChannels) {
+  Start(Mono({0.1f, -0.2f, 0.3f, -0.4f, 0.5f}));
+  std::vector<float> out(8);
+  core.Mix(out.data(), 4);
+  EXPECT_EQ(out, (std::vector<float>{0.1f, 0.1f, -0.2f, -0.2f, 0.3f, 0.3f, -0.4f, -0.4f}));
+}
+
+TEST_F(AudioCoreTest, StereoClipKeepsItsChannels) {
+  core.Play(voice, core.NextGeneration(voice), AudioClip::FromSamples("s", 2, kRate, {0.1f, 0.2f, 0.3f, 0.4f, 0, 0}),
+            0, 0, false);
+  std::vector<float> out(4);
+  core.Mix(out.data(), 2);
+  EXPECT_EQ(out, (std::vector<float>{0.1f, 0.2f, 0.3f, 0.4f}));
+}
+
+struct RateCase {
+  const char* label;
+  float pitch;
+  int clipRate;
+  double start;
+  std::vector<float> expected;
+};
+
+class AudioCoreResampling : public AudioCoreTest, public ::testing::WithParamInterface<RateCase> {};
+
+TEST_P(AudioCoreResampling, InterpolatesLinearlyBetweenFrames) {
+  const RateCase& c = GetParam();
+  Start(Mono({0.f, 0.4f, 0.2f, 0.6f, 0.0f, 0.f, 0.f, 0.f}, c.clipRate), c.pitch, false, c.start);
+  auto left = MixLeft(core, static_cast<int>(c.expected.size()));
+  for (size_t i = 0; i < c.expected.size(); ++i) EXPECT_NEAR(left[i], c.expected[i], 1e-6f) << "frame " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pitch, AudioCoreResampling,
+    ::testing::Values(RateCase{"half", 0.5f, kRate, 0, {0.f, 0.2f, 0.4f, 0.3f, 0.2f, 0.4f, 0.6f}},
+                      RateCase{"double", 2.f, kRate, 0, {0.f, 0.2f, 0.f, 0.f}},
+                      RateCase{"quarterRateClip", 1.f, kRate / 4, 0, {0.f, 0.1f, 0.2f, 0.3f, 0.4f, 0.35f}},
+                      RateCase{"backwards", -1.f, kRate, 3, {0.6f, 0.2f, 0.4f, 0.f}},
+                      RateCase{"backwardsHalf", -0.5f, kRate, 3, {0.6f, 0.4f, 0.2f, 0.3f, 0.4f}},
+                      RateCase{"still", 0.f, kRate, 1, {0.4f, 0.4f, 0.4f, 0.4f}}),
+    [](const auto& param) { return std::string(param.param.label); });
+
+TEST_F(AudioCoreTest, LoopSeamInterpolatesIntoTheFirstFrame) {
+  Start(Mono({0.f, 0.5f}), 0.5f, true);
+  auto left = MixLeft(core, 9);
+  const std::vector<float> expected = {0.f, 0.25f, 0.5f, 0.25f, 0.f, 0.25f, 0.5f, 0.25f, 0.f};
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_FLOAT_EQ(left[i], expected[i]) << "frame " << i;
+  EXPECT_FALSE(core.ReadReport(voice).ended);
+}
+
+TEST_F(AudioCoreTest, BackwardsLoopWrapsToTheEnd) {
+  Start(Mono({0.1f, 0.2f, 0.3f}), -1.f, true, 1);
+  auto left = MixLeft(core, 5);
+  const std::vector<float> expected = {0.2f, 0.1f, 0.3f, 0.2f, 0.1f};
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_FLOAT_EQ(left[i], expected[i]) << "frame " << i;
+}
+
+TEST_F(AudioCoreTest, EndOfClipRampsToSilenceWithoutAStep) {
+  Start(Constant(0.5f, 100));
+  auto left = MixLeft(core, 100 + kRamp + 10);
+  for (int i = 0; i < 100; ++i) ASSERT_FLOAT_EQ(left[i], 0.5f) << "frame " << i;
+  float biggestStep = 0;
+  for (size_t i = 1; i < left.size(); ++i) biggestStep = std::max(biggestStep, std::fabs(left[i] - left[i - 1]));
+  EXPECT_LE(biggestStep, 0.5f / kRamp + 1e-6f);
+  for (size_t i = 100 + kRamp; i < left.size(); ++i) EXPECT_EQ(left[i], 0.f) << "frame " << i;
+  EXPECT_TRUE(core.ReadReport(voice).ended);
+}
+
+TEST_F(AudioCoreTest, StopRampsDownThenStaysSilent) {
+  Start(Constant(0.5f, 10000));
+  MixLeft(core, 10);
+  core.Stop(voice);
+  auto left = MixLeft(core, kRamp + 4);
+  EXPECT_FLOAT_EQ(left[0], 0.5f);
+  for (int i = 1; i < kRamp; ++i) EXPECT_LT(left[i], left[i - 1]) << "frame " << i;
+  for (int i = kRamp; i < kRamp + 4; ++i) EXPECT_EQ(left[i], 0.f) << "frame " << i;
+}
+
+TEST_F(AudioCoreTest, StopDuringTheDelayPlaysNothing) {
+  Start(Constant(0.5f, 1000), 1, false, 0, 50);
+  MixLeft(core, 10);
+  core.Stop(voice);
+  for (float v : MixLeft(core, 200)) ASSERT_EQ(v, 0.f);
+}
+
+TEST_F(AudioCoreTest, DelayCountsOutputFramesAcrossBuffers) {
+  Start(Constant(0.5f, 1000), 1, false, 0, 70);
+  auto first = MixLeft(core, 64);
+  for (float v : first) ASSERT_EQ(v, 0.f);
+  auto second = MixLeft(core, 64);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(second[i], 0.f) << "frame " << i;
+  for (int i = 6; i < 64; ++i) EXPECT_FLOAT_EQ(second[i], 0.5f) << "frame " << i;
+}
+
+TEST_F(AudioCoreTest, StartInsideAClipRampsIn) {
+  Start(Constant(0.5f, 1000), 1, false, 300, 0, true);
+  auto left = MixLeft(core, kRamp + 2);
+  EXPECT_EQ(left[0], 0.f);
+  for (int i = 1; i <= kRamp; ++i) EXPECT_FLOAT_EQ(left[i], 0.5f * i / kRamp) << "frame " << i;
+  EXPECT_FLOAT_EQ(left[kRamp + 1], 0.5f);
+}
+
+TEST_F(AudioCoreTest, VolumeChangeGlidesAcrossOneBuffer) {
+  Start(Constant(0.5f, 10000), 1, true);
+  MixLeft(core, 64);
+  core.SetVolume(voice, 0.f);
+  auto left = MixLeft(core, 64);
+  for (int i = 0; i < 64; ++i) EXPECT_NEAR(left[i], 0.5f * (1.f - i / 64.f), 1e-6f) << "frame " << i;
+  for (float v : MixLeft(core, 64)) ASSERT_EQ(v, 0.f);
+}
+
+TEST_F(AudioCoreTest, GroupGainFollowsDecibelsAndSilencesAtMinus70) {
+  core.SetGroup(voice, 1);
+  core.SetGroupDecibels(1, 20.f * std::log10(0.5f));
+  Start(Constant(0.5f, 10000), 1, true);
+  for (float v : MixLeft(core, 16)) ASSERT_NEAR(v, 0.25f, 1e-6f);
+  core.SetGroupDecibels(1, -70.f);
+  MixLeft(core, 16);  // the glide down
+  for (float v : MixLeft(core, 16)) ASSERT_EQ(v, 0.f);
+  EXPECT_EQ(core.GroupGain(1), 0.f);
+  EXPECT_FLOAT_EQ(core.GroupGain(0), 1.f);  // the others keep 0 dB
+}
+
+TEST(AudioCoreSoftClip, IsIdentityBelowTheKneeAndStaysUnderFullScale) {
+  for (float x : {0.f, 0.25f, -0.5f, AudioCore::kSoftClipKnee, -AudioCore::kSoftClipKnee})
+    EXPECT_EQ(AudioCore::SoftClip(x), x) << x;
+  float previous = AudioCore::SoftClip(AudioCore::kSoftClipKnee);
+  for (float x = AudioCore::kSoftClipKnee + 0.01f; x < 20.f; x += 0.01f) {
+    const float y = AudioCore::SoftClip(x);
+    if (x < 2.f) {
+      ASSERT_GT(y, previous) << x;
+    }
+    ASSERT_GE(y, previous) << x;
+    ASSERT_LE(y, 1.f) << x;
+    ASSERT_LE(y - previous, 0.01f + 1e-6f) << "slope never exceeds 1 at " << x;
+    ASSERT_EQ(AudioCore::SoftClip(-x), -y);
+    previous = y;
+  }
+}
+
+TEST_F(AudioCoreTest, SumOfVoicesIsSoftClipped) {
+  const int second = core.AcquireVoice();
+  Start(Constant(0.6f, 100), 1, true);
+  core.Play(second, core.NextGeneration(second), Constant(0.6f, 100), 0, 0, false);
+  auto left = MixLeft(core, 4);
+  EXPECT_FLOAT_EQ(left[0], AudioCore::SoftClip(1.2f));
+}
+
+TEST_F(AudioCoreTest, ReportsCarryThePlaysGenerationAndPosition) {
+  Start(Constant(0.1f, 1000), 0.5f);
+  const uint32_t generation = core.ReadReport(voice).generation;
+  EXPECT_EQ(core.ReadReport(voice).position, 0.0);  // taken at once: no consumer is attached
+  MixLeft(core, 100);
+  auto report = core.ReadReport(voice);
+  EXPECT_EQ(report.generation, generation);
+  EXPECT_DOUBLE_EQ(report.position, 50.0);
+  EXPECT_FALSE(report.ended);
+  core.Seek(voice, core.NextGeneration(voice), 700);
+  report = core.ReadReport(voice);
+  EXPECT_EQ(report.generation, generation + 1);
+  EXPECT_DOUBLE_EQ(report.position, 700.0);
+}
+
+TEST(AudioCoreVoices, RunOutWithOneWarningAndComeBackWhenReleased) {
+  AudioCore core(kRate, 2);
+  LogCapture log;
+  const int a = core.AcquireVoice();
+  const int b = core.AcquireVoice();
+  EXPECT_NE(a, b);
+  EXPECT_EQ(core.AcquireVoice(), -1);
+  EXPECT_EQ(core.AcquireVoice(), -1);
+  EXPECT_EQ(log.Count(LogLevel::Warning), 1u);
+  core.ReleaseVoice(a);
+  EXPECT_EQ(core.AcquireVoice(), a);
+}
+
+TEST(AudioCoreVoices, ReusedVoiceNeverShowsTheOldOwnersGeneration) {
+  AudioCore core(kRate, 1);
+  int v = core.AcquireVoice();
+  const uint32_t old = core.NextGeneration(v);
+  core.ReleaseVoice(v);
+  v = core.AcquireVoice();
+  EXPECT_NE(core.NextGeneration(v), old);
+}
+
+TEST(AudioCoreQueue, ReplacedClipLivesUntilTheMixerHasTakenTheCommand) {
+  AudioCore core(kRate, 2);
+  core.SetConsumerAttached(true);
+  const int v = core.AcquireVoice();
+  auto first = Constant(0.1f, 1000);
+  std::weak_ptr<AudioClip> watch = first;
+  core.Play(v, core.NextGeneration(v), first, 0, 0, false);
+  first.reset();
+  std::vector<float> out(64);
+  core.Mix(out.data(), 32);  // the voice reads the first clip
+  core.Play(v, core.NextGeneration(v), Constant(0.2f, 1000), 0, 0, false);
+  EXPECT_FALSE(watch.expired()) << "the mixer has not taken the new play yet";
+  core.Mix(out.data(), 32);
+  EXPECT_FLOAT_EQ(out[0], 0.2f);
+  core.SetVolume(v, 1);  // parameters go through atomics and collect nothing
+  EXPECT_FALSE(watch.expired());
+  core.Stop(v);  // the next command collects what the mixer has let go
+  EXPECT_TRUE(watch.expired());
+  core.SetConsumerAttached(false);
+}
+
+TEST(AudioCoreQueue, CommandsWaitForTheConsumerWhileOneIsAttached) {
+  AudioCore core(kRate, 2);
+  core.SetConsumerAttached(true);
+  const int v = core.AcquireVoice();
+  const uint32_t g = core.NextGeneration(v);
+  core.Play(v, g, Constant(0.1f, 100), 0, 0, false);
+  EXPECT_NE(core.ReadReport(v).generation, g);
+  core.SetConsumerAttached(false);  // detaching hands the queue back to the game thread
+  EXPECT_EQ(core.ReadReport(v).generation, g);
+}
+
+TEST(AudioCoreQueue, FullQueueDropsWithOneErrorAndKeepsTheOldClip) {
+  AudioCore core(kRate, 1);
+  core.SetConsumerAttached(true);
+  const int v = core.AcquireVoice();
+  auto kept = Constant(0.1f, 100);
+  std::weak_ptr<AudioClip> watch = kept;
+  core.Play(v, core.NextGeneration(v), kept, 0, 0, false);
+  kept.reset();
+  LogCapture log;
+  for (size_t i = 0; i < AudioCore::kQueueCapacity + 10; ++i) core.Stop(v);
+  core.Play(v, core.NextGeneration(v), Constant(0.2f, 100), 0, 0, false);  // dropped
+  EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+  std::vector<float> out(2);
+  core.Mix(out.data(), 1);
+  core.Stop(v);  // collects whatever the mixer has let go
+  EXPECT_FALSE(watch.expired()) << "the voice still reads the clip the dropped play would replace";
+  core.SetConsumerAttached(false);
+}
+
+TEST(SpscRing, KeepsOrderAcrossThreads) {
+  static SpscRing<uint32_t, 64> ring;
+  constexpr uint32_t kCount = 200000;
+  std::atomic<bool> ok{true};
+  std::thread consumer([&] {
+    uint32_t expected = 0, value = 0;
+    while (expected < kCount) {
+      if (ring.TryPop(value)) {
+        if (value != expected) ok = false;
+        ++expected;
+      }
+    }
+  });
+  for (uint32_t i = 0; i < kCount;)
+    if (ring.TryPush(i)) ++i;
+  consumer.join();
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(ring.Popped(), kCount);
+}
+
+TEST(AudioCoreThreads, MixingThreadNeverReadsAFreedClip) {
+  // The game thread swaps fresh clips while another thread mixes; the sanitizers catch any read
+  // of a clip freed too early.
+  AudioCore core(kRate, 4);
+  core.SetConsumerAttached(true);
+  std::atomic<bool> done{false};
+  std::thread mixer([&] {
+    std::vector<float> out(2 * 256);
+    while (!done) core.Mix(out.data(), 256);
+  });
+  const int v = core.AcquireVoice();
+  for (int i = 0; i < 2000; ++i) {
+    core.SetPitch(v, 0.5f + (i % 7) * 0.25f);
+    core.Play(v, core.NextGeneration(v), Constant(0.01f * (i % 50), 64 + i % 300), 0, 0, false);
+    if (i % 3 == 0) core.Stop(v);
+  }
+  done = true;
+  mixer.join();
+  core.SetConsumerAttached(false);
+  SUCCEED();
+}
+
+}  // namespace
+}  // namespace procession::detail
