@@ -3,13 +3,17 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "platform/audio.h"
 #include "platform/outline.h"
 #include "platform/postprocess.h"
 #include "platform/render.h"
 #include "platform/ui.h"
 #include "platform/vcam.h"
 #include "tween/tween_alpha.h"
+#include "tween/tween_audio_pitch.h"
+#include "tween/tween_audio_volume.h"
 #include "tween/tween_color.h"
 #include "tween/tween_material.h"
 #include "tween/tween_mpb.h"
@@ -96,8 +100,8 @@ void Loop(T& tween, SceneObject& driverHost) {
 // A cell of the grid: a faint panel with the member's name at the top. Returns the panel.
 SceneObject& Cell(Engine& e, SceneObject& canvas, int index, const std::string& name) {
   const float x = index % 2 == 0 ? -270.f : 270.f;
-  const float y = 624.f - 352.f * static_cast<float>(index / 2);
-  SceneObject& cell = Element(e, canvas, name, {x, y}, {500, 330});
+  const float y = 668.f - 294.f * static_cast<float>(index / 2);
+  SceneObject& cell = Element(e, canvas, name, {x, y}, {500, 280});
   Image(cell, kPanel);
   SceneObject& title = e.CreateObject("Label", &cell);
   LayoutRect& rect = title.AddComponent<LayoutRect>();
@@ -110,6 +114,48 @@ SceneObject& Cell(Engine& e, SceneObject& canvas, int index, const std::string& 
   label.SetFontSize(name.size() > 20 ? 26.f : 32.f);
   label.SetColor({0.85f, 0.87f, 0.92f, 1});
   return cell;
+}
+
+// A second of a soft tone that loops without a seam: `hertz` whole cycles, its loudness swelling
+// `pulses` times.
+std::shared_ptr<AudioClip> Tone(const char* name, float hertz, float pulses) {
+  constexpr int kRate = 48000;
+  std::vector<float> samples(kRate);
+  for (int i = 0; i < kRate; ++i) {
+    const float t = static_cast<float>(i) / kRate;
+    const float swell = 0.6f + 0.4f * std::cos(2 * kPi * pulses * t);
+    samples[static_cast<size_t>(i)] = 0.2f * swell * std::sin(2 * kPi * hertz * t);
+  }
+  return AudioClip::FromSamples(name, 1, kRate, std::move(samples));
+}
+
+// A looping source that starts once the cell is live; the bar shows `shown` of the source.
+template <class T>
+void AudioCell(Engine& e, SceneObject& cell, std::shared_ptr<AudioClip> clip, UIImage& bar, float (*shown)(const AudioSource&)) {
+  SceneObject& o = e.CreateObject("Speaker", &cell);
+  AudioSource& source = o.AddComponent<AudioSource>();
+  source.SetClip(std::move(clip));
+  source.SetLoop(true);
+  source.SetVolume(0.5f);
+  auto& t = o.AddComponent<T>();
+  t.multiplier = true;  // both animate the authored value
+  if constexpr (std::is_same_v<T, TweenAudioVolume>) {
+    t.valueOut = 0.05f;
+    t.valueIn = 1;
+  } else {
+    t.valueOut = 0.5f;
+    t.valueIn = 2;
+  }
+  Loop(t, o);
+  CellDriver& driver = *o.GetComponent<CellDriver>();
+  auto begin = std::move(driver.start);
+  driver.start = [begin, s = Ref<AudioSource>(&source)] {
+    if (s) s->Play();
+    begin();
+  };
+  driver.update = [b = Ref<UIImage>(&bar), s = Ref<AudioSource>(&source), shown] {
+    if (b && s) b->SetFillAmount(shown(*s));
+  };
 }
 
 // World units are a hundredth of canvas units under the gallery's camera.
@@ -165,7 +211,7 @@ void Build(Engine& e) {
   }
   {
     SceneObject& cell = Cell(e, canvasObject, 3, "TweenRotation");
-    SceneObject& o = Element(e, cell, "Target", target, {230, 46});
+    SceneObject& o = Element(e, cell, "Target", target, {200, 40});
     Image(o, kAccent);
     auto& t = o.AddComponent<TweenRotation>();
     t.valueOut = {0, 0, 0};
@@ -260,6 +306,18 @@ void Build(Engine& e) {
     driver.tick = [self = Ref<TweenMaterial>(&t)] {
       if (self) self->Switch();
     };
+  }
+  {
+    // A looping tone, louder and softer; the bar shows the source's volume.
+    SceneObject& cell = Cell(e, canvasObject, 10, "TweenAudioVolume");
+    UIImage& bar = Bar(e, cell, "Volume", target, {360, 56}, UIImage::FillMethod::Horizontal);
+    AudioCell<TweenAudioVolume>(e, cell, Tone("Hum", 220, 2), bar, [](const AudioSource& s) { return s.Volume(); });
+  }
+  {
+    // A pulsing tone played slower and faster; the bar shows the pitch from 0 to 2.
+    SceneObject& cell = Cell(e, canvasObject, 11, "TweenAudioPitch");
+    UIImage& bar = Bar(e, cell, "Pitch", target, {360, 56}, UIImage::FillMethod::Horizontal);
+    AudioCell<TweenAudioPitch>(e, cell, Tone("Pulse", 330, 4), bar, [](const AudioSource& s) { return s.Pitch() / 2; });
   }
 }
 

@@ -9,12 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio.h"
 #include "platform/outline.h"
 #include "platform/postprocess.h"
 #include "platform/render.h"
 #include "platform/ui.h"
 #include "platform/vcam.h"
 #include "tween/tween_alpha.h"
+#include "tween/tween_audio_pitch.h"
+#include "tween/tween_audio_volume.h"
 #include "tween/tween_color.h"
 #include "tween/tween_mpb.h"
 #include "tween/tween_outline_width.h"
@@ -122,6 +125,38 @@ struct ScaleCase {
   static constexpr bool kAtCreation = true, kGuard = false;
   static constexpr const char* kInSteps = "event,chain";
   static constexpr const char* kOutSteps = "event";
+};
+
+struct AudioVolumeCase {
+  using Member = TweenAudioVolume;
+  static constexpr const char* kName = "TweenAudioVolume";
+  static void AddTarget(SceneObject& o) { o.AddComponent<AudioSource>(); }
+  static void Configure(Member&) {}
+  static float Observe(SceneObject& o) { return o.GetComponent<AudioSource>()->Volume(); }
+  static float In() { return 0.75f; }  // a source's volume lies in [0, 1]
+  static float Out() { return 0.25f; }
+  static constexpr float kTolerance = 1e-6f;
+  static constexpr Options kOptions{true, true, true, false, true, true, true, true, false};
+  static constexpr Defaults<Member> kDefaults{2, 1, 0, 0, false};
+  static constexpr bool kAtCreation = false, kGuard = true;
+  static constexpr const char* kInSteps = "state,event";
+  static constexpr const char* kOutSteps = "state,event,destroy,deactivate";
+};
+
+struct AudioPitchCase {
+  using Member = TweenAudioPitch;
+  static constexpr const char* kName = "TweenAudioPitch";
+  static void AddTarget(SceneObject& o) { o.AddComponent<AudioSource>(); }
+  static void Configure(Member&) {}
+  static float Observe(SceneObject& o) { return o.GetComponent<AudioSource>()->Pitch(); }
+  static float In() { return 1.5f; }
+  static float Out() { return 0.5f; }
+  static constexpr float kTolerance = 1e-6f;
+  static constexpr Options kOptions{true, true, true, false, true, true, true, true, false};
+  static constexpr Defaults<Member> kDefaults{2, 1, 0, 0, false};
+  static constexpr bool kAtCreation = false, kGuard = true;
+  static constexpr const char* kInSteps = "state,event";
+  static constexpr const char* kOutSteps = "state,event,destroy,deactivate";
 };
 
 struct PostProcessCase {
@@ -265,8 +300,8 @@ class TweenContract : public ::testing::Test {
   std::vector<std::string> events;
 };
 
-using Cases = ::testing::Types<AlphaCase, ColorCase, PositionCase, RotationCase, ScaleCase, PostProcessCase,
-                               OutlineCase, VCamNoiseCase, MPBCase>;
+using Cases = ::testing::Types<AlphaCase, ColorCase, PositionCase, RotationCase, ScaleCase, AudioVolumeCase,
+                               AudioPitchCase, PostProcessCase, OutlineCase, VCamNoiseCase, MPBCase>;
 class CaseNames {
  public:
   template <class C>
