@@ -1,7 +1,11 @@
 #include "app/headless_runner.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <ostream>
 
@@ -9,6 +13,7 @@
 #include "platform/assets.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
+#include "platform/sdl/renderer.h"
 #include "platform/settings.h"
 
 namespace procession {
@@ -25,6 +30,11 @@ const char* kUsage =
     "  --time-scale X      game time per real second (default 1)\n"
     "  --settings FILE     settings file to use instead of the usual one\n"
     "  --assets DIR        folder of the authored data (default: found automatically)\n"
+    "  --png DIR           write pictures of the scene as PNG files into DIR (created when\n"
+    "                      missing): frame_0000.png, frame_0001.png, ... in order, the last one\n"
+    "                      showing the end of the run\n"
+    "  --every S           real seconds between pictures (default 0.5; needs --png)\n"
+    "  --png-size WxH      picture size in pixels (default 540x960; needs --png)\n"
     "  --wav FILE          write everything the game plays to FILE (16-bit stereo WAV)\n"
     "  --list-scenes       print the registered scenes and exit\n"
     "  --help              print this text and exit\n"
@@ -36,10 +46,47 @@ bool ParseDouble(const std::string& text, double& out) {
   return ec == std::errc() && ptr == end && std::isfinite(out);
 }
 
+// Makes the picture folder and checks that a file can be created in it.
+bool PreparePictureFolder(const std::filesystem::path& dir, std::string& error) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (!std::filesystem::is_directory(dir)) {
+    error = "--png cannot use '" + dir.string() + "' as a folder" + (ec ? " (" + ec.message() + ")" : std::string());
+    return false;
+  }
+  const std::filesystem::path probe = dir / ".procession-write-check";
+  std::FILE* f = std::fopen(probe.c_str(), "wbx");
+  if (!f) {
+    if (errno == EEXIST) return true;  // someone's file of that name: leave it
+    error = "--png folder '" + dir.string() + "' is not writable (" + std::strerror(errno) + ")";
+    return false;
+  }
+  std::fclose(f);
+  std::filesystem::remove(probe, ec);
+  return true;
+}
+
+std::string FrameName(uint64_t index, int digits) {
+  std::string number = std::to_string(index);
+  if (static_cast<int>(number.size()) < digits) number.insert(0, digits - number.size(), '0');
+  return "frame_" + number + ".png";
+}
+
 }  // namespace
+
+bool ParsePixelSize(const std::string& text, int& width, int& height) {
+  const size_t x = text.find('x');
+  if (x == std::string::npos) return false;
+  auto number = [](const char* begin, const char* end, int& out) {
+    auto [ptr, ec] = std::from_chars(begin, end, out);
+    return ec == std::errc() && ptr == end && out >= 1 && out <= 8192;
+  };
+  return number(text.data(), text.data() + x, width) && number(text.data() + x + 1, text.data() + text.size(), height);
+}
 
 std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>& args, std::string& error) {
   HeadlessOptions o;
+  std::string pictureOption;  // the first option that needs --png
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](std::string& v) {
@@ -72,6 +119,26 @@ std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>&
         error = "--assets takes an existing folder, not '" + o.assetDir + "'";
         return std::nullopt;
       }
+    } else if (a == "--png") {
+      if (!value(o.pngDir)) return std::nullopt;
+      if (o.pngDir.empty()) {
+        error = "--png takes a folder path";
+        return std::nullopt;
+      }
+    } else if (a == "--every") {
+      if (!value(v)) return std::nullopt;
+      if (!ParseDouble(v, o.every) || o.every <= 0) {
+        error = "--every takes a positive, finite number of seconds, not '" + v + "'";
+        return std::nullopt;
+      }
+      if (pictureOption.empty()) pictureOption = a;
+    } else if (a == "--png-size") {
+      if (!value(v)) return std::nullopt;
+      if (!ParsePixelSize(v, o.pngWidth, o.pngHeight)) {
+        error = "--png-size takes WIDTHxHEIGHT in whole pixels from 1 to 8192, not '" + v + "'";
+        return std::nullopt;
+      }
+      if (pictureOption.empty()) pictureOption = a;
     } else if (a == "--wav") {
       if (!value(o.wavFile)) return std::nullopt;
       if (o.wavFile.empty()) {
@@ -111,12 +178,63 @@ std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>&
       return std::nullopt;
     }
   }
+  if (o.seconds / o.step > 1e15) {  // would never end, and would overflow the step count
+    error = "--seconds divided by --step gives more than 10^15 steps";
+    return std::nullopt;
+  }
+  if (!pictureOption.empty() && o.pngDir.empty()) {
+    error = pictureOption + " needs --png DIR";
+    return std::nullopt;
+  }
   if (!o.help && !o.version && !o.listScenes && o.scene.empty()) {
     error = "no scene given: use --scene NAME (see --list-scenes)";
     return std::nullopt;
   }
   return o;
 }
+
+namespace {
+
+// Steps like Engine::Run and writes a picture at every multiple of `every` seconds of real time
+// (the first step at or after it), and one of the final state when the last multiple was earlier.
+int RunWithPictures(Engine& engine, const HeadlessOptions& o, std::ostream& out, std::ostream& err) {
+  const uint64_t steps = static_cast<uint64_t>(std::ceil(o.seconds / o.step - 1e-9));
+  // At most one picture a step, however short the interval.
+  const double dues = std::floor(o.seconds / o.every + 1e-9);
+  const uint64_t expected = (dues < static_cast<double>(steps) ? static_cast<uint64_t>(dues) : steps) + 1;
+  const int digits = std::max(4, static_cast<int>(std::to_string(expected).size()));
+  Renderer renderer;
+  PixelBuffer frame(o.pngWidth, o.pngHeight);
+  uint64_t written = 0;
+  double nextDue = 1;  // the next multiple of `every` to picture, counted in intervals
+  bool finalWritten = false;
+  auto write = [&]() {
+    renderer.Draw(engine, frame);
+    const std::filesystem::path path = std::filesystem::path(o.pngDir) / FrameName(written, digits);
+    std::string error;
+    if (!WritePng(frame, path.string(), error)) {
+      err << "procession-headless: " << error << "\n";
+      return false;
+    }
+    ++written;
+    return true;
+  };
+  for (uint64_t i = 1; i <= steps; ++i) {
+    engine.Step(o.step);
+    const double t = static_cast<double>(i) * o.step;
+    finalWritten = false;
+    if (nextDue * o.every <= t + 1e-9) {
+      if (!write()) return 1;
+      finalWritten = true;
+      nextDue = std::max(nextDue + 1, std::floor((t + 1e-9) / o.every) + 1);
+    }
+  }
+  if (!finalWritten && !write()) return 1;
+  out << "wrote " << written << " pictures to " << o.pngDir << "\n";
+  return 0;
+}
+
+}  // namespace
 
 int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   std::string error;
@@ -145,6 +263,10 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
     err << "procession-headless: unknown scene '" << options->scene << "' (see --list-scenes)\n";
     return 2;
   }
+  if (!options->pngDir.empty() && !PreparePictureFolder(options->pngDir, error)) {
+    err << "procession-headless: " << error << "\n";
+    return 2;
+  }
   int sink = Log::AddSink([&out](LogLevel level, std::string_view text) { out << LogLevelName(level) << ": " << text << "\n"; });
   // Headless always mixes on the null output, advanced by the frame clock, so a run sounds (and
   // records) the same on every machine.
@@ -157,10 +279,15 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
   engine.RandomGen().Seed(options->seed);
   engine.SetTimeScale(options->timeScale);
   engine.LoadScene(options->scene);
-  engine.Run(options->seconds, options->step);
+  int status = 0;
+  if (options->pngDir.empty()) {
+    engine.Run(options->seconds, options->step);
+  } else {
+    status = RunWithPictures(engine, *options, out, err);
+  }
   Log::RemoveSink(sink);
   out.flush();
-  return 0;
+  return status;
 }
 
 }  // namespace procession

@@ -1,9 +1,13 @@
 #include "app/scenes.h"
 
 #include "app/scenes/metronome.h"
+#include "app/scenes/tween_gallery.h"
 
 namespace procession {
 
-void RegisterScenes(Engine& engine) { RegisterMetronome(engine); }
+void RegisterScenes(Engine& engine) {
+  RegisterMetronome(engine);
+  RegisterTweenGallery(engine);
+}
 
 }  // namespace procession

@@ -1,15 +1,21 @@
 #include "app/headless_runner.h"
 
 #include <gtest/gtest.h>
+#include <stb_image.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "support/audio_fixtures.h"
 
 namespace procession {
 namespace {
+
+namespace fs = std::filesystem;
 
 struct Outcome {
   int status;
@@ -40,6 +46,17 @@ TEST(HeadlessRunner, BadInputExitsNonZeroWithOneClearLine) {
       {{"--scene"}, "--scene needs a value"},
       {{"--bogus"}, "unknown option '--bogus'"},
       {{"--scene", "metronome", "--assets", "/no/such/folder"}, "--assets takes an existing folder"},
+      {{"--scene", "metronome", "--png", "out", "--every", "0"}, "--every takes a positive"},
+      {{"--scene", "metronome", "--png", "out", "--every", "-1"}, "--every takes a positive"},
+      {{"--scene", "metronome", "--png", "out", "--every", "inf"}, "--every takes a positive"},
+      {{"--scene", "metronome", "--png", "out", "--every", "nan"}, "--every takes a positive"},
+      {{"--scene", "metronome", "--seconds", "1e300", "--step", "1e-300"}, "more than 10^15 steps"},
+      {{"--scene", "metronome", "--every", "1"}, "--every needs --png DIR"},
+      {{"--scene", "metronome", "--png-size", "54x96"}, "--png-size needs --png DIR"},
+      {{"--scene", "metronome", "--png", "out", "--png-size", "54"}, "--png-size takes WIDTHxHEIGHT"},
+      {{"--scene", "metronome", "--png", "out", "--png-size", "0x96"}, "--png-size takes WIDTHxHEIGHT"},
+      {{"--scene", "metronome", "--png", ""}, "--png takes a folder path"},
+      {{"--scene", "metronome", "--png", "/proc/version"}, "--png cannot use '/proc/version' as a folder"},
       {{"--scene", "metronome", "--wav", ""}, "--wav takes a file path"},
       {{"--scene", "metronome", "--seconds", "0.1", "--wav", "/no/such/folder/mix.wav"}, "cannot write the mix"},
   };
@@ -69,6 +86,81 @@ TEST(HeadlessRunner, StepsTheSceneAndPrintsTheLog) {
   EXPECT_NE(r.out.find("info: beat 1 at 0.5000 s\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("info: beat 5 at 2.5000 s\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("beat 6"), std::string::npos);
+}
+
+class HeadlessPictures : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "procession-frames-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root = pattern;
+  }
+  void TearDown() override { fs::remove_all(root); }
+  std::vector<std::string> Names(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::vector<unsigned char> Read(const fs::path& file, int& w, int& h) {
+    int channels = 0;
+    unsigned char* data = stbi_load(file.c_str(), &w, &h, &channels, 4);
+    if (!data) return {};
+    std::vector<unsigned char> out(data, data + static_cast<size_t>(w) * h * 4);
+    stbi_image_free(data);
+    return out;
+  }
+  fs::path root;
+};
+
+TEST_F(HeadlessPictures, WritesAFrameAtEveryIntervalAndOneOfTheEnd) {
+  struct Case {
+    const char* seconds;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"1", {"frame_0000.png", "frame_0001.png", "frame_0002.png", "frame_0003.png"}},  // the last is the end
+      {"1.1", {"frame_0000.png", "frame_0001.png", "frame_0002.png", "frame_0003.png", "frame_0004.png"}},
+      {"0", {"frame_0000.png"}},
+  };
+  for (const Case& c : cases) {
+    const fs::path dir = root / (std::string("run-") + c.seconds) / "made";  // created with its parent
+    auto r = Invoke({"--scene", "metronome", "--seconds", c.seconds, "--every", "0.25", "--png", dir.string(),
+                     "--png-size", "54x96"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Names(dir), c.expected) << c.seconds;
+    EXPECT_NE(r.out.find("wrote " + std::to_string(c.expected.size()) + " pictures"), std::string::npos) << r.out;
+  }
+  int w = 0, h = 0;
+  auto pixels = Read(root / "run-1" / "made" / "frame_0000.png", w, h);
+  ASSERT_FALSE(pixels.empty());
+  EXPECT_EQ(w, 54);
+  EXPECT_EQ(h, 96);
+  EXPECT_EQ(pixels[3], 255) << "opaque";
+}
+
+TEST_F(HeadlessPictures, TheGalleryMovesFromFrameToFrame) {
+  auto r = Invoke({"--scene", "tween-gallery", "--seconds", "1", "--every", "0.5", "--png", root.string(), "--png-size",
+                   "108x192"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(Names(root), (std::vector<std::string>{"frame_0000.png", "frame_0001.png"}));
+  int w = 0, h = 0;
+  auto first = Read(root / "frame_0000.png", w, h);
+  auto second = Read(root / "frame_0001.png", w, h);
+  ASSERT_EQ(first.size(), second.size());
+  size_t differing = 0;
+  for (size_t i = 0; i < first.size(); i += 4) differing += first[i] != second[i] || first[i + 1] != second[i + 1];
+  EXPECT_GT(differing, 200u) << "the members animate";
+}
+
+TEST_F(HeadlessPictures, AFolderThatCannotBeMadeStopsTheRunBeforeItStarts) {
+  const fs::path file = root / "taken";
+  std::ofstream(file) << "not a folder";
+  auto r = Invoke({"--scene", "metronome", "--seconds", "1", "--png", (file / "sub").string()});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("--png cannot use"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_EQ(r.out.find("beat"), std::string::npos) << "nothing ran";
 }
 
 TEST(HeadlessRunner, RecordsTheMixOfTheRunAsWav) {

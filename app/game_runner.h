@@ -1,0 +1,27 @@
+#pragma once
+// The game window: loads a registered scene, steps it on the fixed step against the real clock and
+// draws every frame into a desktop window until the window is closed.
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace procession {
+
+struct GameOptions {
+  std::string scene = "tween-gallery";
+  int width = 540;
+  int height = 960;
+  double seconds = 0;  // 0: until the window is closed
+  bool help = false;
+  bool version = false;
+};
+
+// Parses the command line (without the program name). On bad input returns nothing and writes
+// one line naming the problem to `error`.
+std::optional<GameOptions> ParseGameArgs(const std::vector<std::string>& args, std::string& error);
+
+// Runs the whole program; returns the exit status (1 when no window can be opened).
+int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace procession

@@ -1,0 +1,139 @@
+// The tweening library's per-frame cost, and the proof that restarting animations every frame (the
+// pulse pattern: ForceSetState(false) then In) allocates nothing once the pool is warm. The game
+// steps 1024 times a second, so a tween must cost a few nanoseconds per step.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/tweening.h"
+#include "platform/ui.h"
+#include "tween/tween_alpha.h"
+#include "tween/tween_scale.h"
+
+// Every allocation of this program is counted. The replaced operators pair malloc with free, which
+// GCC cannot see through once they are inlined into the standard containers.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+namespace {
+std::atomic<long long> allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(size ? size : 1);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace procession {
+namespace {
+
+constexpr int kTweens = 10000;
+constexpr float kForever = 1e9f;  // long enough never to complete while measured
+
+float Get(float& v) { return v; }
+void Set(float& v, float x) { v = x; }
+
+// 10,000 running float tweens advanced by one frame step of the library itself.
+void BM_Advance10000FloatTweens(benchmark::State& state) {
+  Tweening tweens;
+  std::vector<float> values(kTweens, 0.f);
+  for (float& v : values) tweens.To<&Get, &Set>(&v, 1.f, kForever);
+  tweens.Advance(1.f / 1024, 1.f / 1024);  // every start has been read
+  for (auto _ : state) {
+    tweens.Advance(1.f / 1024, 1.f / 1024);
+    benchmark::ClobberMemory();
+  }
+  state.counters["per_tween"] = benchmark::Counter(static_cast<double>(kTweens),
+                                                   benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
+  if (tweens.RunningCount() != kTweens) state.SkipWithError("tweens finished early");
+}
+BENCHMARK(BM_Advance10000FloatTweens)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// The same through whole engine steps, each tween a TweenAlpha fading a canvas group: the owner's
+// life check, the member's raw value and its write to the scene are all paid.
+void BM_Step10000TweenAlphas(benchmark::State& state) {
+  Engine engine;
+  std::vector<TweenAlpha*> members;
+  for (int i = 0; i < kTweens; ++i) {
+    SceneObject& o = engine.CreateObject("faded");
+    o.AddComponent<CanvasGroup>();
+    auto& alpha = o.AddComponent<TweenAlpha>();
+    alpha.timeOut = kForever;
+    members.push_back(&alpha);
+  }
+  engine.Step();
+  for (TweenAlpha* alpha : members) alpha->Out();
+  engine.Step();
+  for (auto _ : state) engine.Step();
+  state.counters["per_tween"] = benchmark::Counter(static_cast<double>(kTweens),
+                                                   benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
+  if (Tweening::For(engine).RunningCount() != kTweens) state.SkipWithError("tweens finished early");
+}
+BENCHMARK(BM_Step10000TweenAlphas)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// Restarts every TweenScale it is given on every frame, as the per-beat pulse does.
+class Pulser : public Component {
+ public:
+  std::vector<Ref<TweenScale>> targets;
+  void Update() override {
+    for (auto& t : targets)
+      if (TweenScale* s = t.Get()) {
+        s->ForceSetState(false);
+        s->In();
+      }
+  }
+};
+
+struct PulseScene {
+  explicit PulseScene(int count) {
+    Pulser& pulser = engine.CreateObject("pulser").AddComponent<Pulser>();
+    for (int i = 0; i < count; ++i) {
+      auto& scale = engine.CreateObject("pulsed").AddComponent<TweenScale>();
+      scale.timeIn = 0.25f;
+      pulser.targets.emplace_back(&scale);
+    }
+  }
+  Engine engine;
+};
+
+// One full frame step of 300 tween components each restarting its animation. allocs_per_step must
+// read 0: once the pool is warm, a restart reuses the record the killed animation left.
+void BM_Step300PulseRestarts(benchmark::State& state) {
+  PulseScene scene(300);
+  for (int i = 0; i < 64; ++i) scene.engine.Step();  // warm: the pools reach their working size
+  const long long before = allocations.load();
+  for (auto _ : state) scene.engine.Step();
+  const long long count = allocations.load() - before;
+  state.counters["allocs_per_step"] =
+      benchmark::Counter(static_cast<double>(count) / static_cast<double>(state.iterations()));
+  state.counters["per_restart"] = benchmark::Counter(
+      300.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  if (count != 0) state.SkipWithError("restarting animations allocated once warm");
+}
+BENCHMARK(BM_Step300PulseRestarts)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// The same scene's frame step without the restarts, to set the restarts' cost apart.
+void BM_Step300IdleTweenScales(benchmark::State& state) {
+  PulseScene scene(300);
+  scene.engine.FindObject("pulser")->SetActive(false);
+  for (int i = 0; i < 64; ++i) scene.engine.Step();
+  for (auto _ : state) scene.engine.Step();
+}
+BENCHMARK(BM_Step300IdleTweenScales)->Repetitions(9)->ReportAggregatesOnly(true);
+
+}  // namespace
+}  // namespace procession

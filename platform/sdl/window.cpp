@@ -1,0 +1,148 @@
+#include "platform/sdl/window.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/sdl/renderer.h"
+
+namespace procession {
+
+struct GameWindow::Impl {
+  SDL_Window* window = nullptr;
+  Uint64 openCounter = 0;
+  Uint64 openTicks = 0;
+  bool closed = false;
+
+  ~Impl() {
+    if (window) SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+  double EventSeconds(Uint32 timestamp) const {
+    return timestamp >= openTicks ? (timestamp - openTicks) / 1000.0 : 0.0;
+  }
+  // Window coordinates to drawable pixels (they differ on high-density displays).
+  Vec2 ToPixels(int x, int y) const {
+    int w = 0, h = 0, pw = 0, ph = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    SDL_GetWindowSizeInPixels(window, &pw, &ph);
+    return {w > 0 ? x * static_cast<float>(pw) / w : x, h > 0 ? y * static_cast<float>(ph) / h : y};
+  }
+};
+
+GameWindow::GameWindow(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+GameWindow::~GameWindow() = default;
+
+std::unique_ptr<GameWindow> GameWindow::Open(const std::string& title, int width, int height, std::string& error) {
+  // A driver named in SDL_VIDEODRIVER is the user's choice (tests name "dummy"). Otherwise a
+  // display must be there: SDL would fall back to an invisible window, and the Wayland client
+  // library prints its own complaints when it has nothing to connect to.
+  const char* requested = std::getenv("SDL_VIDEODRIVER");
+  const bool chosen = requested && *requested;
+  if (!chosen && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    error = "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    return nullptr;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = std::string("no display to open a window on (") + SDL_GetError() + ")";
+    return nullptr;
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!chosen && driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    error = "no display to open a window on (only the invisible '" + std::string(driver) + "' video driver started)";
+    return nullptr;
+  }
+  auto impl = std::make_unique<Impl>();
+  impl->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!impl->window) {
+    error = std::string("cannot open a window (") + SDL_GetError() + ")";
+    return nullptr;
+  }
+  impl->openCounter = SDL_GetPerformanceCounter();
+  impl->openTicks = SDL_GetTicks64();
+  return std::unique_ptr<GameWindow>(new GameWindow(std::move(impl)));
+}
+
+double GameWindow::Seconds() const {
+  return static_cast<double>(SDL_GetPerformanceCounter() - impl_->openCounter) /
+         static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+void GameWindow::Sleep(double seconds) const {
+  if (seconds > 0) SDL_Delay(static_cast<Uint32>(seconds * 1000));
+}
+
+int GameWindow::Width() const {
+  int w = 0, h = 0;
+  SDL_GetWindowSizeInPixels(impl_->window, &w, &h);
+  return w;
+}
+
+int GameWindow::Height() const {
+  int w = 0, h = 0;
+  SDL_GetWindowSizeInPixels(impl_->window, &w, &h);
+  return h;
+}
+
+bool GameWindow::Poll(std::vector<InputEvent>& events) {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    InputEvent in;
+    in.time = impl_->EventSeconds(e.common.timestamp);
+    switch (e.type) {
+      case SDL_QUIT:
+        impl_->closed = true;
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) impl_->closed = true;
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        if (e.key.keysym.sym == SDLK_ESCAPE) {
+          impl_->closed = true;
+          break;
+        }
+        if (e.key.repeat) break;
+        in.kind = e.type == SDL_KEYDOWN ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
+        in.key = e.key.keysym.sym;
+        events.push_back(in);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        in.kind = e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::PointerDown : InputEvent::Kind::PointerUp;
+        in.position = impl_->ToPixels(e.button.x, e.button.y);
+        in.pointerId = e.button.button;
+        events.push_back(in);
+        break;
+      case SDL_MOUSEMOTION:
+        in.kind = InputEvent::Kind::PointerMove;
+        in.position = impl_->ToPixels(e.motion.x, e.motion.y);
+        events.push_back(in);
+        break;
+      default:
+        break;
+    }
+  }
+  return !impl_->closed;
+}
+
+void GameWindow::Present(const PixelBuffer& frame) {
+  if (frame.Width() <= 0 || frame.Height() <= 0) return;
+  SDL_Surface* screen = SDL_GetWindowSurface(impl_->window);
+  if (!screen) return;
+  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(frame.Data()), frame.Width(), frame.Height(),
+                                                           32, frame.Width() * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!source) return;
+  SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+  if (frame.Width() == screen->w && frame.Height() == screen->h)
+    SDL_BlitSurface(source, nullptr, screen, nullptr);
+  else
+    SDL_BlitScaled(source, nullptr, screen, nullptr);
+  SDL_FreeSurface(source);
+  SDL_UpdateWindowSurface(impl_->window);
+}
+
+}  // namespace procession

@@ -1,0 +1,43 @@
+#pragma once
+// A desktop window that shows rendered frames and turns its events into engine input.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+
+namespace procession {
+
+class PixelBuffer;
+
+class GameWindow {
+ public:
+  // Opens a resizable window of `width` x `height` pixels. Without a display (or with a video
+  // driver that cannot start) returns nullptr and says why in `error`, in one line.
+  static std::unique_ptr<GameWindow> Open(const std::string& title, int width, int height, std::string& error);
+  ~GameWindow();
+  GameWindow(const GameWindow&) = delete;
+  GameWindow& operator=(const GameWindow&) = delete;
+
+  // Seconds since the window opened, on a monotonic clock.
+  double Seconds() const;
+  void Sleep(double seconds) const;
+  // The drawable area in pixels.
+  int Width() const;
+  int Height() const;
+
+  // Appends the pending pointer and key events. Pointer positions are in drawable pixels and every
+  // time is on the Seconds() clock; a key is its character code for printable keys, else the
+  // platform's key code. Returns false once the window is asked to close (its close button or
+  // Escape).
+  bool Poll(std::vector<InputEvent>& events);
+  // Shows `frame`, stretched when its size differs from the drawable area's.
+  void Present(const PixelBuffer& frame);
+
+ private:
+  struct Impl;
+  explicit GameWindow(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace procession

@@ -1,0 +1,98 @@
+#include "app/game_runner.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <optional>
+#include <sstream>
+
+namespace procession {
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+Outcome Invoke(std::vector<std::string> args) {
+  std::ostringstream out, err;
+  int status = RunGame(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value, 1);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      ::setenv(name_, old_->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(GameRunner, BadInputExitsNonZeroWithOneClearLine) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"--scene", "nowhere"}, "unknown scene 'nowhere'"},
+      {{"--size", "540"}, "--size takes WIDTHxHEIGHT"},
+      {{"--size", "540x0"}, "--size takes WIDTHxHEIGHT"},
+      {{"--size", "99999x960"}, "--size takes WIDTHxHEIGHT"},
+      {{"--seconds", "0"}, "--seconds takes a positive"},
+      {{"--seconds", "nan"}, "--seconds takes a positive"},
+      {{"--scene"}, "--scene needs a value"},
+      {{"--fullscreen"}, "unknown option '--fullscreen'"},
+  };
+  for (const auto& c : cases) {
+    auto r = Invoke(c.args);
+    EXPECT_EQ(r.status, 2) << c.says;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+}
+
+TEST(GameRunner, HelpAndVersion) {
+  auto help = Invoke({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--scene NAME"), std::string::npos);
+  EXPECT_NE(help.out.find("default tween-gallery"), std::string::npos);
+  auto version = Invoke({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("procession ", 0), 0u);
+}
+
+TEST(GameRunner, PlaysTheSceneInAWindowUntilItsTimeIsUp) {
+  ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+  auto r = Invoke({"--seconds", "0.2", "--size", "54x96"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(GameRunner, WithoutADisplayExitsNonZeroWithOneClearLine) {
+  for (const char* name : {"no-such-driver", ""}) {
+    ScopedEnv driver("SDL_VIDEODRIVER", name);
+    ScopedEnv x("DISPLAY", "");
+    ScopedEnv wayland("WAYLAND_DISPLAY", "");
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    auto r = Invoke({"--seconds", "0.2"});
+    EXPECT_EQ(r.status, 1) << name;
+    EXPECT_NE(r.err.find("no display to open a window on"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+}
+
+}  // namespace
+}  // namespace procession

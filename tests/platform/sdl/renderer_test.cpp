@@ -1,0 +1,432 @@
+#include "platform/sdl/renderer.h"
+
+#include <gtest/gtest.h>
+#include <stb_image.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <limits>
+
+#include "platform/postprocess.h"
+#include "platform/render.h"
+#include "platform/ui.h"
+
+namespace procession {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr Rgba8 kBackground{0, 0, 0, 255};
+constexpr Rgba8 kRed{255, 0, 0, 255};
+constexpr Rgba8 kGreen{0, 255, 0, 255};
+
+// A renderer that never looks for a font unless a test gives it a locator.
+RendererOptions Options(FontLocator locator = {}) {
+  RendererOptions o;
+  o.background = kBackground;
+  o.bars = {9, 9, 9, 255};
+  o.fontLocator = locator ? std::move(locator) : [](bool, std::string& searched) {
+    searched = "nothing (fonts are off in this test)";
+    return std::string();
+  };
+  return o;
+}
+
+class RendererTest : public ::testing::Test {
+ protected:
+  SceneObject& Canvas(int sortingOrder = 0) {
+    SceneObject& o = engine.CreateObject("Canvas");
+    o.AddComponent<procession::Canvas>().sortingOrder = sortingOrder;
+    o.AddComponent<LayoutRect>();
+    return o;
+  }
+  SceneObject& Rect(SceneObject& parent, Vec2 position, Vec2 size) {
+    SceneObject& o = engine.CreateObject("Rect", &parent);
+    auto& rect = o.AddComponent<LayoutRect>();
+    rect.SetSizeDelta(size);
+    rect.SetAnchoredPosition(position);
+    return o;
+  }
+  UIImage& Image(SceneObject& parent, Vec2 position, Vec2 size, Color color) {
+    auto& image = Rect(parent, position, size).AddComponent<UIImage>();
+    image.SetColor(color);
+    return image;
+  }
+  const PixelBuffer& Draw(int width = 1080, int height = 1920) {
+    frame.Resize(width, height);
+    renderer.Draw(engine, frame);
+    return frame;
+  }
+
+  Engine engine;
+  Renderer renderer{Options()};
+  PixelBuffer frame;
+};
+
+TEST_F(RendererTest, LayoutRectanglesLandOnThePixelsTheirAnchorsPivotScaleAndRotationGive) {
+  struct Case {
+    const char* name;
+    Vec2 anchorMin, anchorMax, pivot, sizeDelta, position;
+    Vec3 scale, euler;
+    int width, height;
+    Vec2 bottomLeft, topRight;  // expected pixel corners of the rectangle as authored
+  };
+  const Case cases[] = {
+      {"centred", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 100}, {0, 0}, {1, 1, 1}, {}, 1080, 1920, {490, 1010}, {590, 910}},
+      {"bottom-left anchor and pivot", {0, 0}, {0, 0}, {0, 0}, {200, 100}, {10, 20}, {1, 1, 1}, {}, 1080, 1920, {10, 1900}, {210, 1800}},
+      {"stretched along the top", {0, 1}, {1, 1}, {0.5f, 1}, {-40, 60}, {0, -10}, {1, 1, 1}, {}, 1080, 1920, {20, 70}, {1060, 10}},
+      {"scaled about the pivot", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 100}, {0, 0}, {2, 0.5f, 1}, {}, 1080, 1920, {440, 985}, {640, 935}},
+      {"turned a quarter anticlockwise", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 50}, {0, 0}, {1, 1, 1}, {0, 0, 90}, 1080, 1920, {565, 1010}, {515, 910}},
+      {"half-size output", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 100}, {0, 0}, {1, 1, 1}, {}, 540, 960, {245, 505}, {295, 455}},
+      {"square output, bars at the sides", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 100}, {0, 0}, {1, 1, 1}, {}, 1080, 1080, {511.875f, 568.125f}, {568.125f, 511.875f}},
+  };
+  for (const Case& c : cases) {
+    SceneObject& o = engine.CreateObject("Rect", &Canvas());
+    auto& rect = o.AddComponent<LayoutRect>();
+    rect.SetAnchors(c.anchorMin, c.anchorMax);
+    rect.SetPivot(c.pivot);
+    rect.SetSizeDelta(c.sizeDelta);
+    rect.SetAnchoredPosition(c.position);
+    o.SetLocalScale(c.scale);
+    o.SetLocalEulerAngles(c.euler);
+    const auto corners = LayoutRectPixelCorners(rect, c.width, c.height);
+    EXPECT_NEAR(corners[0].x, c.bottomLeft.x, 1e-3) << c.name;
+    EXPECT_NEAR(corners[0].y, c.bottomLeft.y, 1e-3) << c.name;
+    EXPECT_NEAR(corners[2].x, c.topRight.x, 1e-3) << c.name;
+    EXPECT_NEAR(corners[2].y, c.topRight.y, 1e-3) << c.name;
+  }
+}
+
+TEST_F(RendererTest, ChildrenArePlacedInTheirParentsRectangleAndTransform) {
+  SceneObject& parent = Rect(Canvas(), {100, 0}, {200, 200});
+  SceneObject& child = engine.CreateObject("Child", &parent);
+  auto& rect = child.AddComponent<LayoutRect>();
+  rect.SetAnchors({1, 1}, {1, 1});
+  rect.SetPivot({1, 1});
+  rect.SetSizeDelta({50, 50});
+  rect.SetAnchoredPosition({0, 0});
+  auto corners = LayoutRectPixelCorners(rect, 1080, 1920);
+  EXPECT_NEAR(corners[0].x, 690, 1e-3);
+  EXPECT_NEAR(corners[0].y, 910, 1e-3);
+  EXPECT_NEAR(corners[2].x, 740, 1e-3);
+  EXPECT_NEAR(corners[2].y, 860, 1e-3);
+  // Half a turn of the parent about its pivot carries the child to its opposite corner.
+  parent.SetLocalEulerAngles({0, 0, 180});
+  corners = LayoutRectPixelCorners(rect, 1080, 1920);
+  EXPECT_NEAR(corners[2].x, 540, 1e-3);
+  EXPECT_NEAR(corners[2].y, 1060, 1e-3);
+}
+
+TEST_F(RendererTest, ImagesFillTheirTurnedRectangleAndNothingElse) {
+  SceneObject& canvas = Canvas();
+  UIImage& image = Image(canvas, {0, 0}, {100, 50}, {1, 0, 0, 1});
+  image.GetSceneObject()->SetLocalEulerAngles({0, 0, 90});
+  const PixelBuffer& f = Draw();
+  // Turned upright: x from 515 to 565, y from 910 to 1010.
+  EXPECT_EQ(f.At(540, 960), kRed);
+  EXPECT_EQ(f.At(516, 911), kRed);
+  EXPECT_EQ(f.At(564, 1009), kRed);
+  EXPECT_EQ(f.At(514, 960), kBackground);
+  EXPECT_EQ(f.At(566, 960), kBackground);
+  EXPECT_EQ(f.At(540, 909), kBackground);
+  EXPECT_EQ(f.At(540, 1011), kBackground);
+}
+
+TEST_F(RendererTest, CirclesFillTheEllipseInsideTheirRectangle) {
+  Image(Canvas(), {0, 0}, {200, 200}, {1, 0, 0, 1}).shape = UIImage::Shape::Circle;
+  const PixelBuffer& f = Draw();
+  EXPECT_EQ(f.At(540, 960), kRed);
+  EXPECT_EQ(f.At(540, 862), kRed);  // just inside the top
+  EXPECT_EQ(f.At(445, 865), kBackground);  // the rectangle's corner, outside the circle
+}
+
+TEST_F(RendererTest, CanvasGroupOpacityMultipliesDownTheTree) {
+  SceneObject& canvas = Canvas();
+  SceneObject& outer = Rect(canvas, {0, 0}, {400, 400});
+  outer.AddComponent<CanvasGroup>().SetOpacity(0.5f);
+  SceneObject& inner = Rect(outer, {0, 0}, {400, 400});
+  inner.AddComponent<CanvasGroup>().SetOpacity(0.5f);
+  Image(inner, {-100, 0}, {100, 100}, {1, 1, 1, 1});
+  Image(inner, {100, 0}, {100, 100}, {1, 1, 1, 0.5f});
+  Image(outer, {0, 150}, {100, 100}, {1, 1, 1, 1});
+  const PixelBuffer& f = Draw();
+  EXPECT_EQ(f.At(440, 960).r, 64) << "0.5 x 0.5";
+  EXPECT_EQ(f.At(640, 960).r, 32) << "0.5 x 0.5 x the image's own alpha";
+  EXPECT_EQ(f.At(540, 810).r, 128) << "only the outer group";
+}
+
+TEST_F(RendererTest, InactiveObjectsAndDisabledComponentsAreNotDrawn) {
+  struct Case {
+    const char* name;
+    std::function<void(SceneObject& canvas, SceneObject& parent, UIImage& image)> hide;
+  };
+  const Case cases[] = {
+      {"inactive object", [](SceneObject&, SceneObject&, UIImage& i) { i.GetSceneObject()->SetActive(false); }},
+      {"inactive parent", [](SceneObject&, SceneObject& p, UIImage&) { p.SetActive(false); }},
+      {"inactive canvas", [](SceneObject& c, SceneObject&, UIImage&) { c.SetActive(false); }},
+      {"disabled image", [](SceneObject&, SceneObject&, UIImage& i) { i.SetEnabled(false); }},
+      {"disabled canvas", [](SceneObject& c, SceneObject&, UIImage&) { c.GetComponent<procession::Canvas>()->SetEnabled(false); }},
+      {"transparent group", [](SceneObject&, SceneObject& p, UIImage&) { p.AddComponent<CanvasGroup>().SetOpacity(0); }},
+  };
+  for (const Case& c : cases) {
+    Engine own;
+    SceneObject& canvas = own.CreateObject("Canvas");
+    canvas.AddComponent<procession::Canvas>();
+    canvas.AddComponent<LayoutRect>();
+    SceneObject& parent = own.CreateObject("Parent", &canvas);
+    parent.AddComponent<LayoutRect>();
+    SceneObject& o = own.CreateObject("Image", &parent);
+    o.AddComponent<LayoutRect>().SetSizeDelta({200, 200});
+    UIImage& image = o.AddComponent<UIImage>();
+    image.SetColor({1, 0, 0, 1});
+    c.hide(canvas, parent, image);
+    PixelBuffer f(1080, 1920);
+    renderer.Draw(own, f);
+    EXPECT_EQ(f.At(540, 960), kBackground) << c.name;
+  }
+}
+
+TEST_F(RendererTest, ChildrenDrawOverTheirParentAndLaterSiblingsOverEarlierOnes) {
+  SceneObject& canvas = Canvas();
+  UIImage& parent = Image(canvas, {0, 0}, {400, 400}, {1, 0, 0, 1});
+  Image(*parent.GetSceneObject(), {0, 0}, {100, 100}, {0, 1, 0, 1});
+  Image(canvas, {300, 0}, {200, 200}, {1, 0, 0, 1});
+  Image(canvas, {300, 0}, {100, 100}, {0, 1, 0, 1});
+  const PixelBuffer& f = Draw();
+  EXPECT_EQ(f.At(540, 960), kGreen);
+  EXPECT_EQ(f.At(540, 800), kRed);
+  EXPECT_EQ(f.At(840, 960), kGreen);
+  EXPECT_EQ(f.At(840 + 80, 960), kRed);
+}
+
+TEST_F(RendererTest, CanvasesDrawBySortingOrderThenSceneOrderOverTheWorld) {
+  SceneObject& camera = engine.CreateObject("Camera");
+  camera.SetLocalPosition({0, 0, -10});
+  auto& cam = camera.AddComponent<Camera>();
+  cam.orthographic = true;
+  cam.orthographicSize = 9.6f;
+  SceneObject& sprite = engine.CreateObject("Sprite");
+  sprite.AddComponent<SpriteRenderer>().size = {20, 40};  // covers the whole view
+  Image(Canvas(2), {-200, 0}, {100, 100}, {0, 1, 0, 1});  // first in scene, drawn last
+  Image(Canvas(1), {-200, 0}, {100, 100}, {1, 0, 0, 1});
+  Image(Canvas(0), {200, 0}, {100, 100}, {1, 0, 0, 1});
+  Image(Canvas(0), {200, 0}, {100, 100}, {0, 1, 0, 1});  // same order, later in scene: on top
+  const PixelBuffer& f = Draw();
+  EXPECT_EQ(f.At(340, 960), kGreen);
+  EXPECT_EQ(f.At(740, 960), kGreen);
+  EXPECT_EQ(f.At(540, 300), (Rgba8{255, 255, 255, 255})) << "the sprite beneath the canvases";
+}
+
+TEST_F(RendererTest, FilledImagesShowTheirFillAmount) {
+  struct Case {
+    UIImage::FillMethod method;
+    float amount;
+    Vec2 filled, empty;  // canvas points of a 400 x 400 image at the centre
+  };
+  const Case cases[] = {
+      {UIImage::FillMethod::Horizontal, 0.25f, {-150, 0}, {-40, 0}},
+      {UIImage::FillMethod::Vertical, 0.5f, {0, -50}, {0, 50}},
+      {UIImage::FillMethod::Radial, 0.25f, {100, 100}, {-100, 100}},
+      {UIImage::FillMethod::Radial, 0.25f, {100, 100}, {100, -100}},
+      {UIImage::FillMethod::Radial, 0.75f, {-100, -100}, {-100, 100}},
+  };
+  for (const Case& c : cases) {
+    Engine own;
+    SceneObject& canvas = own.CreateObject("Canvas");
+    canvas.AddComponent<procession::Canvas>();
+    canvas.AddComponent<LayoutRect>();
+    SceneObject& o = own.CreateObject("Image", &canvas);
+    o.AddComponent<LayoutRect>().SetSizeDelta({400, 400});
+    UIImage& image = o.AddComponent<UIImage>();
+    image.SetColor({1, 0, 0, 1});
+    image.type = UIImage::Type::Filled;
+    image.fillMethod = c.method;
+    image.SetFillAmount(c.amount);
+    PixelBuffer f(1080, 1920);
+    renderer.Draw(own, f);
+    EXPECT_EQ(f.At(540 + c.filled.x, 960 - c.filled.y), kRed) << static_cast<int>(c.method) << " " << c.amount;
+    EXPECT_EQ(f.At(540 + c.empty.x, 960 - c.empty.y), kBackground) << static_cast<int>(c.method) << " " << c.amount;
+  }
+}
+
+TEST_F(RendererTest, SlidersShowTheirValueThroughTheirFillRectangle) {
+  SceneObject& slider = Rect(Canvas(), {0, 0}, {400, 40});
+  SceneObject& fill = engine.CreateObject("Fill", &slider);
+  auto& rect = fill.AddComponent<LayoutRect>();
+  rect.SetAnchors({0, 0}, {1, 1});
+  rect.SetSizeDelta({0, 0});
+  fill.AddComponent<UIImage>().SetColor({1, 0, 0, 1});
+  auto& s = slider.AddComponent<Slider>();
+  s.fillRect = Ref<LayoutRect>(&rect);
+  s.SetValue(0.5f);
+  const PixelBuffer& f = Draw();
+  EXPECT_EQ(f.At(540 - 190, 960), kRed);
+  EXPECT_EQ(f.At(540 + 10, 960), kBackground);
+}
+
+TEST_F(RendererTest, SpritesAndMeshesAreDrawnThroughTheFirstActiveCamera) {
+  SceneObject& camera = engine.CreateObject("Camera");
+  camera.SetLocalPosition({0, 0, -10});
+  auto& cam = camera.AddComponent<Camera>();
+  cam.orthographic = true;
+  cam.orthographicSize = 9.6f;  // 100 pixels a world unit at 1080 x 1920
+
+  SceneObject& plain = engine.CreateObject("Plain");
+  plain.SetLocalPosition({-3, 0, 0});
+  plain.AddComponent<SpriteRenderer>().SetColor({1, 0, 0, 1});
+  SceneObject& tinted = engine.CreateObject("Tinted");
+  tinted.SetLocalPosition({-1, 0, 0});
+  auto& sprite = tinted.AddComponent<SpriteRenderer>();
+  sprite.SetColor({1, 1, 0, 1});
+  MaterialPropertyBlock tint;
+  tint.SetColor(kColorProperty, {0, 1, 1, 1});
+  sprite.SetPropertyBlock(tint);
+  SceneObject& mesh = engine.CreateObject("Mesh");
+  mesh.SetLocalPosition({1, 0, 0});
+  mesh.AddComponent<MeshRenderer>().SetMaterial(std::make_shared<Material>(Material{"red", {1, 0, 0, 1}}));
+  SceneObject& overridden = engine.CreateObject("Overridden");
+  overridden.SetLocalPosition({3, 0, 0});
+  auto& mesh2 = overridden.AddComponent<MeshRenderer>();
+  mesh2.SetMaterial(std::make_shared<Material>(Material{"red", {1, 0, 0, 1}}));
+  mesh2.SetPropertyBlock(tint);
+
+  const PixelBuffer& f = Draw();
+  EXPECT_EQ(f.At(240, 960), kRed);
+  EXPECT_EQ(f.At(440, 960), kGreen) << "the block's colour multiplies the sprite's";
+  EXPECT_EQ(f.At(640, 960), kRed) << "the material's colour";
+  EXPECT_EQ(f.At(840, 960), (Rgba8{0, 255, 255, 255})) << "the block's colour replaces the material's";
+  EXPECT_EQ(f.At(340, 960), kBackground);
+
+  camera.SetActive(false);
+  EXPECT_EQ(Draw().At(240, 960), kBackground) << "no active camera, no world";
+}
+
+TEST_F(RendererTest, GlobalVolumesDarkenTheEdgesByTheirWeight) {
+  Image(Canvas(), {0, 0}, {1080, 1920}, {1, 1, 1, 1});
+  SceneObject& o = engine.CreateObject("Volume");
+  auto& volume = o.AddComponent<PostProcessVolume>();
+  volume.vignette = 1;
+  volume.SetWeight(0);
+  EXPECT_EQ(Draw(108, 192).At(0, 0).r, 255);
+  volume.SetWeight(1);
+  const PixelBuffer& f = Draw(108, 192);
+  EXPECT_LT(f.At(0, 0).r, 40);
+  EXPECT_GT(f.At(54, 96).r, 250);
+}
+
+TEST_F(RendererTest, ValuesThatAreNotNumbersDrawNothingAndHarmNothing) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    std::function<void(SceneObject& canvas, UIImage& image)> spoil;
+  };
+  const Case cases[] = {
+      {"colour", [&](SceneObject&, UIImage& i) { i.SetColor({nan, nan, nan, nan}); }},
+      {"position", [&](SceneObject&, UIImage& i) { i.GetSceneObject()->SetLocalPosition({nan, 0, 0}); }},
+      {"scale", [&](SceneObject&, UIImage& i) { i.GetSceneObject()->SetLocalScale({inf, inf, 1}); }},
+      {"size", [&](SceneObject&, UIImage& i) { i.GetComponent<LayoutRect>()->SetSizeDelta({nan, inf}); }},
+      {"opacity", [&](SceneObject& c, UIImage&) { c.AddComponent<CanvasGroup>().SetOpacity(nan); }},
+      {"reference size", [&](SceneObject& c, UIImage&) { c.GetComponent<procession::Canvas>()->referenceSize = {nan, 0}; }},
+      {"fill", [&](SceneObject&, UIImage& i) {
+         i.type = UIImage::Type::Filled;
+         i.fillMethod = UIImage::FillMethod::Radial;
+         i.SetFillAmount(nan);
+       }},
+  };
+  for (const Case& c : cases) {
+    Engine own;
+    SceneObject& canvas = own.CreateObject("Canvas");
+    canvas.AddComponent<procession::Canvas>();
+    canvas.AddComponent<LayoutRect>();
+    SceneObject& o = own.CreateObject("Image", &canvas);
+    o.AddComponent<LayoutRect>().SetSizeDelta({200, 200});
+    UIImage& image = o.AddComponent<UIImage>();
+    image.SetColor({1, 0, 0, 1});
+    c.spoil(canvas, image);
+    SceneObject& volume = own.CreateObject("Volume");
+    auto& v = volume.AddComponent<PostProcessVolume>();
+    v.SetWeight(nan);
+    v.vignette = inf;
+    v.chromaticAberration = nan;
+    PixelBuffer f(108, 192);
+    renderer.Draw(own, f);
+    EXPECT_NE(f.At(54, 96), kRed) << c.name;
+  }
+}
+
+TEST_F(RendererTest, MissingFontSaysWhatWasSearchedOnceAndSkipsOnlyText) {
+  LogCapture log;
+  Renderer own(Options([](bool bold, std::string& searched) {
+    searched = std::string("the test's 'Nothing Sans' (") + (bold ? "bold" : "regular") + ")";
+    return std::string();
+  }));
+  SceneObject& canvas = Canvas();
+  Image(canvas, {0, 0}, {100, 100}, {1, 0, 0, 1});
+  SceneObject& label = Rect(canvas, {0, 300}, {600, 100});
+  label.AddComponent<TextLabel>().SetText("Hello");
+  PixelBuffer f(1080, 1920);
+  own.Draw(engine, f);
+  own.Draw(engine, f);
+  EXPECT_TRUE(own.TextUnavailable());
+  EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+  EXPECT_TRUE(log.Contains("no font found, searched the test's 'Nothing Sans' (regular)"));
+  EXPECT_EQ(f.At(540, 960), kRed) << "images are still drawn";
+
+  LogCapture unreadable;
+  Renderer broken(Options([](bool, std::string&) { return std::string("/no/such/font.ttf"); }));
+  broken.Draw(engine, f);
+  EXPECT_TRUE(broken.TextUnavailable());
+  EXPECT_TRUE(unreadable.Contains("cannot open font file '/no/such/font.ttf'"));
+}
+
+TEST_F(RendererTest, TextIsDrawnInTheLabelsColourWithTheSystemFont) {
+  std::string searched;
+  if (LocateFontWithFontconfig(false, searched).empty()) GTEST_SKIP() << "no font installed: " << searched;
+  Renderer system;  // fontconfig
+  SceneObject& label = Rect(Canvas(), {0, 0}, {800, 200});
+  auto& text = label.AddComponent<TextLabel>();
+  text.SetText("HHHH");
+  text.SetFontSize(120);
+  text.SetColor({0, 1, 0, 1});
+  PixelBuffer f(1080, 1920);
+  system.Draw(engine, f);
+  int green = 0, left = 1080, right = 0;
+  for (int y = 860; y < 1060; ++y)
+    for (int x = 0; x < 1080; ++x)
+      if (f.At(x, y) == kGreen) {
+        ++green;
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  EXPECT_GT(green, 1000);
+  EXPECT_NEAR((left + right) / 2.0, 540, 20) << "centred in its rectangle";
+  EXPECT_FALSE(system.TextUnavailable());
+}
+
+TEST(PixelBufferPng, WrittenFileReadsBackPixelForPixel) {
+  std::string pattern = (fs::temp_directory_path() / "procession-png-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const fs::path dir = pattern;
+  PixelBuffer image(4, 3);
+  image.Fill({10, 20, 30, 255});
+  image.Set(3, 2, {200, 100, 50, 128});
+  std::string error;
+  ASSERT_TRUE(WritePng(image, (dir / "a.png").string(), error)) << error;
+  int w = 0, h = 0, channels = 0;
+  unsigned char* read = stbi_load((dir / "a.png").c_str(), &w, &h, &channels, 4);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(w, 4);
+  EXPECT_EQ(h, 3);
+  EXPECT_EQ(read[0], 10);
+  EXPECT_EQ(read[2], 30);
+  const unsigned char* last = read + (2 * 4 + 3) * 4;
+  EXPECT_EQ((Rgba8{last[0], last[1], last[2], last[3]}), (Rgba8{200, 100, 50, 128}));
+  stbi_image_free(read);
+
+  EXPECT_FALSE(WritePng(image, (dir / "missing" / "b.png").string(), error));
+  EXPECT_NE(error.find("missing/b.png"), std::string::npos) << error;
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace procession

@@ -1,0 +1,38 @@
+#pragma once
+// Animates the colour of its scene object's text label, or of its UI image when it has no label.
+#include "platform/ui.h"
+#include "tween/tween_component.h"
+
+namespace procession {
+
+inline constexpr TweenTraits kTweenColorTraits{
+    .activeWhenIn = true,
+    .destroyWhenOut = true,
+    .disactiveWhenOut = true,
+    .delays = true,
+    .ignoreTimeScale = true,
+    .switchOperation = true,
+    .inSteps = TweenInSteps::StateEvent,
+    .outSteps = TweenOutSteps::StateDestroyDeactivateEvent,
+};
+
+class TweenColor : public TweenComponent<TweenColor, Color, kTweenColorTraits> {
+ public:
+  TweenColor() {
+    valueIn = {1, 1, 1, 1};
+    valueOut = {0.5f, 0.5f, 0.5f, 1};
+    timeIn = 1;
+    timeOut = 1;
+    startState = true;
+  }
+
+ private:
+  friend TweenComponent;
+  void FindTargets();
+  void WriteTarget(Color color);
+
+  Transient<Ref<TextLabel>> label_;
+  Transient<Ref<UIImage>> image_;
+};
+
+}  // namespace procession

@@ -1,0 +1,44 @@
+#pragma once
+// Animates one named shader property through a material property block handed to the scene
+// object's mesh and sprite renderers. The block is the member's own, made at creation from the
+// renderers' overrides (the sprite renderer's when both have some). All four components are
+// animated; a Float property takes the first, Color and Vector properties take all four as a colour.
+#include <string>
+
+#include "platform/render.h"
+#include "tween/tween_component.h"
+
+namespace procession {
+
+inline constexpr TweenTraits kTweenMPBTraits{
+    .activeWhenIn = true,
+    .destroyWhenOut = true,
+    .disactiveWhenOut = true,
+    .triggerOutWhenInComplete = true,
+    .delays = true,
+    .ignoreTimeScale = true,
+    .externalTimes = true,
+    .timeProperties = true,
+    .startStateGuard = true,
+    .inSteps = TweenInSteps::StateEventChain,
+    .outSteps = TweenOutSteps::StateEventDestroyDeactivate,
+};
+
+class TweenMPB : public TweenComponent<TweenMPB, Vec4, kTweenMPBTraits> {
+ public:
+  enum class ValueType { Float = 0, Color = 1, Vector = 2 };
+
+  ValueType valueType = ValueType::Float;
+  std::string valueName;
+
+ private:
+  friend TweenComponent;
+  void FindTargets();
+  void WriteTarget(Vec4 value);
+
+  Transient<Ref<MeshRenderer>> mesh_;
+  Transient<Ref<SpriteRenderer>> sprite_;
+  Transient<MaterialPropertyBlock> block_;
+};
+
+}  // namespace procession
