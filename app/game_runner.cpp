@@ -2,14 +2,17 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <ostream>
 
 #include "app/headless_runner.h"
 #include "app/scenes.h"
+#include "platform/assets.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/sdl/renderer.h"
 #include "platform/sdl/window.h"
+#include "platform/settings.h"
 #include "platform/ui.h"
 
 namespace procession {
@@ -23,6 +26,8 @@ const char* kUsage =
     "                      --list-scenes shows them all)\n"
     "  --size WxH          window size in pixels (default 540x960)\n"
     "  --seconds S         close the window after S real seconds (default: stay open)\n"
+    "  --settings FILE     settings file to use instead of the usual one\n"
+    "  --assets DIR        folder of the authored data (default: found automatically)\n"
     "  --help              print this text and exit\n"
     "  --version           print the version and exit\n";
 
@@ -65,6 +70,19 @@ std::optional<GameOptions> ParseGameArgs(const std::vector<std::string>& args, s
         error = "--seconds takes a positive, finite number of seconds, not '" + v + "'";
         return std::nullopt;
       }
+    } else if (a == "--settings") {
+      if (!value(o.settingsFile)) return std::nullopt;
+      if (o.settingsFile.empty()) {
+        error = "--settings takes a file path";
+        return std::nullopt;
+      }
+    } else if (a == "--assets") {
+      if (!value(o.assetDir)) return std::nullopt;
+      std::error_code ec;
+      if (!std::filesystem::is_directory(o.assetDir, ec)) {
+        error = "--assets takes an existing folder, not '" + o.assetDir + "'";
+        return std::nullopt;
+      }
     } else {
       error = "unknown option '" + a + "' (see --help)";
       return std::nullopt;
@@ -88,6 +106,8 @@ int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     out << "procession " << PROCESSION_VERSION << "\n";
     return 0;
   }
+  if (!options->settingsFile.empty()) Settings::SetFileOverride(options->settingsFile);
+  if (!options->assetDir.empty()) SetAssetDirectory(options->assetDir);
   Engine engine;
   RegisterScenes(engine);
   if (!engine.HasScene(options->scene)) {

@@ -13,6 +13,8 @@ struct GameOptions {
   int width = 540;
   int height = 960;
   double seconds = 0;  // 0: until the window is closed
+  std::string settingsFile;  // empty: the usual place
+  std::string assetDir;      // empty: the usual place
   bool help = false;
   bool version = false;
 };

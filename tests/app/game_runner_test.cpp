@@ -54,6 +54,8 @@ TEST(GameRunner, BadInputExitsNonZeroWithOneClearLine) {
       {{"--seconds", "nan"}, "--seconds takes a positive"},
       {{"--scene"}, "--scene needs a value"},
       {{"--fullscreen"}, "unknown option '--fullscreen'"},
+      {{"--settings", ""}, "--settings takes a file path"},
+      {{"--assets", "/no/such/folder"}, "--assets takes an existing folder"},
   };
   for (const auto& c : cases) {
     auto r = Invoke(c.args);
