@@ -2,17 +2,13 @@
 
 #include <charconv>
 #include <cmath>
-#include <filesystem>
 #include <ostream>
 
-#include "app/headless_runner.h"
 #include "app/scenes.h"
-#include "platform/assets.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/sdl/renderer.h"
 #include "platform/sdl/window.h"
-#include "platform/settings.h"
 #include "platform/ui.h"
 
 namespace procession {
@@ -41,20 +37,13 @@ std::optional<GameOptions> ParseGameArgs(const std::vector<std::string>& args, s
   GameOptions o;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    auto value = [&](std::string& v) {
-      if (i + 1 >= args.size()) {
-        error = a + " needs a value";
-        return false;
-      }
-      v = args[++i];
-      return true;
-    };
+    auto value = [&](std::string& v) { return TakeOptionValue(args, i, v, error); };
     std::string v;
-    if (a == "--help" || a == "-h") {
-      o.help = true;
-    } else if (a == "--version") {
-      o.version = true;
-    } else if (a == "--scene") {
+    if (const OptionRead read = ReadCommonOption(args, i, o, error); read != OptionRead::NotCommon) {
+      if (read == OptionRead::Bad) return std::nullopt;
+      continue;
+    }
+    if (a == "--scene") {
       if (!value(o.scene)) return std::nullopt;
     } else if (a == "--size") {
       if (!value(v)) return std::nullopt;
@@ -68,19 +57,6 @@ std::optional<GameOptions> ParseGameArgs(const std::vector<std::string>& args, s
       auto [ptr, ec] = std::from_chars(v.data(), end, o.seconds);
       if (ec != std::errc() || ptr != end || !std::isfinite(o.seconds) || o.seconds <= 0) {
         error = "--seconds takes a positive, finite number of seconds, not '" + v + "'";
-        return std::nullopt;
-      }
-    } else if (a == "--settings") {
-      if (!value(o.settingsFile)) return std::nullopt;
-      if (o.settingsFile.empty()) {
-        error = "--settings takes a file path";
-        return std::nullopt;
-      }
-    } else if (a == "--assets") {
-      if (!value(o.assetDir)) return std::nullopt;
-      std::error_code ec;
-      if (!std::filesystem::is_directory(o.assetDir, ec)) {
-        error = "--assets takes an existing folder, not '" + o.assetDir + "'";
         return std::nullopt;
       }
     } else {
@@ -98,16 +74,7 @@ int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     err << "procession: " << error << "\n";
     return 2;
   }
-  if (options->help) {
-    out << kUsage;
-    return 0;
-  }
-  if (options->version) {
-    out << "procession " << PROCESSION_VERSION << "\n";
-    return 0;
-  }
-  if (!options->settingsFile.empty()) Settings::SetFileOverride(options->settingsFile);
-  if (!options->assetDir.empty()) SetAssetDirectory(options->assetDir);
+  if (auto status = ApplyCommonOptions(*options, "procession", kUsage, out)) return *status;
   Engine engine;
   RegisterScenes(engine);
   if (!engine.HasScene(options->scene)) {

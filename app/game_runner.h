@@ -6,17 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
+
 namespace procession {
 
-struct GameOptions {
+struct GameOptions : CommonOptions {
   std::string scene = "tween-gallery";
   int width = 540;
   int height = 960;
   double seconds = 0;  // 0: until the window is closed
-  std::string settingsFile;  // empty: the usual place
-  std::string assetDir;      // empty: the usual place
-  bool help = false;
-  bool version = false;
 };
 
 // Parses the command line (without the program name). On bad input returns nothing and writes

@@ -10,11 +10,9 @@
 #include <ostream>
 
 #include "app/scenes.h"
-#include "platform/assets.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/sdl/renderer.h"
-#include "platform/settings.h"
 
 namespace procession {
 namespace {
@@ -39,12 +37,6 @@ const char* kUsage =
     "  --list-scenes       print the registered scenes and exit\n"
     "  --help              print this text and exit\n"
     "  --version           print the version and exit\n";
-
-bool ParseDouble(const std::string& text, double& out) {
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, out);
-  return ec == std::errc() && ptr == end && std::isfinite(out);
-}
 
 // Makes the picture folder and checks that a file can be created in it.
 bool PreparePictureFolder(const std::filesystem::path& dir, std::string& error) {
@@ -74,51 +66,21 @@ std::string FrameName(uint64_t index, int digits) {
 
 }  // namespace
 
-bool ParsePixelSize(const std::string& text, int& width, int& height) {
-  const size_t x = text.find('x');
-  if (x == std::string::npos) return false;
-  auto number = [](const char* begin, const char* end, int& out) {
-    auto [ptr, ec] = std::from_chars(begin, end, out);
-    return ec == std::errc() && ptr == end && out >= 1 && out <= 8192;
-  };
-  return number(text.data(), text.data() + x, width) && number(text.data() + x + 1, text.data() + text.size(), height);
-}
-
 std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>& args, std::string& error) {
   HeadlessOptions o;
   std::string pictureOption;  // the first option that needs --png
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    auto value = [&](std::string& v) {
-      if (i + 1 >= args.size()) {
-        error = a + " needs a value";
-        return false;
-      }
-      v = args[++i];
-      return true;
-    };
+    auto value = [&](std::string& v) { return TakeOptionValue(args, i, v, error); };
     std::string v;
-    if (a == "--help" || a == "-h") {
-      o.help = true;
-    } else if (a == "--version") {
-      o.version = true;
-    } else if (a == "--list-scenes") {
+    if (const OptionRead read = ReadCommonOption(args, i, o, error); read != OptionRead::NotCommon) {
+      if (read == OptionRead::Bad) return std::nullopt;
+      continue;
+    }
+    if (a == "--list-scenes") {
       o.listScenes = true;
     } else if (a == "--scene") {
       if (!value(o.scene)) return std::nullopt;
-    } else if (a == "--settings") {
-      if (!value(o.settingsFile)) return std::nullopt;
-      if (o.settingsFile.empty()) {
-        error = "--settings takes a file path";
-        return std::nullopt;
-      }
-    } else if (a == "--assets") {
-      if (!value(o.assetDir)) return std::nullopt;
-      std::error_code ec;
-      if (!std::filesystem::is_directory(o.assetDir, ec)) {
-        error = "--assets takes an existing folder, not '" + o.assetDir + "'";
-        return std::nullopt;
-      }
     } else if (a == "--png") {
       if (!value(o.pngDir)) return std::nullopt;
       if (o.pngDir.empty()) {
@@ -243,16 +205,7 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
     err << "procession-headless: " << error << "\n";
     return 2;
   }
-  if (options->help) {
-    out << kUsage;
-    return 0;
-  }
-  if (options->version) {
-    out << "procession-headless " << PROCESSION_VERSION << "\n";
-    return 0;
-  }
-  if (!options->settingsFile.empty()) Settings::SetFileOverride(options->settingsFile);
-  if (!options->assetDir.empty()) SetAssetDirectory(options->assetDir);
+  if (auto status = ApplyCommonOptions(*options, "procession-headless", kUsage, out)) return *status;
   Engine engine;
   RegisterScenes(engine);
   if (options->listScenes) {
