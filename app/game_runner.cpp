@@ -1,6 +1,5 @@
 #include "app/game_runner.h"
 
-#include <charconv>
 #include <cmath>
 #include <ostream>
 
@@ -53,9 +52,7 @@ std::optional<GameOptions> ParseGameArgs(const std::vector<std::string>& args, s
       }
     } else if (a == "--seconds") {
       if (!value(v)) return std::nullopt;
-      const char* end = v.data() + v.size();
-      auto [ptr, ec] = std::from_chars(v.data(), end, o.seconds);
-      if (ec != std::errc() || ptr != end || !std::isfinite(o.seconds) || o.seconds <= 0) {
+      if (!ParseDouble(v, o.seconds) || o.seconds <= 0) {
         error = "--seconds takes a positive, finite number of seconds, not '" + v + "'";
         return std::nullopt;
       }
