@@ -74,7 +74,8 @@ AudioUnit* AudioCenter::Play(std::string_view name) {
 }
 
 void AudioCenter::PlayQueued(Vec3 position, const std::shared_ptr<AudioData>& data, float volume) {
-  if (playQueue.Size() > static_cast<size_t>(std::max(playQueueMaxLength, 0))) return;
+  // Signed: a negative maximum accepts nothing.
+  if (static_cast<long long>(playQueue.Size()) > playQueueMaxLength) return;
   playQueue.Push(PlayQueueInfo{Vec2(position.x, position.y), data, volume});
 }
 

@@ -54,7 +54,8 @@ class AudioCenter : public Component {
   AudioUnit* Play(Vec3 position, const std::shared_ptr<AudioData>& data, float volume);
   // By name in the sound category; a name that is not there plays nothing.
   AudioUnit* Play(std::string_view name);
-  // Queues a request; it is dropped while the queue holds more than playQueueMaxLength.
+  // Queues a request; it is dropped while the queue holds more than playQueueMaxLength (a negative
+  // maximum drops every request).
   void PlayQueued(Vec3 position, const std::shared_ptr<AudioData>& data, float volume);
   void PlayQueued(Vec2 position, std::string_view name, float volume);
 

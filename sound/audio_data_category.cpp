@@ -1,5 +1,7 @@
 #include "sound/audio_data_category.h"
 
+#include <cfloat>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -80,10 +82,13 @@ class DefinitionReader {
     error = "field \"" + field + "\" " + what;
     return false;
   }
+  // Converting a double beyond float's range is undefined, so such numbers are refused.
+  static bool FitsFloat(double number) { return std::isfinite(number) && std::fabs(number) <= FLT_MAX; }
   static bool Number(const DataValue& v, const char* key, const std::string& field, float& out, std::string& error) {
     const DataValue* n = v.Find(key);
     if (!n) return true;
     if (!n->IsNumber()) return Fail(error, field + "." + key, "should be a number");
+    if (!FitsFloat(n->number)) return Fail(error, field + "." + key, "is out of range");
     out = static_cast<float>(n->number);
     return true;
   }
@@ -102,12 +107,17 @@ class DefinitionReader {
     out = s->text;
     return true;
   }
+  // Delays and fades are lengths of time: a negative delay would start the sound at once yet
+  // schedule its end early, cutting it.
   static bool Pair(const DataValue& v, const char* key, const std::string& field, Vec2& out, std::string& error) {
     const DataValue* p = v.Find(key);
     if (!p) return true;
     if (!p->IsArray() || p->items.size() != 2 || !p->items[0].IsNumber() || !p->items[1].IsNumber())
       return Fail(error, field + "." + key, "should be a list of two numbers");
-    out = Vec2(static_cast<float>(p->items[0].number), static_cast<float>(p->items[1].number));
+    const double x = p->items[0].number, y = p->items[1].number;
+    if (!FitsFloat(x) || !FitsFloat(y)) return Fail(error, field + "." + key, "is out of range");
+    if (x < 0 || y < 0) return Fail(error, field + "." + key, "should not be negative");
+    out = Vec2(static_cast<float>(x), static_cast<float>(y));
     return true;
   }
   static bool Group(const DataValue& v, const std::string& field, AudioData::MixerGroup& out, std::string& error) {

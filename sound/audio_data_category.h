@@ -27,8 +27,9 @@ class AudioDataCategory {
   void OnListChanged();
 
   // Reads a category file (JSON). Clip files are named relative to the file's folder and opened
-  // (not yet decoded). A missing clip, a repeated name, an unknown field or a field of the wrong type
-  // rejects the whole file with one error naming the file and the field; nullptr then.
+  // (not yet decoded). A missing clip, a repeated name, an unknown field, a field of the wrong type,
+  // a number beyond a float's range or a negative delay or fade rejects the whole file with one
+  // error naming the file and the field; nullptr then.
   //   {"audioDataList": [{"clips": ["Click 01.wav"], "volume": 0.8, "mixerGroup": "UI",
   //                       "delay": [0, 0.1], "fade": [0, 0], ...}, ...]}
   // Fields and defaults are those of AudioData; "name" defaults to the one OnClipsChanged derives.

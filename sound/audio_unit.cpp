@@ -49,7 +49,7 @@ void AudioUnit::SetAudioData(std::shared_ptr<procession::AudioData> data) {
 }
 
 float AudioUnit::Volume() const {
-  const AudioSource* s = audioSource.Get();
+  const AudioSource* s = audioSource ? audioSource.Get() : GetComponent<AudioSource>();
   return s ? s->Volume() : 0.f;
 }
 

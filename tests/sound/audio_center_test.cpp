@@ -157,7 +157,7 @@ TEST_F(AudioCenterTest, PlayQueueAcceptsWhileItHoldsAtMostTheMaximum) {
     int maxLength;
     size_t holds;
   };
-  for (Case c : {Case{0, 1}, Case{2, 3}}) {
+  for (Case c : {Case{0, 1}, Case{2, 3}, Case{-1, 0}}) {
     SCOPED_TRACE(c.maxLength);
     center->playQueueMaxLength = c.maxLength;
     center->playQueueGap = 100;

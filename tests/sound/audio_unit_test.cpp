@@ -233,6 +233,7 @@ TEST_F(AudioUnitTest, StartWithoutADefinitionDoesNothing) {
   AudioUnit* unit = center->GetIdleAudioUnit();
   unit->Play();
   EXPECT_FALSE(unit->IsPlaying());
+  EXPECT_EQ(unit->Volume(), 1.f) << "reads the untouched source's volume";
   Run(kStep);
 }
 
