@@ -13,6 +13,7 @@
 // axis handling. Animations read their start from it and write through SetValue, so what is
 // animated is always the raw value, never the property read back. An animation is tied to its
 // component's life: once the component is destroyed it writes no more.
+#include <cstdint>
 #include <functional>
 #include <type_traits>
 
@@ -217,6 +218,7 @@ class TweenComponent : public Component,
   struct Raw {
     T value{};
     TweenHandle tween;  // the last animation started; replaced by every new one
+    uint32_t sideChanges = 0;  // counts changes of side, so a nested write can be told apart
     bool ignoreStartState = false;
   };
 
@@ -251,6 +253,7 @@ void TweenComponent<Derived, T, kTraits>::SetState(bool value) {
   if (value == state) return;
   static_cast<Derived*>(this)->SideChangeStep();
   state = value;
+  const uint32_t change = ++raw_->sideChanges;
   SceneObject* owner = GetSceneObject();
   if (!owner) return;  // a destroyed member keeps its state but animates nothing
   Tweening& tweens = Tweening::For(owner->GetEngine());
@@ -261,7 +264,9 @@ void TweenComponent<Derived, T, kTraits>::SetState(bool value) {
     const auto& external = value ? this->externalTimeIn : this->externalTimeOut;
     if (external) {
       duration = external();
-      if (state != value) return;  // the callback changed the side itself: its write wins
+      // The callback wrote State itself and started that write's animation: the later write wins.
+      // A ForceSetState from it is no write; this animation goes on and completion repairs the side.
+      if (raw_->sideChanges != change) return;
     }
   }
   TweenOptions options;

@@ -529,6 +529,46 @@ TYPED_TEST(TweenContract, ExternalTimeReplacesTheTimeOncePerChangeOfSide) {
   }
 }
 
+// The callback runs in the middle of a write of State; what it does to the member must leave one
+// animation, the one of the last write.
+TYPED_TEST(TweenContract, ExternalTimeCallbackMayWriteTheMemberItself) {
+  using M = typename TypeParam::Member;
+  if constexpr (!TypeParam::kOptions.externalTimes) {
+    GTEST_SKIP() << "no external times";
+  } else {
+    const bool recordsState = std::string(TypeParam::kInSteps).starts_with("state");
+    {
+      M& m = this->Make(false);
+      int calls = 0;
+      m.externalTimeIn = [&] {
+        if (calls++ == 0) {  // away and back: the inner In is the last write
+          m.SetState(false);
+          m.SetState(true);
+        }
+        return 0.5f;
+      };
+      m.In();
+      this->Step(8);
+      this->ExpectSeen(TypeParam::In(), "away and back");
+      EXPECT_EQ(this->events, (std::vector<std::string>{"in"})) << "one animation, one event";
+      EXPECT_EQ(Tweening::For(this->engine).RunningCount(), 0u);
+    }
+    this->events.clear();
+    {
+      M& m = this->Make(false);
+      m.externalTimeIn = [&m] {
+        m.ForceSetState(false);  // not a write of State: the In animation is still made
+        return 0.5f;
+      };
+      m.SetState(true);
+      this->Step(4);
+      this->ExpectSeen(TypeParam::In(), "ForceSetState from the callback");
+      EXPECT_EQ(this->events, (std::vector<std::string>{"in"}));
+      EXPECT_EQ(m.State(), recordsState);
+    }
+  }
+}
+
 TYPED_TEST(TweenContract, TimePropertiesLetTwoMembersShareOneDuration) {
   using M = typename TypeParam::Member;
   if constexpr (!TypeParam::kOptions.timeProperties) {
