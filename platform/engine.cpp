@@ -742,10 +742,12 @@ bool Engine::Step(double realSeconds) {
       for (auto& ev : due) inputRouter_(ev);
   }
 
-  // 2. First-frame calls of components created before this step.
+  // 2. First-frame calls of components created before this step, in creation order (they were
+  // queued in the order they were enabled).
   if (!firstFrameQueue_.empty()) {
     std::vector<Component*> queue;
     queue.swap(firstFrameQueue_);
+    std::sort(queue.begin(), queue.end(), [](const Component* a, const Component* b) { return a->order_ < b->order_; });
     for (size_t i = 0; i < queue.size(); ++i) {
       Component* c = queue[i];
       if (!c || c->destroyed_) continue;

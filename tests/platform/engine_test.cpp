@@ -91,9 +91,11 @@ TEST_F(EngineTest, DisabledComponentGetsNoFirstFrameUntilEnabled) {
   EXPECT_EQ(Take(), (Lines{"a:create", "a:enable", "a:disable"}));
   engine.Step();
   EXPECT_TRUE(Take().empty());
+  AddProbe(engine.CreateObject("b"), "b");
   p.SetEnabled(true);
   engine.Step();
-  EXPECT_EQ(Take(), (Lines{"a:enable", "a:first", "a:update"}));
+  // First-frame calls keep the order of creation, not the order of enabling.
+  EXPECT_EQ(Take(), (Lines{"b:create", "b:enable", "a:enable", "a:first", "b:first", "a:update", "b:update"}));
 }
 
 TEST_F(EngineTest, UpdatesFollowCreationOrderAndNewComponentsWaitAFrame) {
