@@ -610,12 +610,17 @@ size_t Engine::PendingRoutineCount() const {
 }
 
 void Engine::ResumeSlot(uint32_t index) {
+  // The body's waits and clock reads go to the current engine, so this one is current while it
+  // runs, even when a routine is started between steps while another engine is current.
+  Engine* savedEngine = currentEngine;
+  currentEngine = this;
   uint32_t saved = runningSlot_;
   runningSlot_ = index;
   slots_[index].running = true;
   Routine::Handle h = slots_[index].handle;
   h.resume();
   runningSlot_ = saved;
+  currentEngine = savedEngine;
   auto& s = slots_[index];  // the slot table may have grown
   s.running = false;
   if (s.cancelled || h.done()) FinishSlot(index);

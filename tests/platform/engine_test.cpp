@@ -375,6 +375,21 @@ TEST_F(EngineTest, NextFrameWaitsExactlyOneStep) {
   EXPECT_EQ(w.resumes, (std::vector<double>{2, 3, 4}));
 }
 
+TEST_F(EngineTest, RoutineStartedWhileAnotherEngineIsCurrentWaitsOnItsOwn) {
+  auto& w = engine.CreateObject("w").AddComponent<Waiter>();
+  w.waits = {0.5f, 0.25f};
+  Engine other;  // the newest engine is current
+  ASSERT_EQ(&Engine::Current(), &other);
+  w.StartRoutine("run", w.Run());
+  EXPECT_EQ(other.PendingRoutineCount(), 0u);
+  EXPECT_EQ(engine.PendingRoutineCount(), 1u);
+  EXPECT_EQ(&Engine::Current(), &other);
+  engine.Run(1.0);
+  ASSERT_EQ(w.resumes.size(), 2u);
+  EXPECT_DOUBLE_EQ(w.resumes[0], 0.5);
+  EXPECT_DOUBLE_EQ(w.resumes[1], 0.75);
+}
+
 TEST_F(EngineTest, StoppingAndDeactivationCancelPendingRoutines) {
   auto& o = engine.CreateObject("w");
   auto& w = o.AddComponent<Waiter>();
