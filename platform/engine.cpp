@@ -500,21 +500,33 @@ void Engine::DestroyNow(SceneObject& root) {
     for (auto& c : o.children_) collect(*c);
   };
   collect(root);
-  // Disabled calls for the whole tree first, then destroyed calls, parents before children.
-  for (SceneObject* o : tree)
-    for (size_t i = 0; i < o->components_.size(); ++i) {
-      Component& c = *o->components_[i];
-      DisableComponent(c);
-      if (c.routineCount_) CancelRoutinesOf(c, nullptr);
-    }
-  for (SceneObject* o : tree)
-    for (size_t i = 0; i < o->components_.size(); ++i) {
-      Component& c = *o->components_[i];
-      if (c.destroyed_) continue;
-      c.destroyed_ = true;
-      if (c.created_) c.OnDestroy();
-      if (c.routineCount_) CancelRoutinesOf(c, nullptr);
-    }
+  // Disabled calls for the whole tree first, then destroyed calls, parents before children. The
+  // calls may add objects or components to the tree; those are freed with it, so further rounds
+  // give them the same calls.
+  for (;;) {
+    for (size_t k = 0; k < tree.size(); ++k)
+      for (size_t i = 0; i < tree[k]->children_.size(); ++i)
+        if (!tree[k]->children_[i]->dying_) collect(*tree[k]->children_[i]);
+    bool pending = false;
+    for (SceneObject* o : tree)
+      for (auto& c : o->components_) pending |= !c->destroyed_;
+    if (!pending) break;
+    for (size_t k = 0; k < tree.size(); ++k)
+      for (size_t i = 0; i < tree[k]->components_.size(); ++i) {
+        Component& c = *tree[k]->components_[i];
+        DisableComponent(c);
+        if (c.routineCount_) CancelRoutinesOf(c, nullptr);
+      }
+    for (size_t k = 0; k < tree.size(); ++k)
+      for (size_t i = 0; i < tree[k]->components_.size(); ++i) {
+        Component& c = *tree[k]->components_[i];
+        if (c.destroyed_) continue;
+        DisableComponent(c);  // added by an earlier destroyed call of this round
+        c.destroyed_ = true;
+        if (c.created_) c.OnDestroy();
+        if (c.routineCount_) CancelRoutinesOf(c, nullptr);
+      }
+  }
   for (SceneObject* o : tree) {
     for (auto& c : o->components_) {
       c->destroyed_ = true;

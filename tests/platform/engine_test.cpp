@@ -147,6 +147,24 @@ TEST_F(EngineTest, DestroyMidFrameTakesEffectAtTheEndOfTheFrameWithChildren) {
   EXPECT_EQ(engine.Roots().size(), 1u);
 }
 
+TEST_F(EngineTest, ObjectAddedToADyingTreeIsDestroyedWithIt) {
+  struct Spawner : Component {
+    EngineTest* test = nullptr;
+    void OnDestroy() override {
+      SceneObject& self = *GetSceneObject();
+      test->AddProbe(self.GetEngine().CreateObject("late", &self), "late");
+    }
+  };
+  auto& o = engine.CreateObject("parent");
+  o.AddComponent<Spawner>().test = this;
+  engine.Destroy(o);
+  engine.Step();
+  EXPECT_EQ(Take(), (Lines{"late:create", "late:enable", "late:disable", "late:destroy"}));
+  EXPECT_TRUE(engine.Roots().empty());
+  engine.Step();  // nothing of the freed tree is left in the step's lists
+  EXPECT_TRUE(Take().empty());
+}
+
 TEST_F(EngineTest, DestroyAfterDelayWaitsScaledTime) {
   auto& o = engine.CreateObject("a");
   Ref<SceneObject> ref(&o);
