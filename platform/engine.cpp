@@ -807,7 +807,13 @@ uint64_t Engine::Run(double seconds, double step) {
     Log::Error("Run rejected: the length must be finite and at least 0, the step positive and finite.");
     return 0;
   }
-  uint64_t steps = static_cast<uint64_t>(std::ceil(seconds / step - 1e-9));
+  const double count = std::ceil(seconds / step - 1e-9);
+  if (!(count <= 9007199254740992.0)) {  // 2^53: beyond it the count is neither exact nor ever reached
+    Log::Error("Run rejected: " + std::to_string(seconds) + " s in steps of " + std::to_string(step) +
+               " s is more steps than can be counted.");
+    return 0;
+  }
+  uint64_t steps = static_cast<uint64_t>(count);
   for (uint64_t i = 0; i < steps; ++i) Step(step);
   return steps;
 }

@@ -575,7 +575,8 @@ class Engine {
   // calls and routines, tweens, reactive timers, destruction and scene load. Rejects a zero,
   // negative or non-finite step with a log line and returns false.
   bool Step(double realSeconds = kFixedStep);
-  // Steps until `seconds` of real time have passed; returns the number of steps.
+  // Steps until `seconds` of real time have passed; returns the number of steps. A negative or
+  // non-finite length, a bad step, or more than 2^53 steps is rejected with a log line (0 steps).
   uint64_t Run(double seconds, double step = kFixedStep);
 
   // Input waits in a queue and is delivered at the start of the step its timestamp falls in.

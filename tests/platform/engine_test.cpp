@@ -302,6 +302,11 @@ TEST_F(EngineTest, BadStepsAndTimeScalesAreRejected) {
   for (double bad : {0.0, -1.0, std::nan(""), static_cast<double>(INFINITY)}) EXPECT_FALSE(engine.Step(bad)) << bad;
   EXPECT_EQ(engine.FrameCount(), 0u);
   EXPECT_EQ(capture.Count(LogLevel::Error), 4u);
+  // More steps than can be counted.
+  EXPECT_EQ(engine.Run(1e300, 1e-300), 0u);
+  EXPECT_EQ(engine.Run(1e30, 1e-10), 0u);
+  EXPECT_EQ(capture.Count(LogLevel::Error), 6u);
+  EXPECT_EQ(engine.FrameCount(), 0u);
   EXPECT_FALSE(engine.SetTimeScale(-1));
   EXPECT_FALSE(engine.SetTimeScale(NAN));
   EXPECT_EQ(engine.TimeScale(), 1.0f);
