@@ -31,7 +31,8 @@ class Object;
 enum class LogLevel { Debug, Info, Warning, Error };
 const char* LogLevelName(LogLevel level);
 
-// Plain lines with a level. Sinks receive every line; by default lines go to standard error.
+// Plain lines with a level. Sinks receive every line; by default lines go to standard error. A
+// message with line breaks gives one line per part, and other control characters show as '?'.
 class Log {
  public:
   using Sink = std::function<void(LogLevel, std::string_view)>;
