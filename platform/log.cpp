@@ -159,7 +159,12 @@ float RandomGenerator::Value() {
 }
 
 float RandomGenerator::Range(float min, float max) {
-  float v = min + (max - min) * Value();
+  const float t = Value();
+  const float span = max - min;
+  // A span wider than the largest float is worked out in double, which holds it.
+  float v = std::isinf(span) && std::isfinite(min) && std::isfinite(max)
+                ? static_cast<float>(min + (static_cast<double>(max) - min) * t)
+                : min + span * t;
   float lo = min < max ? min : max, hi = min < max ? max : min;
   return v < lo ? lo : (v > hi ? hi : v);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -679,6 +680,16 @@ TEST(RandomTest, DistributionsStayInTheirRanges) {
   EXPECT_EQ(g.Range(5, 5), 5);
   EXPECT_EQ(g.Range(5, 2), 5);
   EXPECT_EQ(g.Range(1.5f, 1.5f), 1.5f);
+
+  // A range wider than the largest float still spreads over both halves.
+  int negative = 0, positive = 0;
+  for (int i = 0; i < 1000; ++i) {
+    float r = g.Range(-FLT_MAX, FLT_MAX);
+    ASSERT_TRUE(r >= -FLT_MAX && r <= FLT_MAX) << r;
+    (r < 0 ? negative : positive)++;
+  }
+  EXPECT_GT(negative, 400);
+  EXPECT_GT(positive, 400);
 }
 
 TEST(RandomTest, EngineGeneratorIsSeedable) {
