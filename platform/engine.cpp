@@ -90,6 +90,16 @@ struct Engine::TimedCall {
 };
 
 namespace {
+// Held while the engine runs game code (life calls, routines, builders): a scene load asked for
+// meanwhile would free objects that code is still using, so it waits for the end of a step.
+struct CallbackScope {
+  explicit CallbackScope(int& depth) : depth_(depth) { ++depth_; }
+  ~CallbackScope() { --depth_; }
+  CallbackScope(const CallbackScope&) = delete;
+  CallbackScope& operator=(const CallbackScope&) = delete;
+  int& depth_;
+};
+
 struct WakeLater {
   template <class W>
   bool operator()(const W& a, const W& b) const {
@@ -395,6 +405,7 @@ void Engine::CreateComponent(Component& c) {
   c.queuedForCreation_ = false;
   c.order_ = ++nextOrder_;
   if (c.hasUpdate_) updateList_.push_back(&c);
+  CallbackScope callback(callbackDepth_);
   c.OnCreate();
 }
 
@@ -405,12 +416,14 @@ void Engine::EnableComponent(Component& c) {
     c.firstFrameQueued_ = true;
     firstFrameQueue_.push_back(&c);
   }
+  CallbackScope callback(callbackDepth_);
   c.OnEnable();
 }
 
 void Engine::DisableComponent(Component& c) {
   if (!c.enableCalled_) return;
   c.enableCalled_ = false;
+  CallbackScope callback(callbackDepth_);
   c.OnDisable();
 }
 
@@ -493,6 +506,7 @@ void Engine::Destroy(Component& component, float delay) {
 
 void Engine::DestroyNow(SceneObject& root) {
   if (root.dying_) return;
+  CallbackScope callback(callbackDepth_);
   std::vector<SceneObject*> tree;
   std::function<void(SceneObject&)> collect = [&](SceneObject& o) {
     o.dying_ = true;
@@ -548,6 +562,7 @@ void Engine::DestroyNow(SceneObject& root) {
 
 void Engine::DestroyComponentNow(Component& c) {
   if (c.destroyed_ || !c.owner_) return;
+  CallbackScope callback(callbackDepth_);
   SceneObject* o = c.owner_;
   DisableComponent(c);
   if (c.routineCount_) CancelRoutinesOf(c, nullptr);
@@ -626,6 +641,7 @@ void Engine::ResumeSlot(uint32_t index) {
   // runs, even when a routine is started between steps while another engine is current.
   Engine* savedEngine = currentEngine;
   currentEngine = this;
+  CallbackScope callback(callbackDepth_);
   uint32_t saved = runningSlot_;
   runningSlot_ = index;
   slots_[index].running = true;
@@ -907,6 +923,7 @@ SceneObject* Engine::LoadTemplate(const std::string& name) {
     return nullptr;
   }
   SceneObject& root = CreateObject(name, templateStore_.get());
+  CallbackScope callback(callbackDepth_);
   b->second(root);
   loadedTemplates_[name] = &root;
   return &root;
@@ -928,7 +945,7 @@ bool Engine::LoadScene(const std::string& name) {
     Log::Error("No scene named \"" + name + "\" is registered.");
     return false;
   }
-  if (inStep_)
+  if (inStep_ || callbackDepth_ > 0)
     pendingScene_ = name;
   else
     DoSceneLoad(name);
@@ -938,6 +955,7 @@ bool Engine::LoadScene(const std::string& name) {
 void Engine::DoSceneLoad(const std::string& name) {
   auto it = scenes_.find(name);
   if (it == scenes_.end()) return;
+  CallbackScope callback(callbackDepth_);
   for (size_t i = roots_.size(); i-- > 0;) {
     if (i >= roots_.size()) continue;
     if (!roots_[i]->surviveLoad_) DestroyNow(*roots_[i]);

@@ -557,8 +557,10 @@ class Engine {
   void RegisterScene(const std::string& name, SceneBuilder builder);
   bool HasScene(const std::string& name) const;
   std::vector<std::string> SceneNames() const;
-  // Inside a step the load happens at the end of the frame; outside a step, at once. An unknown name
-  // logs an error and returns false.
+  // Inside a step the load happens at the end of the frame; outside a step, at once, unless it is
+  // asked for by game code the engine is running (a life call, a routine, a scene or template
+  // builder), which the load would pull the objects from under: then at the end of the next step.
+  // An unknown name logs an error and returns false.
   bool LoadScene(const std::string& name);
   const std::string& ActiveSceneName() const { return activeScene_; }
 
@@ -653,6 +655,7 @@ class Engine {
   std::vector<int32_t> freeCalls_;
   uint64_t wakeSeq_ = 0;
   uint32_t runningSlot_ = 0;  // slot being resumed, 0 when none
+  int callbackDepth_ = 0;     // game code the engine is running (life calls, routines, builders)
 
   std::vector<InputEvent> inputQueue_;
   std::function<void(const InputEvent&)> inputRouter_;

@@ -621,6 +621,43 @@ TEST_F(EngineTest, SceneLoadKeepsOnlySurvivorsAndRebuilds) {
   EXPECT_TRUE(capture.Contains("No scene named \"SC Nowhere\""));
 }
 
+TEST_F(EngineTest, SceneLoadAskedForByGameCodeOutsideAStepWaitsForTheEndOfTheNextStep) {
+  struct Loader : Component {
+    std::string next;
+    void OnCreate() override {
+      if (!next.empty()) GetSceneObject()->GetEngine().LoadScene(next);
+    }
+    Routine Later() {
+      GetSceneObject()->GetEngine().LoadScene(next);
+      co_await NextFrame{};
+    }
+  };
+  engine.RegisterScene("SC First", [](Engine& e) {
+    e.CreateObject("first").AddComponent<Loader>().next = "SC Second";
+    e.CreateObject("first, later part").AddComponent<Loader>();
+  });
+  engine.RegisterScene("SC Second", [](Engine& e) { e.CreateObject("second").AddComponent<Loader>().next = ""; });
+
+  // A creation call during the scene's own load asks for the next scene.
+  engine.LoadScene("SC First");
+  EXPECT_NE(engine.FindObject("first, later part"), nullptr);
+  EXPECT_EQ(engine.FindObject("second"), nullptr);
+  engine.Step();
+  EXPECT_EQ(engine.FindObject("first"), nullptr);
+  EXPECT_NE(engine.FindObject("second"), nullptr);
+
+  // So does a routine started between steps.
+  auto& loader = *engine.FindObject("second")->GetComponent<Loader>();
+  loader.next = "SC First";
+  loader.StartRoutine("later", loader.Later());
+  EXPECT_NE(engine.FindObject("second"), nullptr);
+  engine.Step();
+  EXPECT_EQ(engine.FindObject("second"), nullptr);
+  EXPECT_EQ(engine.ActiveSceneName(), "SC First");
+  engine.Step();  // whose creation call asked for the second scene again
+  EXPECT_EQ(engine.ActiveSceneName(), "SC Second");
+}
+
 TEST_F(EngineTest, OnlyTopLevelObjectsSurviveSceneLoads) {
   LogCapture capture;
   auto& a = engine.CreateObject("a");
