@@ -499,7 +499,11 @@ void Engine::Destroy(SceneObject& object, float delay) {
 }
 
 void Engine::Destroy(Component& component, float delay) {
-  if (!std::isfinite(delay)) delay = 0;
+  if (!std::isfinite(delay)) {
+    Log::Error("Destroy of a component on " + Describe(component) +
+               " asked for a non-finite delay; it is destroyed at the end of the frame.");
+    delay = 0;
+  }
   component.destroyPending_ = true;
   pendingDestroy_.push_back({Ref<Object>(&component), scaledNow_ + std::max(0.0f, delay), true});
 }

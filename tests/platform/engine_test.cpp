@@ -176,6 +176,20 @@ TEST_F(EngineTest, DestroyAfterDelayWaitsScaledTime) {
   EXPECT_FALSE(ref);
 }
 
+TEST_F(EngineTest, NonFiniteDestroyDelayIsReportedAndTakesEffectAtTheEndOfTheFrame) {
+  LogCapture capture;
+  auto& o = engine.CreateObject("a");
+  auto& q = engine.CreateObject("b").AddComponent<Quiet>();
+  Ref<SceneObject> object(&o);
+  Ref<Quiet> component(&q);
+  engine.Destroy(o, NAN);
+  engine.Destroy(q, INFINITY);
+  engine.Step();
+  EXPECT_FALSE(object);
+  EXPECT_FALSE(component);
+  EXPECT_EQ(capture.Count(LogLevel::Error), 2u);
+}
+
 TEST_F(EngineTest, DestroyingAComponentLeavesItsObject) {
   auto& o = engine.CreateObject("a");
   auto& p = AddProbe(o, "a");
