@@ -90,6 +90,16 @@ struct Engine::TimedCall {
 };
 
 namespace {
+// Held while the engine runs game code (life calls, routines, builders): a scene load asked for
+// meanwhile would free objects that code is still using, so it waits for the end of a step.
+struct CallbackScope {
+  explicit CallbackScope(int& depth) : depth_(depth) { ++depth_; }
+  ~CallbackScope() { --depth_; }
+  CallbackScope(const CallbackScope&) = delete;
+  CallbackScope& operator=(const CallbackScope&) = delete;
+  int& depth_;
+};
+
 struct WakeLater {
   template <class W>
   bool operator()(const W& a, const W& b) const {
@@ -395,6 +405,7 @@ void Engine::CreateComponent(Component& c) {
   c.queuedForCreation_ = false;
   c.order_ = ++nextOrder_;
   if (c.hasUpdate_) updateList_.push_back(&c);
+  CallbackScope callback(callbackDepth_);
   c.OnCreate();
 }
 
@@ -405,12 +416,14 @@ void Engine::EnableComponent(Component& c) {
     c.firstFrameQueued_ = true;
     firstFrameQueue_.push_back(&c);
   }
+  CallbackScope callback(callbackDepth_);
   c.OnEnable();
 }
 
 void Engine::DisableComponent(Component& c) {
   if (!c.enableCalled_) return;
   c.enableCalled_ = false;
+  CallbackScope callback(callbackDepth_);
   c.OnDisable();
 }
 
@@ -486,13 +499,18 @@ void Engine::Destroy(SceneObject& object, float delay) {
 }
 
 void Engine::Destroy(Component& component, float delay) {
-  if (!std::isfinite(delay)) delay = 0;
+  if (!std::isfinite(delay)) {
+    Log::Error("Destroy of a component on " + Describe(component) +
+               " asked for a non-finite delay; it is destroyed at the end of the frame.");
+    delay = 0;
+  }
   component.destroyPending_ = true;
   pendingDestroy_.push_back({Ref<Object>(&component), scaledNow_ + std::max(0.0f, delay), true});
 }
 
 void Engine::DestroyNow(SceneObject& root) {
   if (root.dying_) return;
+  CallbackScope callback(callbackDepth_);
   std::vector<SceneObject*> tree;
   std::function<void(SceneObject&)> collect = [&](SceneObject& o) {
     o.dying_ = true;
@@ -500,21 +518,33 @@ void Engine::DestroyNow(SceneObject& root) {
     for (auto& c : o.children_) collect(*c);
   };
   collect(root);
-  // Disabled calls for the whole tree first, then destroyed calls, parents before children.
-  for (SceneObject* o : tree)
-    for (size_t i = 0; i < o->components_.size(); ++i) {
-      Component& c = *o->components_[i];
-      DisableComponent(c);
-      if (c.routineCount_) CancelRoutinesOf(c, nullptr);
-    }
-  for (SceneObject* o : tree)
-    for (size_t i = 0; i < o->components_.size(); ++i) {
-      Component& c = *o->components_[i];
-      if (c.destroyed_) continue;
-      c.destroyed_ = true;
-      if (c.created_) c.OnDestroy();
-      if (c.routineCount_) CancelRoutinesOf(c, nullptr);
-    }
+  // Disabled calls for the whole tree first, then destroyed calls, parents before children. The
+  // calls may add objects or components to the tree; those are freed with it, so further rounds
+  // give them the same calls.
+  for (;;) {
+    for (size_t k = 0; k < tree.size(); ++k)
+      for (size_t i = 0; i < tree[k]->children_.size(); ++i)
+        if (!tree[k]->children_[i]->dying_) collect(*tree[k]->children_[i]);
+    bool pending = false;
+    for (SceneObject* o : tree)
+      for (auto& c : o->components_) pending |= !c->destroyed_;
+    if (!pending) break;
+    for (size_t k = 0; k < tree.size(); ++k)
+      for (size_t i = 0; i < tree[k]->components_.size(); ++i) {
+        Component& c = *tree[k]->components_[i];
+        DisableComponent(c);
+        if (c.routineCount_) CancelRoutinesOf(c, nullptr);
+      }
+    for (size_t k = 0; k < tree.size(); ++k)
+      for (size_t i = 0; i < tree[k]->components_.size(); ++i) {
+        Component& c = *tree[k]->components_[i];
+        if (c.destroyed_) continue;
+        DisableComponent(c);  // added by an earlier destroyed call of this round
+        c.destroyed_ = true;
+        if (c.created_) c.OnDestroy();
+        if (c.routineCount_) CancelRoutinesOf(c, nullptr);
+      }
+  }
   for (SceneObject* o : tree) {
     for (auto& c : o->components_) {
       c->destroyed_ = true;
@@ -536,6 +566,7 @@ void Engine::DestroyNow(SceneObject& root) {
 
 void Engine::DestroyComponentNow(Component& c) {
   if (c.destroyed_ || !c.owner_) return;
+  CallbackScope callback(callbackDepth_);
   SceneObject* o = c.owner_;
   DisableComponent(c);
   if (c.routineCount_) CancelRoutinesOf(c, nullptr);
@@ -610,12 +641,18 @@ size_t Engine::PendingRoutineCount() const {
 }
 
 void Engine::ResumeSlot(uint32_t index) {
+  // The body's waits and clock reads go to the current engine, so this one is current while it
+  // runs, even when a routine is started between steps while another engine is current.
+  Engine* savedEngine = currentEngine;
+  currentEngine = this;
+  CallbackScope callback(callbackDepth_);
   uint32_t saved = runningSlot_;
   runningSlot_ = index;
   slots_[index].running = true;
   Routine::Handle h = slots_[index].handle;
   h.resume();
   runningSlot_ = saved;
+  currentEngine = savedEngine;
   auto& s = slots_[index];  // the slot table may have grown
   s.running = false;
   if (s.cancelled || h.done()) FinishSlot(index);
@@ -742,10 +779,12 @@ bool Engine::Step(double realSeconds) {
       for (auto& ev : due) inputRouter_(ev);
   }
 
-  // 2. First-frame calls of components created before this step.
+  // 2. First-frame calls of components created before this step, in creation order (they were
+  // queued in the order they were enabled).
   if (!firstFrameQueue_.empty()) {
     std::vector<Component*> queue;
     queue.swap(firstFrameQueue_);
+    std::sort(queue.begin(), queue.end(), [](const Component* a, const Component* b) { return a->order_ < b->order_; });
     for (size_t i = 0; i < queue.size(); ++i) {
       Component* c = queue[i];
       if (!c || c->destroyed_) continue;
@@ -788,7 +827,13 @@ uint64_t Engine::Run(double seconds, double step) {
     Log::Error("Run rejected: the length must be finite and at least 0, the step positive and finite.");
     return 0;
   }
-  uint64_t steps = static_cast<uint64_t>(std::ceil(seconds / step - 1e-9));
+  const double count = std::ceil(seconds / step - 1e-9);
+  if (!(count <= 9007199254740992.0)) {  // 2^53: beyond it the count is neither exact nor ever reached
+    Log::Error("Run rejected: " + std::to_string(seconds) + " s in steps of " + std::to_string(step) +
+               " s is more steps than can be counted.");
+    return 0;
+  }
+  uint64_t steps = static_cast<uint64_t>(count);
   for (uint64_t i = 0; i < steps; ++i) Step(step);
   return steps;
 }
@@ -882,6 +927,7 @@ SceneObject* Engine::LoadTemplate(const std::string& name) {
     return nullptr;
   }
   SceneObject& root = CreateObject(name, templateStore_.get());
+  CallbackScope callback(callbackDepth_);
   b->second(root);
   loadedTemplates_[name] = &root;
   return &root;
@@ -903,7 +949,7 @@ bool Engine::LoadScene(const std::string& name) {
     Log::Error("No scene named \"" + name + "\" is registered.");
     return false;
   }
-  if (inStep_)
+  if (inStep_ || callbackDepth_ > 0)
     pendingScene_ = name;
   else
     DoSceneLoad(name);
@@ -913,6 +959,7 @@ bool Engine::LoadScene(const std::string& name) {
 void Engine::DoSceneLoad(const std::string& name) {
   auto it = scenes_.find(name);
   if (it == scenes_.end()) return;
+  CallbackScope callback(callbackDepth_);
   for (size_t i = roots_.size(); i-- > 0;) {
     if (i >= roots_.size()) continue;
     if (!roots_[i]->surviveLoad_) DestroyNow(*roots_[i]);

@@ -31,7 +31,8 @@ class Object;
 enum class LogLevel { Debug, Info, Warning, Error };
 const char* LogLevelName(LogLevel level);
 
-// Plain lines with a level. Sinks receive every line; by default lines go to standard error.
+// Plain lines with a level. Sinks receive every line; by default lines go to standard error. A
+// message with line breaks gives one line per part, and other control characters show as '?'.
 class Log {
  public:
   using Sink = std::function<void(LogLevel, std::string_view)>;
@@ -556,8 +557,10 @@ class Engine {
   void RegisterScene(const std::string& name, SceneBuilder builder);
   bool HasScene(const std::string& name) const;
   std::vector<std::string> SceneNames() const;
-  // Inside a step the load happens at the end of the frame; outside a step, at once. An unknown name
-  // logs an error and returns false.
+  // Inside a step the load happens at the end of the frame; outside a step, at once, unless it is
+  // asked for by game code the engine is running (a life call, a routine, a scene or template
+  // builder), which the load would pull the objects from under: then at the end of the next step.
+  // An unknown name logs an error and returns false.
   bool LoadScene(const std::string& name);
   const std::string& ActiveSceneName() const { return activeScene_; }
 
@@ -575,7 +578,8 @@ class Engine {
   // calls and routines, tweens, reactive timers, destruction and scene load. Rejects a zero,
   // negative or non-finite step with a log line and returns false.
   bool Step(double realSeconds = kFixedStep);
-  // Steps until `seconds` of real time have passed; returns the number of steps.
+  // Steps until `seconds` of real time have passed; returns the number of steps. A negative or
+  // non-finite length, a bad step, or more than 2^53 steps is rejected with a log line (0 steps).
   uint64_t Run(double seconds, double step = kFixedStep);
 
   // Input waits in a queue and is delivered at the start of the step its timestamp falls in.
@@ -651,6 +655,7 @@ class Engine {
   std::vector<int32_t> freeCalls_;
   uint64_t wakeSeq_ = 0;
   uint32_t runningSlot_ = 0;  // slot being resumed, 0 when none
+  int callbackDepth_ = 0;     // game code the engine is running (life calls, routines, builders)
 
   std::vector<InputEvent> inputQueue_;
   std::function<void(const InputEvent&)> inputRouter_;

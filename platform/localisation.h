@@ -67,7 +67,8 @@ class Localisation {
   // Logical-order UTF-8 text in display order for a right-to-left paragraph (see above).
   static std::string ReorderRightToLeft(std::string_view text);
   // Upper case by the invariant culture's rules: Latin, Greek, Cyrillic and Armenian letters
-  // change one for one (so "ß" stays); scripts without case are unchanged.
+  // change one for one by their simple Unicode mappings (so "ß" stays); other scripts, Georgian
+  // among them, are unchanged.
   static std::string ToUpper(std::string_view text);
 
  private:

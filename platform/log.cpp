@@ -1,5 +1,9 @@
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "platform/engine.h"
 
@@ -29,6 +33,31 @@ const char* LogLevelName(LogLevel level) {
   return "?";
 }
 
+namespace {
+bool IsControl(char ch) {
+  auto c = static_cast<unsigned char>(ch);
+  return (c < 0x20 && c != '\t') || c == 0x7f;
+}
+
+// A message as the plain lines it is written as: split at its line breaks (a closing one adds no
+// line), other control characters shown as '?', so that text taken from data can neither forge a
+// line nor drive the terminal.
+std::vector<std::string> PlainLines(std::string_view text) {
+  std::vector<std::string> lines(1);
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\n') {
+      if (i + 1 < text.size()) lines.emplace_back();
+    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      continue;
+    } else {
+      lines.back().push_back(IsControl(c) ? '?' : c);
+    }
+  }
+  return lines;
+}
+}  // namespace
+
 void Log::Write(LogLevel level, std::string_view text) {
   auto& st = State();
   std::vector<Sink> sinks;
@@ -39,8 +68,17 @@ void Log::Write(LogLevel level, std::string_view text) {
     for (auto& [token, sink] : st.sinks) sinks.push_back(sink);
     toStderr = st.sinks.empty() || st.echo;
   }
-  if (toStderr) std::fprintf(stderr, "%s: %.*s\n", LogLevelName(level), static_cast<int>(text.size()), text.data());
-  for (auto& sink : sinks) sink(level, text);
+  std::vector<std::string> split;
+  if (std::any_of(text.begin(), text.end(), IsControl)) split = PlainLines(text);
+  auto emit = [&](std::string_view line) {
+    if (toStderr) std::fprintf(stderr, "%s: %.*s\n", LogLevelName(level), static_cast<int>(line.size()), line.data());
+    for (auto& sink : sinks) sink(level, line);
+  };
+  if (split.empty()) {
+    emit(text);
+  } else {
+    for (const auto& line : split) emit(line);
+  }
 }
 
 int Log::AddSink(Sink sink) {
@@ -121,7 +159,12 @@ float RandomGenerator::Value() {
 }
 
 float RandomGenerator::Range(float min, float max) {
-  float v = min + (max - min) * Value();
+  const float t = Value();
+  const float span = max - min;
+  // A span wider than the largest float is worked out in double, which holds it.
+  float v = std::isinf(span) && std::isfinite(min) && std::isfinite(max)
+                ? static_cast<float>(min + (static_cast<double>(max) - min) * t)
+                : min + span * t;
   float lo = min < max ? min : max, hi = min < max ? max : min;
   return v < lo ? lo : (v > hi ? hi : v);
 }

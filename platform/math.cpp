@@ -35,25 +35,22 @@ Quat Quat::FromEuler(Vec3 d) {
 }
 
 Vec3 Quat::ToEuler() const {
-  // Rotation matrix entries of R = Ry Rx Rz.
-  float m02 = 2 * (x * z + w * y);
-  float m12 = 2 * (y * z - w * x);
-  float m22 = 1 - 2 * (x * x + y * y);
+  // Rotation matrix entries of R = Ry Rx Rz: row 1 is (cos x sin z, cos x cos z, -sin x).
+  float m00 = 1 - 2 * (y * y + z * z);
+  float m01 = 2 * (x * y - w * z);
   float m10 = 2 * (x * y + w * z);
   float m11 = 1 - 2 * (x * x + z * z);
-  float m00 = 1 - 2 * (y * y + z * z);
+  float m12 = 2 * (y * z - w * x);
   float m20 = 2 * (x * z - w * y);
-  float sx = -m12;
-  sx = sx > 1 ? 1 : (sx < -1 ? -1 : sx);
-  float ex = std::asin(sx);
-  float ey, ez;
-  if (std::fabs(sx) < 0.9999f) {
-    ey = std::atan2(m02, m22);
-    ez = std::atan2(m10, m11);
-  } else {
-    ey = std::atan2(-m20, m00);
-    ez = 0;
-  }
+  float m21 = 2 * (y * z + w * x);
+  float cosX = std::hypot(m10, m11);
+  float ex = std::atan2(-m12, cosX);
+  // Straight up or down, y and z turn about the same axis: z is taken as 0 and y carries both.
+  float ez = cosX < 1e-5f ? 0.0f : std::atan2(m10, m11);
+  // y from R Rz^-1 = Ry Rx, whose first column is (cos y, 0, -sin y): well conditioned even where
+  // cos x is small and the angles of y and z alone are not.
+  float sz = std::sin(ez), cz = std::cos(ez);
+  float ey = std::atan2(m21 * sz - m20 * cz, m00 * cz - m01 * sz);
   return {Wrap360(ex * kRadToDeg), Wrap360(ey * kRadToDeg), Wrap360(ez * kRadToDeg)};
 }
 

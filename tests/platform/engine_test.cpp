@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -91,9 +92,11 @@ TEST_F(EngineTest, DisabledComponentGetsNoFirstFrameUntilEnabled) {
   EXPECT_EQ(Take(), (Lines{"a:create", "a:enable", "a:disable"}));
   engine.Step();
   EXPECT_TRUE(Take().empty());
+  AddProbe(engine.CreateObject("b"), "b");
   p.SetEnabled(true);
   engine.Step();
-  EXPECT_EQ(Take(), (Lines{"a:enable", "a:first", "a:update"}));
+  // First-frame calls keep the order of creation, not the order of enabling.
+  EXPECT_EQ(Take(), (Lines{"b:create", "b:enable", "a:enable", "a:first", "b:first", "a:update", "b:update"}));
 }
 
 TEST_F(EngineTest, UpdatesFollowCreationOrderAndNewComponentsWaitAFrame) {
@@ -145,6 +148,24 @@ TEST_F(EngineTest, DestroyMidFrameTakesEffectAtTheEndOfTheFrameWithChildren) {
   EXPECT_EQ(engine.Roots().size(), 1u);
 }
 
+TEST_F(EngineTest, ObjectAddedToADyingTreeIsDestroyedWithIt) {
+  struct Spawner : Component {
+    EngineTest* test = nullptr;
+    void OnDestroy() override {
+      SceneObject& self = *GetSceneObject();
+      test->AddProbe(self.GetEngine().CreateObject("late", &self), "late");
+    }
+  };
+  auto& o = engine.CreateObject("parent");
+  o.AddComponent<Spawner>().test = this;
+  engine.Destroy(o);
+  engine.Step();
+  EXPECT_EQ(Take(), (Lines{"late:create", "late:enable", "late:disable", "late:destroy"}));
+  EXPECT_TRUE(engine.Roots().empty());
+  engine.Step();  // nothing of the freed tree is left in the step's lists
+  EXPECT_TRUE(Take().empty());
+}
+
 TEST_F(EngineTest, DestroyAfterDelayWaitsScaledTime) {
   auto& o = engine.CreateObject("a");
   Ref<SceneObject> ref(&o);
@@ -153,6 +174,20 @@ TEST_F(EngineTest, DestroyAfterDelayWaitsScaledTime) {
   EXPECT_TRUE(ref);
   engine.Run(0.02);
   EXPECT_FALSE(ref);
+}
+
+TEST_F(EngineTest, NonFiniteDestroyDelayIsReportedAndTakesEffectAtTheEndOfTheFrame) {
+  LogCapture capture;
+  auto& o = engine.CreateObject("a");
+  auto& q = engine.CreateObject("b").AddComponent<Quiet>();
+  Ref<SceneObject> object(&o);
+  Ref<Quiet> component(&q);
+  engine.Destroy(o, NAN);
+  engine.Destroy(q, INFINITY);
+  engine.Step();
+  EXPECT_FALSE(object);
+  EXPECT_FALSE(component);
+  EXPECT_EQ(capture.Count(LogLevel::Error), 2u);
 }
 
 TEST_F(EngineTest, DestroyingAComponentLeavesItsObject) {
@@ -229,13 +264,27 @@ TEST_F(EngineTest, WorldPlacementComposesParents) {
   EXPECT_NEAR(b.LocalEulerAngles().z, 90, 1e-3);
 }
 
+// The angle in degrees between two rotations, worked out in double so that it resolves far below
+// the float precision of the inputs.
+double DegreesBetween(Quat a, Quat b) {
+  double dot = std::fabs(double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z + double(a.w) * b.w);
+  double cx = double(a.w) * b.x - double(a.x) * b.w - double(a.y) * b.z + double(a.z) * b.y;
+  double cy = double(a.w) * b.y + double(a.x) * b.z - double(a.y) * b.w - double(a.z) * b.x;
+  double cz = double(a.w) * b.z - double(a.x) * b.y + double(a.y) * b.x - double(a.z) * b.w;
+  return 2 * std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz), dot) * 180 / 3.14159265358979323846;
+}
+
 TEST(QuatTest, EulerRoundTrips) {
-  for (Vec3 e : {Vec3{10, 20, 30}, Vec3{0, 0, 270}, Vec3{45, 0, 0}, Vec3{300, 120, 15}}) {
-    Vec3 back = Quat::FromEuler(e).ToEuler();
-    Quat a = Quat::FromEuler(e), b = Quat::FromEuler(back);
-    float dot = std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
-    EXPECT_NEAR(dot, 1.0f, 1e-5) << e.x << "," << e.y << "," << e.z;
+  // Pitches close to straight up or down, where yaw and roll nearly coincide, included.
+  for (Vec3 e : {Vec3{10, 20, 30}, Vec3{0, 0, 270}, Vec3{45, 0, 0}, Vec3{300, 120, 15}, Vec3{89.5f, 30, 40},
+                 Vec3{-89.3f, 20, 50}, Vec3{270.9f, 200, 10}, Vec3{90, 30, 40}, Vec3{-90, 0, 75}}) {
+    Quat a = Quat::FromEuler(e);
+    EXPECT_LT(DegreesBetween(a, Quat::FromEuler(a.ToEuler())), 0.01) << e.x << "," << e.y << "," << e.z;
   }
+  Vec3 upright = Quat::FromEuler({90, 30, 0}).ToEuler();
+  EXPECT_NEAR(upright.x, 90, 1e-2);
+  EXPECT_NEAR(upright.y, 30, 1e-2);
+  EXPECT_NEAR(upright.z, 0, 1e-2);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -282,6 +331,11 @@ TEST_F(EngineTest, BadStepsAndTimeScalesAreRejected) {
   for (double bad : {0.0, -1.0, std::nan(""), static_cast<double>(INFINITY)}) EXPECT_FALSE(engine.Step(bad)) << bad;
   EXPECT_EQ(engine.FrameCount(), 0u);
   EXPECT_EQ(capture.Count(LogLevel::Error), 4u);
+  // More steps than can be counted.
+  EXPECT_EQ(engine.Run(1e300, 1e-300), 0u);
+  EXPECT_EQ(engine.Run(1e30, 1e-10), 0u);
+  EXPECT_EQ(capture.Count(LogLevel::Error), 6u);
+  EXPECT_EQ(engine.FrameCount(), 0u);
   EXPECT_FALSE(engine.SetTimeScale(-1));
   EXPECT_FALSE(engine.SetTimeScale(NAN));
   EXPECT_EQ(engine.TimeScale(), 1.0f);
@@ -371,6 +425,21 @@ TEST_F(EngineTest, NextFrameWaitsExactlyOneStep) {
   w.StartRoutine("frames", w.Frames(3));
   engine.Run(5 * Engine::kFixedStep);
   EXPECT_EQ(w.resumes, (std::vector<double>{2, 3, 4}));
+}
+
+TEST_F(EngineTest, RoutineStartedWhileAnotherEngineIsCurrentWaitsOnItsOwn) {
+  auto& w = engine.CreateObject("w").AddComponent<Waiter>();
+  w.waits = {0.5f, 0.25f};
+  Engine other;  // the newest engine is current
+  ASSERT_EQ(&Engine::Current(), &other);
+  w.StartRoutine("run", w.Run());
+  EXPECT_EQ(other.PendingRoutineCount(), 0u);
+  EXPECT_EQ(engine.PendingRoutineCount(), 1u);
+  EXPECT_EQ(&Engine::Current(), &other);
+  engine.Run(1.0);
+  ASSERT_EQ(w.resumes.size(), 2u);
+  EXPECT_DOUBLE_EQ(w.resumes[0], 0.5);
+  EXPECT_DOUBLE_EQ(w.resumes[1], 0.75);
 }
 
 TEST_F(EngineTest, StoppingAndDeactivationCancelPendingRoutines) {
@@ -566,6 +635,43 @@ TEST_F(EngineTest, SceneLoadKeepsOnlySurvivorsAndRebuilds) {
   EXPECT_TRUE(capture.Contains("No scene named \"SC Nowhere\""));
 }
 
+TEST_F(EngineTest, SceneLoadAskedForByGameCodeOutsideAStepWaitsForTheEndOfTheNextStep) {
+  struct Loader : Component {
+    std::string next;
+    void OnCreate() override {
+      if (!next.empty()) GetSceneObject()->GetEngine().LoadScene(next);
+    }
+    Routine Later() {
+      GetSceneObject()->GetEngine().LoadScene(next);
+      co_await NextFrame{};
+    }
+  };
+  engine.RegisterScene("SC First", [](Engine& e) {
+    e.CreateObject("first").AddComponent<Loader>().next = "SC Second";
+    e.CreateObject("first, later part").AddComponent<Loader>();
+  });
+  engine.RegisterScene("SC Second", [](Engine& e) { e.CreateObject("second").AddComponent<Loader>().next = ""; });
+
+  // A creation call during the scene's own load asks for the next scene.
+  engine.LoadScene("SC First");
+  EXPECT_NE(engine.FindObject("first, later part"), nullptr);
+  EXPECT_EQ(engine.FindObject("second"), nullptr);
+  engine.Step();
+  EXPECT_EQ(engine.FindObject("first"), nullptr);
+  EXPECT_NE(engine.FindObject("second"), nullptr);
+
+  // So does a routine started between steps.
+  auto& loader = *engine.FindObject("second")->GetComponent<Loader>();
+  loader.next = "SC First";
+  loader.StartRoutine("later", loader.Later());
+  EXPECT_NE(engine.FindObject("second"), nullptr);
+  engine.Step();
+  EXPECT_EQ(engine.FindObject("second"), nullptr);
+  EXPECT_EQ(engine.ActiveSceneName(), "SC First");
+  engine.Step();  // whose creation call asked for the second scene again
+  EXPECT_EQ(engine.ActiveSceneName(), "SC Second");
+}
+
 TEST_F(EngineTest, OnlyTopLevelObjectsSurviveSceneLoads) {
   LogCapture capture;
   auto& a = engine.CreateObject("a");
@@ -639,6 +745,16 @@ TEST(RandomTest, DistributionsStayInTheirRanges) {
   EXPECT_EQ(g.Range(5, 5), 5);
   EXPECT_EQ(g.Range(5, 2), 5);
   EXPECT_EQ(g.Range(1.5f, 1.5f), 1.5f);
+
+  // A range wider than the largest float still spreads over both halves.
+  int negative = 0, positive = 0;
+  for (int i = 0; i < 1000; ++i) {
+    float r = g.Range(-FLT_MAX, FLT_MAX);
+    ASSERT_TRUE(r >= -FLT_MAX && r <= FLT_MAX) << r;
+    (r < 0 ? negative : positive)++;
+  }
+  EXPECT_GT(negative, 400);
+  EXPECT_GT(positive, 400);
 }
 
 TEST(RandomTest, EngineGeneratorIsSeedable) {

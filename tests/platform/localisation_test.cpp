@@ -206,6 +206,10 @@ TEST(Localisation, ToUpperUsesInvariantOneForOneRules) {
       {"level 2", "LEVEL 2"}, {"straße", "STRAßE"}, {"été ÿ", "ÉTÉ Ÿ"},   {"ıi", "II"},
       {"łĺžŋ", "ŁĹŽŊ"},       {"σοφός", "ΣΟΦΌΣ"},   {"привет ё", "ПРИВЕТ Ё"}, {"שלב", "שלב"},
       {"µ", "Μ"},             {"ÀÉ÷", "ÀÉ÷"},
+      // Beyond Latin-1 and the basic Greek and Cyrillic letters.
+      {"thương", "THƯƠNG"},   {"știți", "ȘTIȚI"},   {"nǐ hǎo", "NǏ HǍO"},   {"ərz ɛ ɔ", "ƏRZ Ɛ Ɔ"},
+      {"ǆ ǅ", "Ǆ Ǆ"},         {"ἀᾳ ϐ", "Ἀᾼ Β"},     {"ⅻ", "Ⅻ"},             {"ꙁ ᲀ", "Ꙁ В"},
+      {"ŉ ΐ", "ŉ ΐ"},         {"ა", "ა"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
