@@ -34,8 +34,14 @@ class AudioUnit : public Component {
   float Pitch() const { return pitch; }
   void SetPitch(float multiplier);
 
-  Vec3 Position() const { return Owner().Position(); }
-  void SetPosition(Vec3 world) { Owner().SetPosition(world); }
+  // The player's world position; a kept record of a destroyed player reads the origin and moves nowhere.
+  Vec3 Position() const {
+    const SceneObject* o = GetSceneObject();
+    return o ? o->Position() : Vec3();
+  }
+  void SetPosition(Vec3 world) {
+    if (SceneObject* o = GetSceneObject()) o->SetPosition(world);
+  }
 
   // Writing true starts the sound; writing false stops it, through its fade-out when it has one.
   bool IsPlaying() const;

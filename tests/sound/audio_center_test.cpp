@@ -78,7 +78,10 @@ TEST_F(AudioCenterTest, WithoutRecycleFinishedPlayersAreDestroyedAndSkipped) {
   AudioUnit* unit = center->Play(Definition(0.05f));
   unit->id = 4;
   EXPECT_EQ(center->GetAudioUnit(4), unit);
+  auto record = unit->RecordOf<AudioUnit>();  // a caller that kept its player
   Run(0.1);
+  EXPECT_EQ(record->Position(), Vec3()) << "a kept record of a destroyed player reads safely";
+  record->SetPosition(Vec3(1, 2, 3));
   ASSERT_EQ(center->AudioUnits().size(), 1u) << "the list keeps a stale entry";
   EXPECT_FALSE(center->AudioUnits()[0]);
   EXPECT_EQ(center->GetAudioUnit(4), nullptr);
