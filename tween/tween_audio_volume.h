@@ -2,7 +2,7 @@
 // Animates the audio source's volume. With `relative` the value is added to the origin (the volume when first
 // needed), else with `multiplier` it multiplies the origin.
 #include "platform/audio.h"
-#include "tween/tween_component.h"
+#include "tween/value_tween.h"
 
 namespace procession {
 
@@ -19,25 +19,13 @@ inline constexpr TweenTraits kTweenAudioVolumeTraits{
     .outSteps = TweenOutSteps::StateEventDestroyDeactivate,
 };
 
-class TweenAudioVolume : public TweenComponent<TweenAudioVolume, float, kTweenAudioVolumeTraits> {
+class TweenAudioVolume
+    : public ValueTween<TweenAudioVolume, kTweenAudioVolumeTraits, AudioSource, &AudioSource::Volume, &AudioSource::SetVolume> {
  public:
   TweenAudioVolume() {
     valueIn = 2;
     valueOut = 1;
   }
-
-  bool relative = false;
-  bool multiplier = false;
-
-  float OriginValue() const { return origin_->value; }
-
- private:
-  friend TweenComponent;
-  void FindTargets();
-  void WriteTarget(float value);
-
-  Transient<Ref<AudioSource>> source_;
-  Transient<TweenOrigin<float>> origin_;
 };
 
 }  // namespace procession

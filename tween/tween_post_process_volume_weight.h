@@ -3,7 +3,7 @@
 // move at once: it has no delays. With `relative` the value is added to the origin (the weight
 // when first needed), else with `multiplier` it multiplies the origin.
 #include "platform/postprocess.h"
-#include "tween/tween_component.h"
+#include "tween/value_tween.h"
 
 namespace procession {
 
@@ -20,7 +20,7 @@ inline constexpr TweenTraits kTweenPostProcessVolumeWeightTraits{
 };
 
 class TweenPostProcessVolumeWeight
-    : public TweenComponent<TweenPostProcessVolumeWeight, float, kTweenPostProcessVolumeWeightTraits> {
+    : public ValueTween<TweenPostProcessVolumeWeight, kTweenPostProcessVolumeWeightTraits, PostProcessVolume, &PostProcessVolume::Weight, &PostProcessVolume::SetWeight> {
  public:
   TweenPostProcessVolumeWeight() {
     valueIn = 1;
@@ -28,19 +28,6 @@ class TweenPostProcessVolumeWeight
     timeIn = 1;
     timeOut = 1;
   }
-
-  bool relative = false;
-  bool multiplier = false;
-
-  float OriginValue() const { return origin_->value; }
-
- private:
-  friend TweenComponent;
-  void FindTargets();
-  void WriteTarget(float value);
-
-  Transient<Ref<PostProcessVolume>> volume_;
-  Transient<TweenOrigin<float>> origin_;
 };
 
 }  // namespace procession
