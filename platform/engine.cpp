@@ -773,17 +773,18 @@ bool Engine::Step(double realSeconds) {
     std::stable_sort(inputQueue_.begin(), inputQueue_.end(), [](auto& a, auto& b) { return a.time < b.time; });
     size_t n = 0;
     while (n < inputQueue_.size() && inputQueue_[n].time <= realNow_) ++n;
-    std::vector<InputEvent> due(inputQueue_.begin(), inputQueue_.begin() + static_cast<long>(n));
+    inputDue_.assign(inputQueue_.begin(), inputQueue_.begin() + static_cast<long>(n));
     inputQueue_.erase(inputQueue_.begin(), inputQueue_.begin() + static_cast<long>(n));
     if (inputRouter_)
-      for (auto& ev : due) inputRouter_(ev);
+      for (auto& ev : inputDue_) inputRouter_(ev);
+    inputDue_.clear();
   }
 
   // 2. First-frame calls of components created before this step, in creation order (they were
   // queued in the order they were enabled).
   if (!firstFrameQueue_.empty()) {
-    std::vector<Component*> queue;
-    queue.swap(firstFrameQueue_);
+    std::vector<Component*>& queue = firstFrameRunning_;
+    queue.swap(firstFrameQueue_);  // calls below may queue components for the next step
     std::sort(queue.begin(), queue.end(), [](const Component* a, const Component* b) { return a->order_ < b->order_; });
     for (size_t i = 0; i < queue.size(); ++i) {
       Component* c = queue[i];
@@ -794,6 +795,7 @@ bool Engine::Step(double realSeconds) {
       c->firstFrameDone_ = true;
       c->OnFirstFrame();
     }
+    queue.clear();
   }
 
   // 3. Updates in creation order. Components created during this loop start next step.

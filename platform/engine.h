@@ -635,6 +635,7 @@ class Engine {
   // end of the step.
   std::vector<Component*> updateList_;
   std::vector<Component*> firstFrameQueue_;
+  std::vector<Component*> firstFrameRunning_;  // the queue taken by a step; kept for its capacity
   std::vector<Component*> deferredCreation_;
   int buildDepth_ = 0;
   uint64_t nextOrder_ = 0;
@@ -658,6 +659,7 @@ class Engine {
   int callbackDepth_ = 0;     // game code the engine is running (life calls, routines, builders)
 
   std::vector<InputEvent> inputQueue_;
+  std::vector<InputEvent> inputDue_;  // the events a step delivers; kept for its capacity
   std::function<void(const InputEvent&)> inputRouter_;
   std::function<void()> phaseHandlers_[2];
   std::vector<std::pair<int, std::function<void()>>> endOfStepHooks_;
