@@ -23,7 +23,8 @@ bool TakeOptionValue(const std::vector<std::string>& args, size_t& i, std::strin
 
 enum class OptionRead { Taken, NotCommon, Bad };
 // Reads args[i] (and its value) when it is one of the shared options.
-OptionRead ReadCommonOption(const std::vector<std::string>& args, size_t& i, CommonOptions& options, std::string& error);
+OptionRead ReadCommonOption(const std::vector<std::string>& args, size_t& i, CommonOptions& options,
+                            std::string& error);
 
 // A whole finite number.
 bool ParseDouble(const std::string& text, double& out);

@@ -1,8 +1,8 @@
 #include "app/headless_runner.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -220,7 +220,8 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
     err << "procession-headless: " << error << "\n";
     return 2;
   }
-  int sink = Log::AddSink([&out](LogLevel level, std::string_view text) { out << LogLevelName(level) << ": " << text << "\n"; });
+  int sink = Log::AddSink(
+      [&out](LogLevel level, std::string_view text) { out << LogLevelName(level) << ": " << text << "\n"; });
   // Headless always mixes on the null output, advanced by the frame clock, so a run sounds (and
   // records) the same on every machine.
   AudioSystem audio(AudioSettings::FromSettings());

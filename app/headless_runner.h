@@ -16,11 +16,11 @@ struct HeadlessOptions : CommonOptions {
   double step = 1.0 / 1024.0;
   uint64_t seed = 1;
   float timeScale = 1;
-  std::string pngDir;        // empty: no pictures
-  double every = 0.5;        // seconds of real time between pictures
+  std::string pngDir;  // empty: no pictures
+  double every = 0.5;  // seconds of real time between pictures
   int pngWidth = 540;
   int pngHeight = 960;
-  std::string wavFile;       // empty: the mix is not recorded
+  std::string wavFile;  // empty: the mix is not recorded
   bool listScenes = false;
 };
 

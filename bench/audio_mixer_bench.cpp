@@ -50,8 +50,8 @@ void BM_Mix32VoicesVariedPitch(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   core.SetConsumerAttached(false);
-  state.counters["realtime_x"] = benchmark::Counter(static_cast<double>(state.iterations()) * frames / kRate,
-                                                    benchmark::Counter::kIsRate);
+  state.counters["realtime_x"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * frames / kRate, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Mix32VoicesVariedPitch)->Arg(512)->Arg(256)->Unit(benchmark::kMicrosecond);
 

@@ -55,9 +55,8 @@ void BM_Advance10000FloatTweens(benchmark::State& state) {
     tweens.Advance(1.f / 1024, 1.f / 1024);
     benchmark::ClobberMemory();
   }
-  state.counters["per_tween"] = benchmark::Counter(static_cast<double>(kTweens),
-                                                   benchmark::Counter::kIsIterationInvariantRate |
-                                                       benchmark::Counter::kInvert);
+  state.counters["per_tween"] = benchmark::Counter(
+      static_cast<double>(kTweens), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   if (tweens.RunningCount() != kTweens) state.SkipWithError("tweens finished early");
 }
 BENCHMARK(BM_Advance10000FloatTweens)->Repetitions(9)->ReportAggregatesOnly(true);
@@ -78,9 +77,8 @@ void BM_Step10000TweenAlphas(benchmark::State& state) {
   for (TweenAlpha* alpha : members) alpha->Out();
   engine.Step();
   for (auto _ : state) engine.Step();
-  state.counters["per_tween"] = benchmark::Counter(static_cast<double>(kTweens),
-                                                   benchmark::Counter::kIsIterationInvariantRate |
-                                                       benchmark::Counter::kInvert);
+  state.counters["per_tween"] = benchmark::Counter(
+      static_cast<double>(kTweens), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   if (Tweening::For(engine).RunningCount() != kTweens) state.SkipWithError("tweens finished early");
 }
 BENCHMARK(BM_Step10000TweenAlphas)->Repetitions(9)->ReportAggregatesOnly(true);
@@ -120,8 +118,8 @@ void BM_Step300PulseRestarts(benchmark::State& state) {
   const long long count = allocations.load() - before;
   state.counters["allocs_per_step"] =
       benchmark::Counter(static_cast<double>(count) / static_cast<double>(state.iterations()));
-  state.counters["per_restart"] = benchmark::Counter(
-      300.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_restart"] =
+      benchmark::Counter(300.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   if (count != 0) state.SkipWithError("restarting animations allocated once warm");
 }
 BENCHMARK(BM_Step300PulseRestarts)->Repetitions(9)->ReportAggregatesOnly(true);

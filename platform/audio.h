@@ -19,7 +19,7 @@ namespace procession {
 namespace detail {
 class AudioCore;
 class AudioOutput;
-}
+}  // namespace detail
 class AudioMixer;
 class AudioSystem;
 
@@ -82,7 +82,7 @@ class AudioMixerGroup {
   explicit operator bool() const { return core_ != nullptr; }
   bool operator==(const AudioMixerGroup& o) const { return core_ == o.core_ && index_ == o.index_; }
   int Index() const { return index_; }  // -1 when empty
-  std::string_view Name() const;         // empty when empty
+  std::string_view Name() const;        // empty when empty
 
  private:
   friend class AudioMixer;
@@ -108,7 +108,7 @@ class AudioMixer {
   explicit operator bool() const { return core_ != nullptr; }
   bool operator==(const AudioMixer& o) const { return core_ == o.core_; }
 
-  AudioMixerGroup Group(int index) const;           // empty for an index outside 0..4
+  AudioMixerGroup Group(int index) const;                  // empty for an index outside 0..4
   AudioMixerGroup FindGroup(std::string_view name) const;  // by group name; empty when unknown
   // Exposed parameters, in decibels. Unknown names (and empty handles) log an error and return false.
   bool SetFloat(std::string_view parameter, float decibels);

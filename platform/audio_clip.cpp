@@ -154,7 +154,8 @@ void ConvertWav(const WavInfo& info, const unsigned char* in, size_t values, flo
         case 2: v = static_cast<int16_t>(U16(in)) / 32768.f; break;
         case 3: {
           int32_t s = static_cast<int32_t>(static_cast<uint32_t>(in[0]) << 8 | static_cast<uint32_t>(in[1]) << 16 |
-                                           static_cast<uint32_t>(in[2]) << 24) >> 8;
+                                           static_cast<uint32_t>(in[2]) << 24) >>
+                      8;
           v = static_cast<float>(s) / 8388608.f;
           break;
         }

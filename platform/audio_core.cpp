@@ -210,9 +210,7 @@ void AudioCore::Apply(const AudioCommand& c) {
       v.generation = c.generation;
       if (v.frames > 0) v.position = std::clamp(c.position, 0.0, static_cast<double>(v.frames - 1));
       break;
-    case AudioCommand::Kind::Release:
-      v = Voice{};
-      break;
+    case AudioCommand::Kind::Release: v = Voice{}; break;
   }
 }
 

@@ -55,8 +55,8 @@ struct AudioCommand {
   const float* data = nullptr;  // Play: the clip's samples, kept alive by the game side
   int32_t channels = 0;
   int64_t frames = 0;
-  double rate = 1;        // Play: clip frames per output frame at pitch 1
-  double position = 0;    // Play, Seek: clip frame
+  double rate = 1;      // Play: clip frames per output frame at pitch 1
+  double position = 0;  // Play, Seek: clip frame
   int64_t delayFrames = 0;
 };
 
@@ -77,7 +77,7 @@ class AudioCore {
   int VoiceCount() const { return static_cast<int>(voices_.size()); }
 
   // ---- game thread ----
-  int AcquireVoice();                 // -1 when every voice is taken (logged once)
+  int AcquireVoice();  // -1 when every voice is taken (logged once)
   void ReleaseVoice(int voice);
   // A new play or jump number for `voice`, never 0 and never reused while the voice is shared out
   // again, so a report of an earlier owner is never taken for the current one.

@@ -9,10 +9,9 @@ namespace procession {
 namespace {
 // Index order matches the game's routing enumeration: sound effects, music, UI, environment,
 // overlay music.
-constexpr std::string_view kGroupNames[AudioMixer::kGroupCount] = {"Sound FX", "Music", "UI", "Env",
-                                                                    "Overlay Music"};
-constexpr std::string_view kParameterNames[AudioMixer::kGroupCount] = {
-    "Sound FX Volume", "Music Volume", "UI Volume", "Env Volume", "Overlay Music Volume"};
+constexpr std::string_view kGroupNames[AudioMixer::kGroupCount] = {"Sound FX", "Music", "UI", "Env", "Overlay Music"};
+constexpr std::string_view kParameterNames[AudioMixer::kGroupCount] = {"Sound FX Volume", "Music Volume", "UI Volume",
+                                                                       "Env Volume", "Overlay Music Volume"};
 
 int ParameterIndex(std::string_view name) {
   for (int i = 0; i < AudioMixer::kGroupCount; ++i)

@@ -5,8 +5,8 @@
 
 #include "platform/audio.h"
 #include "platform/audio_core.h"
-#include "platform/settings.h"
 #include "platform/sdl/sdl_audio_device.h"
+#include "platform/settings.h"
 #include "platform/wav_writer.h"
 
 namespace procession {
@@ -162,8 +162,7 @@ AudioOutputKind AudioSystem::OpenOutput(Engine& engine) {
   }
   if (device) {
     Log::Info("Audio: output through SDL driver \"" + device->DriverName() + "\", " +
-              std::to_string(device->BufferFrames()) + " frames at " + std::to_string(settings_.sampleRate) +
-              " Hz");
+              std::to_string(device->BufferFrames()) + " frames at " + std::to_string(settings_.sampleRate) + " Hz");
     output_ = std::make_unique<DeviceOutput>(std::move(device));
     outputKind_ = AudioOutputKind::Device;
     return outputKind_;

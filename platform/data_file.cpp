@@ -44,8 +44,7 @@ DataValue Convert(const Json& j) {
       v.kind = DataValue::Kind::Object;
       for (const auto& [key, item] : j.items()) v.members.emplace_back(key, Convert(item));
       break;
-    default:
-      break;
+    default: break;
   }
   return v;
 }

@@ -17,8 +17,8 @@ class DataValue {
   double number = 0;
   bool integral = false;  // a number written without fraction or exponent
   std::string text;
-  std::vector<DataValue> items;                              // Array, in order
-  std::vector<std::pair<std::string, DataValue>> members;    // Object, in file order
+  std::vector<DataValue> items;                            // Array, in order
+  std::vector<std::pair<std::string, DataValue>> members;  // Object, in file order
 
   bool IsNumber() const { return kind == Kind::Number; }
   bool IsString() const { return kind == Kind::String; }

@@ -78,7 +78,7 @@ struct Engine::Wake {
   uint64_t frame;  // frame the wait began in; never resumed in that frame
   uint32_t slot;   // routine slot, or 0 for a timed call
   uint32_t gen;
-  int32_t call;    // index into timedCalls_ when slot is 0
+  int32_t call;  // index into timedCalls_ when slot is 0
 };
 
 struct Engine::TimedCall {
@@ -129,7 +129,8 @@ uint64_t Time::Frame() { return Engine::Current().FrameCount(); }
 // ---------------------------------------------------------------------------------------------
 // Components
 
-Component::Component(const Component& other) : Object(other), std::enable_shared_from_this<Component>(), enabled_(other.enabled_) {}
+Component::Component(const Component& other)
+    : Object(other), std::enable_shared_from_this<Component>(), enabled_(other.enabled_) {}
 
 Component::~Component() = default;
 
@@ -491,7 +492,8 @@ SceneObject* Engine::FindObject(std::string_view name) const {
 void Engine::Destroy(SceneObject& object, float delay) {
   if (object.isTemplateStore_) return;
   if (!std::isfinite(delay)) {
-    Log::Error("Destroy of '" + object.Name() + "' asked for a non-finite delay; it is destroyed at the end of the frame.");
+    Log::Error("Destroy of '" + object.Name() +
+               "' asked for a non-finite delay; it is destroyed at the end of the frame.");
     delay = 0;
   }
   object.destroyPending_ = true;

@@ -496,13 +496,13 @@ class SceneObject final : public Object {
 
 // Frame time of the current engine, read by game code.
 struct Time {
-  static float Delta();         // scaled seconds of the current step
-  static float RealDelta();     // real seconds of the current step
-  static double Now();          // scaled clock
-  static double RealNow();      // real clock
+  static float Delta();      // scaled seconds of the current step
+  static float RealDelta();  // real seconds of the current step
+  static double Now();       // scaled clock
+  static double RealNow();   // real clock
   static float Scale();
   static void SetScale(float scale);
-  static uint64_t Frame();      // number of the current step, from 1
+  static uint64_t Frame();  // number of the current step, from 1
 };
 
 enum class StepPhase { Tweens, ReactiveTimers };

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iterator>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -117,6 +117,7 @@ struct UpperRun {
   int32_t delta;
   uint8_t stride;
 };
+// clang-format off
 constexpr UpperRun kUpperRuns[] = {
     {0x0180, 0x0180, 195, 1}, {0x0183, 0x0185, -1, 2}, {0x0188, 0x0188, -1, 1}, {0x018C, 0x018C, -1, 1},
     {0x0192, 0x0192, -1, 1}, {0x0195, 0x0195, 97, 1}, {0x0199, 0x0199, -1, 1}, {0x019A, 0x019A, 163, 1},
@@ -156,6 +157,7 @@ constexpr UpperRun kUpperRuns[] = {
     {0xA794, 0xA794, 48, 1}, {0xA797, 0xA7A9, -1, 2}, {0xA7B5, 0xA7C3, -1, 2}, {0xA7C8, 0xA7CA, -1, 2},
     {0xA7D1, 0xA7D1, -1, 1}, {0xA7D7, 0xA7D9, -1, 2}, {0xA7F6, 0xA7F6, -1, 1}, {0xAB53, 0xAB53, -928, 1},
 };
+// clang-format on
 
 char32_t UpperFromRuns(char32_t c) {
   auto it = std::upper_bound(std::begin(kUpperRuns), std::end(kUpperRuns), c,
@@ -187,8 +189,7 @@ char32_t UpperOf(char32_t c) {
   if (c == 0x3CD || c == 0x3CE) return c - 0x3F;
   if (c >= 0x430 && c <= 0x44F) return c - 0x20;
   if (c >= 0x450 && c <= 0x45F) return c - 0x50;
-  if ((c >= 0x460 && c <= 0x481) || (c >= 0x48A && c <= 0x4BF) || (c >= 0x4D0 && c <= 0x52F))
-    return odd() ? c - 1 : c;
+  if ((c >= 0x460 && c <= 0x481) || (c >= 0x48A && c <= 0x4BF) || (c >= 0x4D0 && c <= 0x52F)) return odd() ? c - 1 : c;
   if (c >= 0x4C1 && c <= 0x4CE) return odd() ? c : c - 1;
   if (c == 0x4CF) return 0x4C0;
   if (c >= 0x561 && c <= 0x586) return c - 0x30;
@@ -256,7 +257,8 @@ bool Localisation::LoadText(std::string_view language, std::string_view text, st
       if (!value.is_string()) return refuse("\"name\" must be text, not " + value.dump());
       table.name = value.get<std::string>();
     } else if (field == "direction") {
-      if (value != "ltr" && value != "rtl") return refuse("\"direction\" must be \"ltr\" or \"rtl\", not " + value.dump());
+      if (value != "ltr" && value != "rtl")
+        return refuse("\"direction\" must be \"ltr\" or \"rtl\", not " + value.dump());
       table.rightToLeft = value == "rtl";
     } else if (field != "terms") {
       return refuse("unknown field \"" + field + "\" (expected \"name\", \"direction\" and \"terms\")");
@@ -322,8 +324,8 @@ bool Localisation::IsRightToLeft(std::string_view language) const {
 
 bool Localisation::SetLanguage(std::string_view language) {
   if (!HasLanguage(language)) {
-    Log::Warning("localisation: no table for the language \"" + std::string(language) + "\"; keeping \"" +
-                 language_ + "\"");
+    Log::Warning("localisation: no table for the language \"" + std::string(language) + "\"; keeping \"" + language_ +
+                 "\"");
     return false;
   }
   language_ = std::string(language);

@@ -107,7 +107,9 @@ void Log::SetMinimumLevel(LogLevel level) {
 }
 
 LogCapture::LogCapture() {
-  token_ = Log::AddSink([this](LogLevel level, std::string_view text) { lines_.push_back({level, std::string(text)}); });
+  token_ = Log::AddSink([this](LogLevel level, std::string_view text) {
+    lines_.push_back({level, std::string(text)});
+  });
 }
 
 LogCapture::~LogCapture() { Log::RemoveSink(token_); }

@@ -178,9 +178,7 @@ bool WriteAll(int fd, const std::string& text) {
 
 }  // namespace
 
-SettingsStore::SettingsStore(fs::path file) : path_(std::move(file)), values_(std::make_unique<Values>()) {
-  Reload();
-}
+SettingsStore::SettingsStore(fs::path file) : path_(std::move(file)), values_(std::make_unique<Values>()) { Reload(); }
 
 SettingsStore::~SettingsStore() = default;
 
@@ -351,8 +349,7 @@ SettingsStore& Settings::Current() {
   if (f.current) return *f.current;
   if (!f.defaultStore) {
     fs::path path = DefaultPath();
-    if (path.empty())
-      Log::Warning("settings: no home folder is known, so settings last only for this session");
+    if (path.empty()) Log::Warning("settings: no home folder is known, so settings last only for this session");
     f.defaultStore = std::make_unique<SettingsStore>(std::move(path));
   }
   return *f.defaultStore;

@@ -59,8 +59,7 @@ float Pow5(float t) { return Pow4(t) * t; }
     case Ease::InOutQuint: return InOut(t, Pow5);
     case Ease::InExpo: return std::exp2(10 * t - 10);
     case Ease::OutExpo: return 1 - std::exp2(-10 * t);
-    case Ease::InOutExpo:
-      return t < 0.5f ? std::exp2(20 * t - 10) / 2 : (2 - std::exp2(-20 * t + 10)) / 2;
+    case Ease::InOutExpo: return t < 0.5f ? std::exp2(20 * t - 10) / 2 : (2 - std::exp2(-20 * t + 10)) / 2;
     case Ease::InCirc: return 1 - std::sqrt(1 - t * t);
     case Ease::OutCirc: return std::sqrt(1 - u * u);
     case Ease::InOutCirc:
@@ -88,17 +87,10 @@ float EaseValue(Ease ease, float t) { return EaseCurve(ease, t); }
 
 const char* EaseName(Ease ease) {
   static constexpr const char* kNames[kEaseCount] = {
-      "Linear",
-      "InSine", "OutSine", "InOutSine",
-      "InQuad", "OutQuad", "InOutQuad",
-      "InCubic", "OutCubic", "InOutCubic",
-      "InQuart", "OutQuart", "InOutQuart",
-      "InQuint", "OutQuint", "InOutQuint",
-      "InExpo", "OutExpo", "InOutExpo",
-      "InCirc", "OutCirc", "InOutCirc",
-      "InBack", "OutBack", "InOutBack",
-      "InElastic", "OutElastic", "InOutElastic",
-      "InBounce", "OutBounce", "InOutBounce",
+      "Linear",    "InSine",     "OutSine",    "InOutSine",    "InQuad",     "OutQuad",   "InOutQuad",   "InCubic",
+      "OutCubic",  "InOutCubic", "InQuart",    "OutQuart",     "InOutQuart", "InQuint",   "OutQuint",    "InOutQuint",
+      "InExpo",    "OutExpo",    "InOutExpo",  "InCirc",       "OutCirc",    "InOutCirc", "InBack",      "OutBack",
+      "InOutBack", "InElastic",  "OutElastic", "InOutElastic", "InBounce",   "OutBounce", "InOutBounce",
   };
   const auto i = static_cast<size_t>(ease);
   return i < kEaseCount ? kNames[i] : "Unknown";
@@ -161,8 +153,8 @@ Tweening::Closures& Tweening::ClosuresFor(uint32_t index) {
   return *closures;
 }
 
-TweenHandle Tweening::Start(uint32_t index, void* context, ReadFn read, WriteFn write, int size,
-                            const float* end, float duration, const TweenOptions& options) {
+TweenHandle Tweening::Start(uint32_t index, void* context, ReadFn read, WriteFn write, int size, const float* end,
+                            float duration, const TweenOptions& options) {
   if (options.owner && !options.owner->IsAlive()) {
     free_.push_back(index);
     if (cold_[index].closures) *cold_[index].closures = {};
@@ -244,9 +236,7 @@ void Tweening::CompactIfWorthIt() {
 }
 
 void Tweening::ReadClosure(void* closures, float* out) { static_cast<Closures*>(closures)->read(out); }
-void Tweening::WriteClosure(void* closures, const float* value) {
-  static_cast<Closures*>(closures)->write(value);
-}
+void Tweening::WriteClosure(void* closures, const float* value) { static_cast<Closures*>(closures)->write(value); }
 
 void Tweening::Advance(float scaledDelta, float realDelta) {
   if (advancing_) return;  // a callback stepping the library again would tear the pass

@@ -21,6 +21,7 @@
 namespace procession {
 
 // The standard Penner curves. Every curve maps 0 to 0 and 1 to 1 exactly.
+// clang-format off
 enum class Ease : uint8_t {
   Linear,
   InSine, OutSine, InOutSine,
@@ -34,6 +35,7 @@ enum class Ease : uint8_t {
   InElastic, OutElastic, InOutElastic,
   InBounce, OutBounce, InOutBounce,
 };
+// clang-format on
 inline constexpr Ease kDefaultEase = Ease::OutCubic;
 inline constexpr int kEaseCount = static_cast<int>(Ease::InOutBounce) + 1;
 
@@ -85,25 +87,42 @@ struct TweenValue<float> {
 template <>
 struct TweenValue<Vec2> {
   static constexpr int kSize = 2;
-  static void Store(Vec2 v, float* out) { out[0] = v.x; out[1] = v.y; }
+  static void Store(Vec2 v, float* out) {
+    out[0] = v.x;
+    out[1] = v.y;
+  }
   static Vec2 Load(const float* in) { return {in[0], in[1]}; }
 };
 template <>
 struct TweenValue<Vec3> {
   static constexpr int kSize = 3;
-  static void Store(Vec3 v, float* out) { out[0] = v.x; out[1] = v.y; out[2] = v.z; }
+  static void Store(Vec3 v, float* out) {
+    out[0] = v.x;
+    out[1] = v.y;
+    out[2] = v.z;
+  }
   static Vec3 Load(const float* in) { return {in[0], in[1], in[2]}; }
 };
 template <>
 struct TweenValue<Vec4> {
   static constexpr int kSize = 4;
-  static void Store(Vec4 v, float* out) { out[0] = v.x; out[1] = v.y; out[2] = v.z; out[3] = v.w; }
+  static void Store(Vec4 v, float* out) {
+    out[0] = v.x;
+    out[1] = v.y;
+    out[2] = v.z;
+    out[3] = v.w;
+  }
   static Vec4 Load(const float* in) { return {in[0], in[1], in[2], in[3]}; }
 };
 template <>
 struct TweenValue<Color> {
   static constexpr int kSize = 4;
-  static void Store(Color v, float* out) { out[0] = v.r; out[1] = v.g; out[2] = v.b; out[3] = v.a; }
+  static void Store(Color v, float* out) {
+    out[0] = v.r;
+    out[1] = v.g;
+    out[2] = v.b;
+    out[3] = v.a;
+  }
   static Color Load(const float* in) { return {in[0], in[1], in[2], in[3]}; }
 };
 
@@ -132,9 +151,8 @@ class Tweening {
 
   // The object's local scale towards `end` and back, `loops` times in all (each loop plays the
   // opposite direction of the one before), then `onComplete`. Tied to the object's life.
-  TweenHandle ScaleLoop(SceneObject& object, Vec3 end, float duration, int loops,
-                        std::function<void()> onComplete = {}, Ease ease = kDefaultEase,
-                        TweenClock clock = TweenClock::Default);
+  TweenHandle ScaleLoop(SceneObject& object, Vec3 end, float duration, int loops, std::function<void()> onComplete = {},
+                        Ease ease = kDefaultEase, TweenClock clock = TweenClock::Default);
 
   // Stops the animation without completing it. Returns false for a stale or empty handle.
   bool Kill(TweenHandle handle);
@@ -188,8 +206,8 @@ class Tweening {
   };
 
   // Fills an acquired slot and puts it last in the running order.
-  TweenHandle Start(uint32_t index, void* context, ReadFn read, WriteFn write, int size,
-                    const float* end, float duration, const TweenOptions& options);
+  TweenHandle Start(uint32_t index, void* context, ReadFn read, WriteFn write, int size, const float* end,
+                    float duration, const TweenOptions& options);
   Closures& ClosuresFor(uint32_t index);
   uint32_t Acquire();
   void Release(uint32_t index);

@@ -9,9 +9,7 @@ std::shared_ptr<AudioClip> AudioData::Clip() const {
   return clips[static_cast<size_t>(Random::Range(0, static_cast<int>(clips.size())))];
 }
 
-float AudioData::Volume() const {
-  return std::clamp(volume + Random::Range(-volumeVariant, volumeVariant), 0.f, 1.f);
-}
+float AudioData::Volume() const { return std::clamp(volume + Random::Range(-volumeVariant, volumeVariant), 0.f, 1.f); }
 
 float AudioData::Pitch() const { return pitch + Random::Range(-pitchVariant, pitchVariant); }
 

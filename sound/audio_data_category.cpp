@@ -48,9 +48,9 @@ class DefinitionReader {
 
   bool Read(const DataValue& v, const std::string& field, AudioData& out, std::string& error) {
     if (!v.IsObject()) return Fail(error, field, "should be an object");
-    static const std::set<std::string> known = {"clips", "name", "volume", "volumeVariant", "pitch",
-                                                "pitchVariant", "mixerGroup", "loop", "startTime",
-                                                "randomStartPos", "delay", "fade", "spatialBlend"};
+    static const std::set<std::string> known = {
+        "clips", "name",      "volume",         "volumeVariant", "pitch", "pitchVariant", "mixerGroup",
+        "loop",  "startTime", "randomStartPos", "delay",         "fade",  "spatialBlend"};
     for (const auto& [key, value] : v.members)
       if (!known.count(key)) return Fail(error, field + "." + key, "is not a field of a sound definition");
 
@@ -69,10 +69,9 @@ class DefinitionReader {
     out.OnClipsChanged();
 
     return Text(v, "name", field, out.name, error) && Number(v, "volume", field, out.volume, error) &&
-           Number(v, "volumeVariant", field, out.volumeVariant, error) &&
-           Number(v, "pitch", field, out.pitch, error) && Number(v, "pitchVariant", field, out.pitchVariant, error) &&
-           Group(v, field, out.mixerGroup, error) && Flag(v, "loop", field, out.loop, error) &&
-           Number(v, "startTime", field, out.startTime, error) &&
+           Number(v, "volumeVariant", field, out.volumeVariant, error) && Number(v, "pitch", field, out.pitch, error) &&
+           Number(v, "pitchVariant", field, out.pitchVariant, error) && Group(v, field, out.mixerGroup, error) &&
+           Flag(v, "loop", field, out.loop, error) && Number(v, "startTime", field, out.startTime, error) &&
            Flag(v, "randomStartPos", field, out.randomStartPos, error) && Pair(v, "delay", field, out.delay, error) &&
            Pair(v, "fade", field, out.fade, error) && Number(v, "spatialBlend", field, out.spatialBlend, error);
   }

@@ -74,7 +74,7 @@ class AudioUnit : public Component {
   float fadingOutTimer = 0;
   bool isFadingOut = false;
   float curDelay = 0;
-  bool idle = false;  // waiting in the center's idle queue
+  bool idle = false;        // waiting in the center's idle queue
   Ref<AudioCenter> center;  // the center that made this player
 };
 

@@ -19,8 +19,8 @@ inline constexpr TweenTraits kTweenAudioPitchTraits{
     .outSteps = TweenOutSteps::StateEventDestroyDeactivate,
 };
 
-class TweenAudioPitch
-    : public ValueTween<TweenAudioPitch, kTweenAudioPitchTraits, AudioSource, &AudioSource::Pitch, &AudioSource::SetPitch> {
+class TweenAudioPitch : public ValueTween<TweenAudioPitch, kTweenAudioPitchTraits, AudioSource, &AudioSource::Pitch,
+                                          &AudioSource::SetPitch> {
  public:
   TweenAudioPitch() {
     valueIn = 2;

@@ -19,8 +19,8 @@ inline constexpr TweenTraits kTweenAudioVolumeTraits{
     .outSteps = TweenOutSteps::StateEventDestroyDeactivate,
 };
 
-class TweenAudioVolume
-    : public ValueTween<TweenAudioVolume, kTweenAudioVolumeTraits, AudioSource, &AudioSource::Volume, &AudioSource::SetVolume> {
+class TweenAudioVolume : public ValueTween<TweenAudioVolume, kTweenAudioVolumeTraits, AudioSource, &AudioSource::Volume,
+                                           &AudioSource::SetVolume> {
  public:
   TweenAudioVolume() {
     valueIn = 2;

@@ -37,7 +37,7 @@ struct TweenTraits {
   bool delays = false;
   bool ignoreTimeScale = false;  // without it, animations run on the library's default clock
   bool externalTimes = false;
-  bool timeProperties = false;   // TimeIn and TimeOut
+  bool timeProperties = false;  // TimeIn and TimeOut
   bool switchOperation = false;
   // A write of State before the start-state step makes that step do nothing.
   bool startStateGuard = false;
@@ -97,15 +97,15 @@ using Option = std::conditional_t<kOn, Fields, Absent<kTag>>;
 }  // namespace tween_detail
 
 template <class Derived, class T, TweenTraits kTraits>
-class TweenComponent : public Component,
-                       public tween_detail::Option<kTraits.activeWhenIn, tween_detail::ActiveWhenIn, 0>,
-                       public tween_detail::Option<kTraits.destroyWhenOut, tween_detail::DestroyWhenOut, 1>,
-                       public tween_detail::Option<kTraits.disactiveWhenOut, tween_detail::DisactiveWhenOut, 2>,
-                       public tween_detail::Option<kTraits.triggerOutWhenInComplete,
-                                                   tween_detail::TriggerOutWhenInComplete, 3>,
-                       public tween_detail::Option<kTraits.delays, tween_detail::Delays, 4>,
-                       public tween_detail::Option<kTraits.ignoreTimeScale, tween_detail::IgnoreTimeScale, 5>,
-                       public tween_detail::Option<kTraits.externalTimes, tween_detail::ExternalTimes, 6> {
+class TweenComponent
+    : public Component,
+      public tween_detail::Option<kTraits.activeWhenIn, tween_detail::ActiveWhenIn, 0>,
+      public tween_detail::Option<kTraits.destroyWhenOut, tween_detail::DestroyWhenOut, 1>,
+      public tween_detail::Option<kTraits.disactiveWhenOut, tween_detail::DisactiveWhenOut, 2>,
+      public tween_detail::Option<kTraits.triggerOutWhenInComplete, tween_detail::TriggerOutWhenInComplete, 3>,
+      public tween_detail::Option<kTraits.delays, tween_detail::Delays, 4>,
+      public tween_detail::Option<kTraits.ignoreTimeScale, tween_detail::IgnoreTimeScale, 5>,
+      public tween_detail::Option<kTraits.externalTimes, tween_detail::ExternalTimes, 6> {
  public:
   using Value = T;
   static constexpr TweenTraits kTweenTraits = kTraits;
@@ -150,9 +150,7 @@ class TweenComponent : public Component,
     ForceSetState(true);
     Out();
   }
-  void Switch()
-    requires(kTraits.switchOperation)
-  {
+  void Switch() requires(kTraits.switchOperation) {
     if (state)
       Out();
     else
@@ -165,26 +163,10 @@ class TweenComponent : public Component,
     static_cast<Derived*>(this)->WriteTarget(value);
   }
 
-  float TimeIn() const
-    requires(kTraits.timeProperties)
-  {
-    return timeIn;
-  }
-  void SetTimeIn(float seconds)
-    requires(kTraits.timeProperties)
-  {
-    timeIn = seconds;
-  }
-  float TimeOut() const
-    requires(kTraits.timeProperties)
-  {
-    return timeOut;
-  }
-  void SetTimeOut(float seconds)
-    requires(kTraits.timeProperties)
-  {
-    timeOut = seconds;
-  }
+  float TimeIn() const requires(kTraits.timeProperties) { return timeIn; }
+  void SetTimeIn(float seconds) requires(kTraits.timeProperties) { timeIn = seconds; }
+  float TimeOut() const requires(kTraits.timeProperties) { return timeOut; }
+  void SetTimeOut(float seconds) requires(kTraits.timeProperties) { timeOut = seconds; }
 
   // Completion steps, run by the tweening library when an animation reaches its end.
   void OnInComplete();
@@ -217,7 +199,7 @@ class TweenComponent : public Component,
  private:
   struct Raw {
     T value{};
-    TweenHandle tween;  // the last animation started; replaced by every new one
+    TweenHandle tween;         // the last animation started; replaced by every new one
     uint32_t sideChanges = 0;  // counts changes of side, so a nested write can be told apart
     bool ignoreStartState = false;
   };

@@ -11,13 +11,9 @@ void TweenMPB::FindTargets() {
 
 void TweenMPB::WriteTarget(Vec4 value) {
   switch (valueType) {
-    case ValueType::Float:
-      block_->SetFloat(valueName, value.x);
-      break;
+    case ValueType::Float: block_->SetFloat(valueName, value.x); break;
     case ValueType::Color:
-    case ValueType::Vector:
-      block_->SetColor(valueName, Color{value.x, value.y, value.z, value.w});
-      break;
+    case ValueType::Vector: block_->SetColor(valueName, Color{value.x, value.y, value.z, value.w}); break;
   }
   if (MeshRenderer* mesh = mesh_->Get()) mesh->SetPropertyBlock(*block_);
   if (SpriteRenderer* sprite = sprite_->Get()) sprite->SetPropertyBlock(*block_);

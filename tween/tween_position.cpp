@@ -9,7 +9,8 @@ void TweenPosition::WriteTarget(Vec3 value) {
     const Vec2 now = rect->AnchoredPosition();
     if (relative) origin_->CaptureOnce({now.x, now.y, 0});
     const Vec3 o = origin_->value;
-    rect->SetAnchoredPosition({AxisValue(x, relative, value.x, now.x, o.x), AxisValue(y, relative, value.y, now.y, o.y)});
+    rect->SetAnchoredPosition(
+        {AxisValue(x, relative, value.x, now.x, o.x), AxisValue(y, relative, value.y, now.y, o.y)});
     return;
   }
   SceneObject* self = GetSceneObject();

@@ -20,7 +20,8 @@ inline constexpr TweenTraits kTweenPostProcessVolumeWeightTraits{
 };
 
 class TweenPostProcessVolumeWeight
-    : public ValueTween<TweenPostProcessVolumeWeight, kTweenPostProcessVolumeWeightTraits, PostProcessVolume, &PostProcessVolume::Weight, &PostProcessVolume::SetWeight> {
+    : public ValueTween<TweenPostProcessVolumeWeight, kTweenPostProcessVolumeWeightTraits, PostProcessVolume,
+                        &PostProcessVolume::Weight, &PostProcessVolume::SetWeight> {
  public:
   TweenPostProcessVolumeWeight() {
     valueIn = 1;

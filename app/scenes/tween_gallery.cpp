@@ -73,8 +73,8 @@ UIImage& Image(SceneObject& o, Color color, UIImage::Shape shape = UIImage::Shap
   return image;
 }
 
-UIImage& Bar(Engine& e, SceneObject& parent, const std::string& name, Vec2 position, Vec2 size, UIImage::FillMethod method,
-             UIImage::Shape shape = UIImage::Shape::Rectangle) {
+UIImage& Bar(Engine& e, SceneObject& parent, const std::string& name, Vec2 position, Vec2 size,
+             UIImage::FillMethod method, UIImage::Shape shape = UIImage::Shape::Rectangle) {
   Image(Element(e, parent, name + " Track", position, size), kTrack, shape);
   UIImage& bar = Image(Element(e, parent, name, position, size), kAccent, shape);
   bar.type = UIImage::Type::Filled;
@@ -131,7 +131,8 @@ std::shared_ptr<AudioClip> Tone(const char* name, float hertz, float pulses) {
 
 // A looping source that starts once the cell is live; the bar shows `shown` of the source.
 template <class T>
-void AudioCell(Engine& e, SceneObject& cell, std::shared_ptr<AudioClip> clip, UIImage& bar, float (*shown)(const AudioSource&)) {
+void AudioCell(Engine& e, SceneObject& cell, std::shared_ptr<AudioClip> clip, UIImage& bar,
+               float (*shown)(const AudioSource&)) {
   SceneObject& o = e.CreateObject("Speaker", &cell);
   AudioSource& source = o.AddComponent<AudioSource>();
   source.SetClip(std::move(clip));
@@ -265,13 +266,15 @@ void Build(Engine& e) {
     t.valueOut = {0, 0};
     t.valueIn = {1, 1};
     Loop(t, o);
-    o.GetComponent<CellDriver>()->update = [dot = Ref<LayoutRect>(dot.GetComponent<LayoutRect>()), a = Ref<UIImage>(&amplitude),
-                                            f = Ref<UIImage>(&frequency), cam = Ref<VirtualCamera>(&vcam), phase = 0.0]() mutable {
+    o.GetComponent<CellDriver>()->update = [dot = Ref<LayoutRect>(dot.GetComponent<LayoutRect>()),
+                                            a = Ref<UIImage>(&amplitude), f = Ref<UIImage>(&frequency),
+                                            cam = Ref<VirtualCamera>(&vcam), phase = 0.0]() mutable {
       if (!dot || !a || !f || !cam || !cam->Noise()) return;
       const CameraNoise& noise = *cam->Noise();
       phase += Time::RealDelta() * 2 * kPi * 6 * noise.FrequencyGain();
       const float reach = 50 * noise.AmplitudeGain();
-      dot->SetAnchoredPosition({-80 + reach * static_cast<float>(std::sin(phase)), -30 + reach * static_cast<float>(std::cos(phase * 1.3))});
+      dot->SetAnchoredPosition(
+          {-80 + reach * static_cast<float>(std::sin(phase)), -30 + reach * static_cast<float>(std::cos(phase * 1.3))});
       a->SetFillAmount(noise.AmplitudeGain());
       f->SetFillAmount(noise.FrequencyGain());
     };

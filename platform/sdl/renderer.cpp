@@ -93,7 +93,8 @@ bool WritePng(const PixelBuffer& image, const std::string& path, std::string& er
 CanvasFit FitCanvas(Vec2 referenceSize, int width, int height) {
   CanvasFit fit;
   fit.center = {width * 0.5f, height * 0.5f};
-  if (!(referenceSize.x > 0 && referenceSize.y > 0 && std::isfinite(referenceSize.x) && std::isfinite(referenceSize.y)) ||
+  if (!(referenceSize.x > 0 && referenceSize.y > 0 && std::isfinite(referenceSize.x) &&
+        std::isfinite(referenceSize.y)) ||
       width <= 0 || height <= 0) {
     fit.scale = 0;
     return fit;
@@ -167,7 +168,9 @@ struct PixelRect {
 };
 
 PixelRect CanvasArea(const CanvasFit& fit, int width, int height) {
-  auto clampTo = [](float v, int hi) { return static_cast<int>(std::lround(std::clamp(v, 0.f, static_cast<float>(hi)))); };
+  auto clampTo = [](float v, int hi) {
+    return static_cast<int>(std::lround(std::clamp(v, 0.f, static_cast<float>(hi))));
+  };
   return {clampTo(fit.center.x - fit.size.x / 2, width), clampTo(fit.center.y - fit.size.y / 2, height),
           clampTo(fit.center.x + fit.size.x / 2, width), clampTo(fit.center.y + fit.size.y / 2, height)};
 }
@@ -216,12 +219,9 @@ bool Inside(const Shape& s, Vec2 p) {
     if (dx * dx + dy * dy > 1) return false;
   }
   switch (s.fill) {
-    case Fill::None:
-      return true;
-    case Fill::Horizontal:
-      return p.x - s.lo.x < s.amount * (s.hi.x - s.lo.x);
-    case Fill::Vertical:
-      return p.y - s.lo.y < s.amount * (s.hi.y - s.lo.y);
+    case Fill::None: return true;
+    case Fill::Horizontal: return p.x - s.lo.x < s.amount * (s.hi.x - s.lo.x);
+    case Fill::Vertical: return p.y - s.lo.y < s.amount * (s.hi.y - s.lo.y);
     case Fill::Radial: {
       // Clockwise from the top: the angle from +y towards +x.
       float angle = std::atan2(p.x - cx, p.y - cy);
@@ -306,7 +306,8 @@ struct Mask {
     auto at = [&](int i, int j) -> float {
       return (i < 0 || j < 0 || i >= w || j >= h) ? 0.f : alpha[static_cast<size_t>(j) * w + i] * (1 / 255.f);
     };
-    return (at(ix, iy) * (1 - ax) + at(ix + 1, iy) * ax) * (1 - ay) + (at(ix, iy + 1) * (1 - ax) + at(ix + 1, iy + 1) * ax) * ay;
+    return (at(ix, iy) * (1 - ax) + at(ix + 1, iy) * ax) * (1 - ay) +
+           (at(ix, iy + 1) * (1 - ax) + at(ix + 1, iy + 1) * ax) * ay;
   }
 };
 
@@ -401,7 +402,8 @@ std::string LocateFontWithFontconfig(bool bold, std::string& searched) {
     FcChar8* file = nullptr;
     int weight = FC_WEIGHT_REGULAR;
     FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
-    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file && (!bold || weight >= FC_WEIGHT_DEMIBOLD))
+    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file &&
+        (!bold || weight >= FC_WEIGHT_DEMIBOLD))
       path = reinterpret_cast<const char*>(file);
     FcPatternDestroy(match);
   }
@@ -432,7 +434,7 @@ struct Renderer::Impl {
   bool ttfFailed = false;
   bool textUnavailable = false;
   bool renderFailureSaid = false;
-  Face faces[2];  // regular, bold
+  Face faces[2];                                   // regular, bold
   std::map<std::pair<int, int>, TTF_Font*> fonts;  // by (bold, point size)
   std::unordered_map<std::string, CachedText> texts;
   uint64_t frame = 0;
@@ -537,7 +539,8 @@ struct Renderer::Impl {
     SDL_LockSurface(argb);
     for (int y = 0; y < argb->h; ++y) {
       const auto* src = reinterpret_cast<const Uint32*>(static_cast<const uint8_t*>(argb->pixels) + y * argb->pitch);
-      for (int x = 0; x < argb->w; ++x) entry.mask.alpha[static_cast<size_t>(y) * argb->w + x] = static_cast<uint8_t>(src[x] >> 24);
+      for (int x = 0; x < argb->w; ++x)
+        entry.mask.alpha[static_cast<size_t>(y) * argb->w + x] = static_cast<uint8_t>(src[x] >> 24);
     }
     SDL_UnlockSurface(argb);
     SDL_FreeSurface(argb);
@@ -546,8 +549,8 @@ struct Renderer::Impl {
 
   // --- UI ---------------------------------------------------------------------------------
 
-  void DrawImage(PixelBuffer& dst, const PixelRect& clip, const Affine2& map, const SceneObject& o, const UIImage& image,
-                 Vec2 lo, Vec2 hi, float opacity) {
+  void DrawImage(PixelBuffer& dst, const PixelRect& clip, const Affine2& map, const SceneObject& o,
+                 const UIImage& image, Vec2 lo, Vec2 hi, float opacity) {
     Color color = image.Color();
     color.a *= opacity;
     const bool ellipse = image.shape == UIImage::Shape::Circle;
@@ -636,7 +639,8 @@ struct Renderer::Impl {
       if (child->ActiveSelf()) Collect(*child, inCanvas, scene);
   }
 
-  void DrawWorld(PixelBuffer& dst, const PixelRect& clip, const Camera& camera, std::vector<const RendererBase*>& renderers) {
+  void DrawWorld(PixelBuffer& dst, const PixelRect& clip, const Camera& camera,
+                 std::vector<const RendererBase*>& renderers) {
     const CanvasFit fit = FitCanvas(Canvas::kReferenceSize, dst.Width(), dst.Height());
     std::stable_sort(renderers.begin(), renderers.end(),
                      [](const RendererBase* a, const RendererBase* b) { return a->sortingOrder < b->sortingOrder; });
@@ -644,7 +648,8 @@ struct Renderer::Impl {
       const SceneObject& o = r->Owner();
       auto project = [&](Vec3 local) {
         const Vec3 v = camera.WorldToViewportPoint(o.TransformPoint(local));
-        return std::make_pair(fit.ToPixels({(v.x - 0.5f) * Canvas::kReferenceSize.x, (v.y - 0.5f) * Canvas::kReferenceSize.y}), v.z);
+        return std::make_pair(
+            fit.ToPixels({(v.x - 0.5f) * Canvas::kReferenceSize.x, (v.y - 0.5f) * Canvas::kReferenceSize.y}), v.z);
       };
       const auto [p0, depth] = project({0, 0, 0});
       if (depth < camera.nearClip || depth > camera.farClip) continue;
@@ -670,7 +675,8 @@ struct Renderer::Impl {
       } else {
         continue;
       }
-      if (const auto* outline = o.GetComponent<OutlineEffect>(); outline && outline->Enabled() && outline->Width() > 0) {
+      if (const auto* outline = o.GetComponent<OutlineEffect>();
+          outline && outline->Enabled() && outline->Width() > 0) {
         const float w = outline->Width();
         Color oc = outline->color;
         oc.a *= Unit(color.a);

@@ -16,8 +16,8 @@ int64_t NowNanos() {
 }
 }  // namespace
 
-std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(std::shared_ptr<AudioCore> core, int sampleRate,
-                                                     int bufferFrames, std::string& error) {
+std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(std::shared_ptr<AudioCore> core, int sampleRate, int bufferFrames,
+                                                     std::string& error) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = SDL_GetError();
     return nullptr;

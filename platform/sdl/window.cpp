@@ -93,9 +93,7 @@ bool GameWindow::Poll(std::vector<InputEvent>& events) {
     InputEvent in;
     in.time = impl_->EventSeconds(e.common.timestamp);
     switch (e.type) {
-      case SDL_QUIT:
-        impl_->closed = true;
-        break;
+      case SDL_QUIT: impl_->closed = true; break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) impl_->closed = true;
         break;
@@ -122,8 +120,7 @@ bool GameWindow::Poll(std::vector<InputEvent>& events) {
         in.position = impl_->ToPixels(e.motion.x, e.motion.y);
         events.push_back(in);
         break;
-      default:
-        break;
+      default: break;
     }
   }
   return !impl_->closed;
@@ -133,8 +130,8 @@ void GameWindow::Present(const PixelBuffer& frame) {
   if (frame.Width() <= 0 || frame.Height() <= 0) return;
   SDL_Surface* screen = SDL_GetWindowSurface(impl_->window);
   if (!screen) return;
-  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(frame.Data()), frame.Width(), frame.Height(),
-                                                           32, frame.Width() * 4, SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<uint8_t*>(frame.Data()), frame.Width(), frame.Height(), 32, frame.Width() * 4, SDL_PIXELFORMAT_RGBA32);
   if (!source) return;
   SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
   if (frame.Width() == screen->w && frame.Height() == screen->h)

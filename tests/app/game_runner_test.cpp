@@ -45,6 +45,7 @@ TEST(GameRunner, BadInputExitsNonZeroWithOneClearLine) {
     std::vector<std::string> args;
     std::string says;
   };
+  // clang-format off
   const Case cases[] = {
       {{"--scene", "nowhere"}, "unknown scene 'nowhere'"},
       {{"--size", "540"}, "--size takes WIDTHxHEIGHT"},
@@ -57,6 +58,7 @@ TEST(GameRunner, BadInputExitsNonZeroWithOneClearLine) {
       {{"--settings", ""}, "--settings takes a file path"},
       {{"--assets", "/no/such/folder"}, "--assets takes an existing folder"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     auto r = Invoke(c.args);
     EXPECT_EQ(r.status, 2) << c.says;

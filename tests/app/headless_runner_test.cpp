@@ -33,6 +33,7 @@ TEST(HeadlessRunner, BadInputExitsNonZeroWithOneClearLine) {
     std::vector<std::string> args;
     std::string says;
   };
+  // clang-format off
   const Case cases[] = {
       {{}, "no scene given"},
       {{"--scene", "nowhere"}, "unknown scene 'nowhere'"},
@@ -60,6 +61,7 @@ TEST(HeadlessRunner, BadInputExitsNonZeroWithOneClearLine) {
       {{"--scene", "metronome", "--wav", ""}, "--wav takes a file path"},
       {{"--scene", "metronome", "--seconds", "0.1", "--wav", "/no/such/folder/mix.wav"}, "cannot write the mix"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     auto r = Invoke(c.args);
     EXPECT_NE(r.status, 0) << c.says;
@@ -118,11 +120,13 @@ TEST_F(HeadlessPictures, WritesAFrameAtEveryIntervalAndOneOfTheEnd) {
     const char* seconds;
     std::vector<std::string> expected;
   };
+  // clang-format off
   const Case cases[] = {
       {"1", {"frame_0000.png", "frame_0001.png", "frame_0002.png", "frame_0003.png"}},  // the last is the end
       {"1.1", {"frame_0000.png", "frame_0001.png", "frame_0002.png", "frame_0003.png", "frame_0004.png"}},
       {"0", {"frame_0000.png"}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const fs::path dir = root / (std::string("run-") + c.seconds) / "made";  // created with its parent
     auto r = Invoke({"--scene", "metronome", "--seconds", c.seconds, "--every", "0.25", "--png", dir.string(),

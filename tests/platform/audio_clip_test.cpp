@@ -42,7 +42,8 @@ class AudioClipFormats : public ::testing::TestWithParam<FormatCase> {};
 TEST_P(AudioClipFormats, DecodesToFloatsInUnitRange) {
   const FormatCase& c = GetParam();
   ScratchDir dir;
-  const std::string path = dir.Write(std::string(c.label) + ".wav", WavBytes(c.tag, 2, 8000, c.bits, c.data, c.extensible));
+  const std::string path =
+      dir.Write(std::string(c.label) + ".wav", WavBytes(c.tag, 2, 8000, c.bits, c.data, c.extensible));
   auto clip = AudioClip::Load(path);
   ASSERT_TRUE(clip);
   EXPECT_EQ(clip->Name(), c.label);
@@ -57,7 +58,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FormatCase{"pcm8", 1, 8, false, Bytes({0, 128, 255, 64}), {-1.f, 0.f, 127 / 128.f, -0.5f}},
         FormatCase{"pcm16", 1, 16, false, Pcm16Bytes({-32768, 0, 32767, 16384}), {-1.f, 0.f, 32767 / 32768.f, 0.5f}},
-        FormatCase{"pcm24", 1, 24, false, Bytes({0, 0, 0x80, 0, 0, 0, 0xff, 0xff, 0x7f, 0, 0, 0x40}),
+        FormatCase{"pcm24",
+                   1,
+                   24,
+                   false,
+                   Bytes({0, 0, 0x80, 0, 0, 0, 0xff, 0xff, 0x7f, 0, 0, 0x40}),
                    {-1.f, 0.f, 8388607 / 8388608.f, 0.5f}},
         FormatCase{"pcm32", 1, 32, false, Raw<int32_t>({INT32_MIN, 0, 1 << 30, -(1 << 29)}), {-1.f, 0.f, 0.5f, -0.25f}},
         FormatCase{"float32", 3, 32, false, Raw<float>({-0.75f, 0.f, 0.25f, 1.f}), {-0.75f, 0.f, 0.25f, 1.f}},
@@ -129,17 +134,16 @@ std::vector<uint8_t> WithFormatField(size_t at, uint16_t value) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, AudioClipRejects,
-    ::testing::Values(BadCase{"missing", {}, true, "no such file"},
-                      BadCase{"empty", {}, false, "too short"},
-                      BadCase{"garbage", Bytes({'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!'}), false,
-                              "not a WAV or Ogg Vorbis file"},
+    ::testing::Values(BadCase{"missing", {}, true, "no such file"}, BadCase{"empty", {}, false, "too short"},
+                      BadCase{"garbage", Bytes({'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!'}),
+                              false, "not a WAV or Ogg Vorbis file"},
                       BadCase{"truncated", Truncated(), false, "truncated"},
                       BadCase{"adpcm", WithFormatField(20, 2), false, "unsupported encoding 2"},
                       BadCase{"nochannels", WithFormatField(22, 0), false, "channel count 0"},
                       BadCase{"bits12", WithFormatField(34, 12), false, "12 bits"},
                       BadCase{"blockalign", WithFormatField(32, 3), false, "block size"},
-                      BadCase{"nodata",
-                              Bytes({'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}), false, "no format chunk"},
+                      BadCase{"nodata", Bytes({'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}), false,
+                              "no format chunk"},
                       BadCase{"badogg", Bytes({'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3}), false,
                               "Ogg Vorbis"}),
     [](const auto& param) { return std::string(param.param.label); });
@@ -160,7 +164,8 @@ TEST(AudioClip, DecodesOggVorbisMonoAndStereo) {
     EXPECT_EQ(clip->Frequency(), c.rate);
     EXPECT_EQ(clip->SampleCount(), c.frames);
     float peak = 0;
-    for (int64_t i = 0; i < clip->SampleCount() * clip->Channels(); ++i) peak = std::max(peak, std::fabs(clip->Data()[i]));
+    for (int64_t i = 0; i < clip->SampleCount() * clip->Channels(); ++i)
+      peak = std::max(peak, std::fabs(clip->Data()[i]));
     EXPECT_NEAR(peak, 0.5f, 0.08f);
   }
 }

@@ -46,8 +46,8 @@ TEST_F(AudioCoreTest, PitchOneCopiesTheClipToBothChannels) {
 }
 
 TEST_F(AudioCoreTest, StereoClipKeepsItsChannels) {
-  core.Play(voice, core.NextGeneration(voice), AudioClip::FromSamples("s", 2, kRate, {0.1f, 0.2f, 0.3f, 0.4f, 0, 0}),
-            0, 0, false);
+  core.Play(voice, core.NextGeneration(voice), AudioClip::FromSamples("s", 2, kRate, {0.1f, 0.2f, 0.3f, 0.4f, 0, 0}), 0,
+            0, false);
   std::vector<float> out(4);
   core.Mix(out.data(), 2);
   EXPECT_EQ(out, (std::vector<float>{0.1f, 0.2f, 0.3f, 0.4f}));

@@ -105,7 +105,8 @@ TEST_F(EngineTest, UpdatesFollowCreationOrderAndNewComponentsWaitAFrame) {
   AddProbe(b, "b");
   AddProbe(a, "a");
   engine.Step();
-  EXPECT_EQ(Take(), (Lines{"b:create", "b:enable", "a:create", "a:enable", "b:first", "a:first", "b:update", "a:update"}));
+  EXPECT_EQ(Take(),
+            (Lines{"b:create", "b:enable", "a:create", "a:enable", "b:first", "a:first", "b:update", "a:update"}));
 
   struct Spawner : Component {
     EngineTest* test;
@@ -506,7 +507,8 @@ TEST_F(EngineTest, TimedCallsFollowTheClockAndAreCancelledWithTheirComponent) {
   auto& q = o.AddComponent<Quiet>();
   std::vector<std::string> calls;
   q.CallAfter(0.25f, [&] { calls.push_back("scaled"); });
-  q.CallAfter(0.25f, [&] { calls.push_back("real"); }, Clock::Real);
+  q.CallAfter(
+      0.25f, [&] { calls.push_back("real"); }, Clock::Real);
   engine.SetTimeScale(0.5f);
   engine.Run(0.3);
   EXPECT_EQ(calls, (Lines{"real"}));

@@ -64,6 +64,7 @@ TEST(Localisation, RightToLeftTextIsInDisplayOrder) {
     const char* logical;
     const char* shown;
   };
+  // clang-format off
   const Case cases[] = {
       {"word", "שלב", "בלש"},
       {"digits keep their order", "שלב 12", "12 בלש"},
@@ -76,6 +77,7 @@ TEST(Localisation, RightToLeftTextIsInDisplayOrder) {
       {"bad utf-8 shown as replacement", "א\xff", "\uFFFDא"},
       {"empty", "", ""},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Localisation::ReorderRightToLeft(c.logical), c.shown);
@@ -180,8 +182,8 @@ TEST(LocalisationAssets, EveryTableLoadsAndCoversTheEnglishTerms) {
 
   for (const char* language : {"en", "he", "ar"}) {
     ASSERT_TRUE(loc.SetLanguage(language));
-    for (const char* term : {"Play", "Level", "Locked", "Restart", "Success", "Failed", "Perfect", "Good",
-                             "Combo", "Best Combo"})
+    for (const char* term :
+         {"Play", "Level", "Locked", "Restart", "Success", "Failed", "Perfect", "Good", "Combo", "Best Combo"})
       EXPECT_TRUE(loc.HasTerm(term)) << language << " " << term;
   }
 }
@@ -202,6 +204,7 @@ TEST(Localisation, ToUpperUsesInvariantOneForOneRules) {
     const char* text;
     const char* upper;
   };
+  // clang-format off
   const Case cases[] = {
       {"level 2", "LEVEL 2"}, {"straße", "STRAßE"}, {"été ÿ", "ÉTÉ Ÿ"},   {"ıi", "II"},
       {"łĺžŋ", "ŁĹŽŊ"},       {"σοφός", "ΣΟΦΌΣ"},   {"привет ё", "ПРИВЕТ Ё"}, {"שלב", "שלב"},
@@ -211,6 +214,7 @@ TEST(Localisation, ToUpperUsesInvariantOneForOneRules) {
       {"ǆ ǅ", "Ǆ Ǆ"},         {"ἀᾳ ϐ", "Ἀᾼ Β"},     {"ⅻ", "Ⅻ"},             {"ꙁ ᲀ", "Ꙁ В"},
       {"ŉ ΐ", "ŉ ΐ"},         {"ა", "ა"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(Localisation::ToUpper(c.text), c.upper);

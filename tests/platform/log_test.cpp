@@ -14,6 +14,7 @@ TEST(Log, EveryLineOfAMessageIsAPlainLineWithItsLevel) {
     std::string text;
     std::vector<std::string> lines;
   };
+  // clang-format off
   const Case cases[] = {
       {"one line", "ready", {"ready"}},
       {"empty", "", {""}},
@@ -23,6 +24,7 @@ TEST(Log, EveryLineOfAMessageIsAPlainLineWithItsLevel) {
       {"control characters shown as ?", std::string("x\x1b[2Jy\rz\0w", 10), {"x?[2Jy?z?w"}},
       {"tabs and UTF-8 kept", "a\tb \xc3\xa9", {"a\tb \xc3\xa9"}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     LogCapture capture;

@@ -140,12 +140,12 @@ TEST_P(SettingsBadFileTest, GivesDefaultsOneWarningAndKeepsTheFileBeside) {
 
 INSTANTIATE_TEST_SUITE_P(Files, SettingsBadFileTest,
                          ::testing::Values(BadFileCase{"Truncated", "{\n  \"level\": 2"},
-                                           BadFileCase{"CutInsideKey", "{\"lev"},
-                                           BadFileCase{"Empty", ""},
-                                           BadFileCase{"Garbage", "\x7f" "ELF\x02\x01"},
+                                           BadFileCase{"CutInsideKey", "{\"lev"}, BadFileCase{"Empty", ""},
+                                           BadFileCase{"Garbage",
+                                                       "\x7f"
+                                                       "ELF\x02\x01"},
                                            BadFileCase{"NotUtf8", "{\"l\xff\": 1}"},
-                                           BadFileCase{"ArrayNotObject", "[1, 2]"},
-                                           BadFileCase{"BareNumber", "2"}),
+                                           BadFileCase{"ArrayNotObject", "[1, 2]"}, BadFileCase{"BareNumber", "2"}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(SettingsStoreTest, KeptBadFileNeverOverwritesAnEarlierOne) {
@@ -242,6 +242,7 @@ TEST(ResolveSettingsPath, FirstGivenSourceWins) {
     const char* home;
     const char* expected;
   };
+  // clang-format off
   const Case cases[] = {
       {"/opt/s.json", "/env/s.json", "/xdg", "/home/u", "/opt/s.json"},
       {"", "/env/s.json", "/xdg", "/home/u", "/env/s.json"},
@@ -252,6 +253,7 @@ TEST(ResolveSettingsPath, FirstGivenSourceWins) {
       {"", "", "", "", ""},
       {"", nullptr, nullptr, nullptr, ""},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
     EXPECT_EQ(ResolveSettingsPath(c.overridePath, c.environment, c.xdg, c.home), fs::path(c.expected));

@@ -93,6 +93,7 @@ TEST(Ease, CurvesHaveTheirKnownValues) {
     Ease ease;
     float t, expected;
   };
+  // clang-format off
   const Case cases[] = {
       {Ease::Linear, 0.3f, 0.3f},          {Ease::OutCubic, 0.5f, 0.875f},
       {Ease::InQuad, 0.5f, 0.25f},         {Ease::InQuint, 0.5f, 0.03125f},
@@ -102,6 +103,7 @@ TEST(Ease, CurvesHaveTheirKnownValues) {
       {Ease::OutBounce, 1 / 2.75f, 1.0f},   {Ease::InOutBack, 0.25f, -0.0996818f},
       {Ease::InOutElastic, 0.25f, 0.0119694f},
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_NEAR(EaseValue(c.ease, c.t), c.expected, 1e-5f) << EaseName(c.ease);
 }
 

@@ -28,8 +28,8 @@ TEST_F(HapticCenterTest, FirstUseMakesTheCenterAndPreparesThePluginOnce) {
 TEST_F(HapticCenterTest, TriggerMapsEachTypeToItsImpact) {
   HapticCenter* center = HapticCenter::Instance();
   plugin->calls.clear();
-  for (HapticType t : {HapticType::None, HapticType::Light, HapticType::Medium, HapticType::Heavy,
-                       static_cast<HapticType>(7)})
+  for (HapticType t :
+       {HapticType::None, HapticType::Light, HapticType::Medium, HapticType::Heavy, static_cast<HapticType>(7)})
     center->Trigger(t);
   EXPECT_EQ(plugin->calls, (Calls{"TriggerImpactLight", "TriggerImpactMedium", "TriggerImpactHeavy"}));
 }

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 namespace procession::testing {
 
@@ -49,9 +49,9 @@ std::vector<uint8_t> WavBytes(int tag, int channels, int rate, int bits, const s
   Put(fmt, static_cast<uint32_t>(channels * bits / 8), 2);
   Put(fmt, static_cast<uint32_t>(bits), 2);
   if (extensible) {
-    Put(fmt, 22, 2);                  // extension size
+    Put(fmt, 22, 2);                           // extension size
     Put(fmt, static_cast<uint32_t>(bits), 2);  // valid bits
-    Put(fmt, 0, 4);                   // channel mask
+    Put(fmt, 0, 4);                            // channel mask
     Put(fmt, static_cast<uint32_t>(tag), 2);   // sub-format GUID, first two bytes
     const uint8_t rest[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
     fmt.insert(fmt.end(), rest, rest + 14);
@@ -79,7 +79,8 @@ WavContent ReadWav16(const std::string& path) {
   WavContent c;
   std::ifstream in(path, std::ios::binary);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bytes.size() < 44 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 36, "data", 4) != 0) {
+  if (bytes.size() < 44 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
+      std::memcmp(bytes.data() + 36, "data", 4) != 0) {
     ADD_FAILURE() << path << " is not a plain 16-bit WAV file";
     return c;
   }

@@ -32,8 +32,8 @@ namespace {
 
 // Which options of the contract a member carries.
 struct Options {
-  bool activeWhenIn, destroyWhenOut, disactiveWhenOut, triggerOutWhenInComplete, delays, ignoreTimeScale,
-      externalTimes, timeProperties, switchOperation;
+  bool activeWhenIn, destroyWhenOut, disactiveWhenOut, triggerOutWhenInComplete, delays, ignoreTimeScale, externalTimes,
+      timeProperties, switchOperation;
 };
 
 template <class M>
@@ -237,18 +237,28 @@ struct MPBCase {
 // Compile-time views of what a member carries, read from its public surface.
 template <class M>
 constexpr Options CarriedOptions() {
-  return {
-      requires(M m) { m.activeWhenIn; },
-      requires(M m) { m.destroyWhenOut; },
-      requires(M m) { m.disactiveWhenOut; },
-      requires(M m) { m.triggerOutWhenInComplete; },
-      requires(M m) { m.delayIn; m.delayOut; },
-      requires(M m) { m.ignoreTimeScale; },
-      requires(M m) { m.externalTimeIn; m.externalTimeOut; },
-      requires(M m) { m.TimeIn(); m.SetTimeOut(1.f); },
-      requires(M m) { m.Switch(); },
-  };
+  return {requires(M m){m.activeWhenIn;
 }
+, requires(M m) { m.destroyWhenOut; }
+, requires(M m) { m.disactiveWhenOut; }
+, requires(M m) { m.triggerOutWhenInComplete; }
+, requires(M m) {
+  m.delayIn;
+  m.delayOut;
+}
+, requires(M m) { m.ignoreTimeScale; }
+, requires(M m) {
+  m.externalTimeIn;
+  m.externalTimeOut;
+}
+, requires(M m) {
+  m.TimeIn();
+  m.SetTimeOut(1.f);
+}
+, requires(M m) { m.Switch(); }
+,
+};  // namespace
+}  // namespace procession
 
 template <class C>
 class TweenContract : public ::testing::Test {
@@ -292,7 +302,8 @@ class TweenContract : public ::testing::Test {
     float fa[4], fe[4];
     TweenValue<V>::Store(C::Observe(*object), fa);
     TweenValue<V>::Store(expected, fe);
-    for (int i = 0; i < TweenValue<V>::kSize; ++i) EXPECT_NEAR(fa[i], fe[i], C::kTolerance) << where << " [" << i << "]";
+    for (int i = 0; i < TweenValue<V>::kSize; ++i)
+      EXPECT_NEAR(fa[i], fe[i], C::kTolerance) << where << " [" << i << "]";
   }
 
   Engine engine;

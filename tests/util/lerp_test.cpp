@@ -22,6 +22,7 @@ TEST_F(LerpTest, TimedStepsFollowTheirCurves) {
     float (*step)(float& timer, const float& time);
     float atQuarter, atHalf;
   };
+  // clang-format off
   const Case cases[] = {
       {"linear", [](float& timer, const float& time) { return Lerp::LerpLinear(0.0f, 8.0f, timer, time); }, 2.0f, 4.0f},
       {"sin", [](float& timer, const float& time) { return Lerp::LerpSin(0.0f, 8.0f, timer, time); },
@@ -30,6 +31,7 @@ TEST_F(LerpTest, TimedStepsFollowTheirCurves) {
        [](float& timer, const float& time) { return Lerp::LerpSmootherstep(Vec2(0, 0), Vec2(8, 0), timer, time).x; },
        8.0f * 0.103515625f, 4.0f},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.curve);
     float timer = 0;
@@ -106,6 +108,7 @@ TEST_F(LerpTest, IntegerDistanceStepTruncatesTowardsZeroAndStopsAtTheRange) {
     float speed;
     int64_t expected;
   };
+  // clang-format off
   const Case cases[] = {
       {0, 10, 1, 2},              // 2.5 -> 2
       {10, 0, 1, 8},              // -2.5 -> -2
@@ -118,6 +121,7 @@ TEST_F(LerpTest, IntegerDistanceStepTruncatesTowardsZeroAndStopsAtTheRange) {
       {kMin + 5, kMin, 8, kMin},
       {0, 10, std::numeric_limits<float>::quiet_NaN(), 0},
   };
+  // clang-format on
   engine.Step(0.25);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.a << " -> " << c.b << " at " << c.speed);
@@ -129,6 +133,7 @@ TEST_F(LerpTest, AngleStepTakesTheShorterWayWithoutWrapping) {
   struct Case {
     float a, b, expected;
   };
+  // clang-format off
   const Case cases[] = {
       {350, 10, 355},    // up through 360, d = +20
       {10, 350, 5},      // d = -20
@@ -139,6 +144,7 @@ TEST_F(LerpTest, AngleStepTakesTheShorterWayWithoutWrapping) {
       {720, 0, 720},     // whole turns: no move, and no wrapping of a
       {100, 460, 100},
   };
+  // clang-format on
   engine.Step(0.25);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.a << " -> " << c.b);

@@ -15,6 +15,7 @@ TEST(TextUtilsParse, WritesCompactNumbers) {
     int64_t n;
     const char* text;
   };
+  // clang-format off
   const Case cases[] = {
       {0, "0"},
       {999, "999"},
@@ -35,6 +36,7 @@ TEST(TextUtilsParse, WritesCompactNumbers) {
       {std::numeric_limits<int64_t>::max() - 1, "9223372.0T"},
       {std::numeric_limits<int64_t>::max(), "9223372036854775807"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.n);
     EXPECT_EQ(TextUtils::Parse(c.n), c.text);

@@ -8,7 +8,7 @@ namespace {
 
 TEST(ControllerRumbleHaptics, ImpactsRumbleWithRisingStrength) {
   VirtualGameController pad(true);
-  ASSERT_TRUE(pad.Attached()) ;
+  ASSERT_TRUE(pad.Attached());
   auto haptics = MakeControllerRumbleHaptics();
   haptics->PrepareHapticEngine();
   haptics->TriggerImpactLight();
@@ -27,7 +27,7 @@ TEST(ControllerRumbleHaptics, ImpactsRumbleWithRisingStrength) {
 
 TEST(ControllerRumbleHaptics, ControllerWithoutRumbleIsLeftAlone) {
   VirtualGameController pad(false);
-  ASSERT_TRUE(pad.Attached()) ;
+  ASSERT_TRUE(pad.Attached());
   auto haptics = MakeControllerRumbleHaptics();
   haptics->TriggerImpactHeavy();
   haptics->TriggerNotificationSuccess();

@@ -71,6 +71,7 @@ TEST_F(RendererTest, LayoutRectanglesLandOnThePixelsTheirAnchorsPivotScaleAndRot
     int width, height;
     Vec2 bottomLeft, topRight;  // expected pixel corners of the rectangle as authored
   };
+  // clang-format off
   const Case cases[] = {
       {"centred", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 100}, {0, 0}, {1, 1, 1}, {}, 1080, 1920, {490, 1010}, {590, 910}},
       {"bottom-left anchor and pivot", {0, 0}, {0, 0}, {0, 0}, {200, 100}, {10, 20}, {1, 1, 1}, {}, 1080, 1920, {10, 1900}, {210, 1800}},
@@ -80,6 +81,7 @@ TEST_F(RendererTest, LayoutRectanglesLandOnThePixelsTheirAnchorsPivotScaleAndRot
       {"half-size output", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 100}, {0, 0}, {1, 1, 1}, {}, 540, 960, {245, 505}, {295, 455}},
       {"square output, bars at the sides", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 100}, {0, 0}, {1, 1, 1}, {}, 1080, 1080, {511.875f, 568.125f}, {568.125f, 511.875f}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SceneObject& o = engine.CreateObject("Rect", &Canvas());
     auto& rect = o.AddComponent<LayoutRect>();
@@ -136,7 +138,7 @@ TEST_F(RendererTest, CirclesFillTheEllipseInsideTheirRectangle) {
   Image(Canvas(), {0, 0}, {200, 200}, {1, 0, 0, 1}).shape = UIImage::Shape::Circle;
   const PixelBuffer& f = Draw();
   EXPECT_EQ(f.At(540, 960), kRed);
-  EXPECT_EQ(f.At(540, 862), kRed);  // just inside the top
+  EXPECT_EQ(f.At(540, 862), kRed);         // just inside the top
   EXPECT_EQ(f.At(445, 865), kBackground);  // the rectangle's corner, outside the circle
 }
 
@@ -160,6 +162,7 @@ TEST_F(RendererTest, InactiveObjectsAndDisabledComponentsAreNotDrawn) {
     const char* name;
     std::function<void(SceneObject& canvas, SceneObject& parent, UIImage& image)> hide;
   };
+  // clang-format off
   const Case cases[] = {
       {"inactive object", [](SceneObject&, SceneObject&, UIImage& i) { i.GetSceneObject()->SetActive(false); }},
       {"inactive parent", [](SceneObject&, SceneObject& p, UIImage&) { p.SetActive(false); }},
@@ -168,6 +171,7 @@ TEST_F(RendererTest, InactiveObjectsAndDisabledComponentsAreNotDrawn) {
       {"disabled canvas", [](SceneObject& c, SceneObject&, UIImage&) { c.GetComponent<procession::Canvas>()->SetEnabled(false); }},
       {"transparent group", [](SceneObject&, SceneObject& p, UIImage&) { p.AddComponent<CanvasGroup>().SetOpacity(0); }},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Engine own;
     SceneObject& canvas = own.CreateObject("Canvas");
@@ -223,6 +227,7 @@ TEST_F(RendererTest, FilledImagesShowTheirFillAmount) {
     float amount;
     Vec2 filled, empty;  // canvas points of a 400 x 400 image at the centre
   };
+  // clang-format off
   const Case cases[] = {
       {UIImage::FillMethod::Horizontal, 0.25f, {-150, 0}, {-40, 0}},
       {UIImage::FillMethod::Vertical, 0.5f, {0, -50}, {0, 50}},
@@ -230,6 +235,7 @@ TEST_F(RendererTest, FilledImagesShowTheirFillAmount) {
       {UIImage::FillMethod::Radial, 0.25f, {100, 100}, {100, -100}},
       {UIImage::FillMethod::Radial, 0.75f, {-100, -100}, {-100, 100}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Engine own;
     SceneObject& canvas = own.CreateObject("Canvas");
@@ -320,6 +326,7 @@ TEST_F(RendererTest, ValuesThatAreNotNumbersDrawNothingAndHarmNothing) {
     const char* name;
     std::function<void(SceneObject& canvas, UIImage& image)> spoil;
   };
+  // clang-format off
   const Case cases[] = {
       {"colour", [&](SceneObject&, UIImage& i) { i.SetColor({nan, nan, nan, nan}); }},
       {"position", [&](SceneObject&, UIImage& i) { i.GetSceneObject()->SetLocalPosition({nan, 0, 0}); }},
@@ -333,6 +340,7 @@ TEST_F(RendererTest, ValuesThatAreNotNumbersDrawNothingAndHarmNothing) {
          i.SetFillAmount(nan);
        }},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Engine own;
     SceneObject& canvas = own.CreateObject("Canvas");
