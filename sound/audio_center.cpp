@@ -109,6 +109,9 @@ AudioUnit* AudioCenter::GetIdleAudioUnit() {
     return nullptr;
   }
   unit->center_ = Ref<AudioCenter>(this);
+  // Players destroyed since the last one was made (finished without recycling, or taken by a scene
+  // load) leave the list, so it stays as long as the live players however long the game runs.
+  std::erase_if(audioUnits_, [](const Ref<AudioUnit>& u) { return !u; });
   audioUnits_.push_back(Ref<AudioUnit>(unit));
   return unit;
 }

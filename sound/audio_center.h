@@ -73,7 +73,8 @@ class AudioCenter : public Component {
   float EnvVolume() const { return envVolume_; }
   void SetEnvVolume(float value);
 
-  // Read-only views, for tools and tests.
+  // Read-only views, for tools and tests. The players in creation order; entries of destroyed
+  // players (which read empty) are dropped when the next player is made.
   const std::vector<Ref<AudioUnit>>& AudioUnits() const { return audioUnits_; }
   size_t IdleCount() const { return idleAudioUnits_.Size(); }
   size_t PlayQueueLength() const { return playQueue_.Size(); }

@@ -1,6 +1,8 @@
 #include "sound/audio_unit.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "sound/audio_center.h"
 
@@ -78,12 +80,15 @@ void AudioUnit::SetIsPlaying(bool playing) {
 
 void AudioUnit::Start() {
   if (!audioData_) return;
-  fadeVolumeMultiplier_ = 1;
+  // A faded-in sound starts silent: a first frame at full volume would click.
+  fadingIn_ = audioData_->fade.x > 0;
+  fadeVolumeMultiplier_ = fadingIn_ ? 0.f : 1.f;
   playingTimer_ = 0;
   ApplyVolume();
   isFadingOut_ = false;
   fadingOutTimer_ = 0;
   curDelay_ = audioData_->Delay();
+  delayLeft_ = curDelay_;
   AudioSource* s = Source();
   if (!s) return;
   s->SetEnabled(true);
@@ -91,12 +96,18 @@ void AudioUnit::Start() {
   // A finish still pending from an earlier start would cut this one short.
   CancelTimedCalls();
   if (!s->Loop()) {
-    // The sound lasts its length divided by the rate it plays at; at pitch 0 it holds until stopped.
-    const float rate = std::fabs(s->Pitch());
-    const auto& clip = s->Clip();
-    if (rate > 0 && clip) CallAfter(curDelay_ + clip->Length() / rate, [this] { OnAudioFinishPlaying(); });
+    // At pitch 0 the sound holds until stopped.
+    if (const float left = RealTimeLeft(*s); std::isfinite(left)) CallAfter(left, [this] { OnAudioFinishPlaying(); });
   }
   if (AudioCenter* c = Center(); c && c->playingArea) Owner().SetParent(c->playingArea.Get(), true);
+}
+
+float AudioUnit::RealTimeLeft(const AudioSource& s) const {
+  const auto& clip = s.Clip();
+  const float rate = std::fabs(s.Pitch());
+  if (!clip || rate == 0) return std::numeric_limits<float>::infinity();
+  const float clipLeft = s.Pitch() < 0 ? s.Time() : clip->Length() - s.Time();
+  return delayLeft_ + std::max(clipLeft, 0.f) / rate;
 }
 
 void AudioUnit::Halt() {
@@ -113,6 +124,8 @@ void AudioUnit::OnAudioFinishPlaying() {
   CancelTimedCalls();
   id = -1;
   target_.Reset();
+  // A kept record of a destroyed player has nothing left to stop, destroy or queue.
+  if (!GetSceneObject()) return;
   AudioCenter* c = Center();
   if (c && !c->enableRecycle) {
     Owner().GetEngine().Destroy(Owner());
@@ -128,19 +141,20 @@ void AudioUnit::Update() {
   if (!s) return;
   const float dt = Time::Delta();
   if (s->IsPlaying()) {
-    playingTimer_ += dt;
+    // The delay is waited out first: the timer counts only the time the sound has been audible.
+    const float waited = std::min(delayLeft_, dt);
+    delayLeft_ -= waited;
+    playingTimer_ += dt - waited;
     if (SceneObject* t = target_.Get()) SetPosition(t->Position());
-    const float f = audioData_->fade.x;
-    if (f > 0 && playingTimer_ < f) {
-      fadeVolumeMultiplier_ = playingTimer_ / f;
+    if (fadingIn_ && !isFadingOut_) {
+      const float f = audioData_->fade.x;
+      fadeVolumeMultiplier_ = f > 0 ? std::min(playingTimer_ / f, 1.f) : 1.f;
+      fadingIn_ = fadeVolumeMultiplier_ < 1.f;
       ApplyVolume();
     }
   }
   const float g = audioData_->fade.y;
-  if (g > 0 && !audioData_->loop) {
-    const auto& clip = s->Clip();
-    if (clip && clip->Length() - s->Time() <= g) isFadingOut_ = true;
-  }
+  if (g > 0 && !audioData_->loop && RealTimeLeft(*s) <= g) isFadingOut_ = true;
   if (s->IsPlaying() && isFadingOut_ && g > 0) {
     fadingOutTimer_ += dt;
     fadeVolumeMultiplier_ = (g - fadingOutTimer_) / g;

@@ -2,6 +2,8 @@
 // A pooled player: a scene object made from the audio center's player template, carrying an audio
 // source. It configures the source from a sound definition, waits the drawn delay, fades in and out,
 // can follow a scene object, and goes back to the center's idle queue when its sound ends.
+// A caller may keep a record of a player past its destruction: every operation on it is then safe
+// and does nothing that needs the scene object.
 #include <memory>
 
 #include "platform/audio.h"
@@ -61,6 +63,9 @@ class AudioUnit : public Component {
   void Halt();
   void ApplyVolume();
   AudioCenter* Center() const;
+  // Seconds until the sound ends by itself: the delay still to wait plus the clip left in the
+  // direction of play at the rate it plays. Infinite at pitch 0 or without a clip.
+  float RealTimeLeft(const AudioSource& s) const;
 
   std::shared_ptr<procession::AudioData> audioData_;
   Ref<AudioSource> audioSource_;
@@ -70,10 +75,12 @@ class AudioUnit : public Component {
   float fadeVolumeMultiplier_ = 1;
   float pitch_ = 1;
   float dataPitch_ = 1;
-  float playingTimer_ = 0;
+  float playingTimer_ = 0;  // audible time since the last start: the delay is not counted
   float fadingOutTimer_ = 0;
   bool isFadingOut_ = false;
   float curDelay_ = 0;
+  float delayLeft_ = 0;      // of curDelay_, still to wait before the sound is heard
+  bool fadingIn_ = false;    // the fade-in factor has not yet reached 1
   bool idle_ = false;        // waiting in the center's idle queue
   Ref<AudioCenter> center_;  // the center that made this player
 };
