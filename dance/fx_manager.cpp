@@ -30,10 +30,7 @@ void FxManager::OnCreate() { instance = Ref<FxManager>(this); }
 void FxManager::OnFirstFrame() {
   timer_ = 0;
   UIGame* game = UIGame::instance.Get();
-  if (!game) {
-    Log::Error("FxManager: no UIGame in the scene, so the dance buttons judge nothing.");
-    return;
-  }
+  if (!game) return;
   // The handlers hold a reference, so a press after this driver is gone does nothing.
   Ref<FxManager> self(this);
   game->OnDanceButtonL.Add([self] {
