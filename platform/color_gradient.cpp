@@ -115,7 +115,7 @@ bool ReadKeys(const DataValue& value, std::string_view file, std::string_view fi
   if (!list) return true;
   const std::string path = detail::Member(field, name);
   if (!list->IsArray() || list->items.size() > ColorGradient::kMaxKeys) {
-    error = detail::FieldError(file, path, "an array of at most 8 keys", list);
+    error = detail::FieldError(file, path, "a list of at most 8 keys", list);
     if (list->IsArray()) error += " of " + std::to_string(list->items.size()) + " keys";
     return false;
   }

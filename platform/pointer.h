@@ -88,32 +88,34 @@ class InputRouter : public Component {
   void Navigate(MoveDirection direction);
 
   // The element last pressed, which receives navigation moves; nullptr when none or gone.
-  Component* Selected() const { return selected_.Get(); }
-  void SetSelected(Component* handler) { selected_ = handler; }
-  // The handler a pointer is over, or nullptr.
-  Component* Hovered(int pointerId) const;
+  SceneObject* Selected() const { return selected_.Get(); }
+  void SetSelected(SceneObject* element) { selected_ = element; }
+  // The element a pointer is over, or nullptr. Every mouse button shares one pointer.
+  SceneObject* Hovered(int pointerId) const;
 
-  // The pointer handler that a press at `canvasPoint` reaches, or nullptr.
-  static Component* HandlerAt(const Engine& engine, Vec2 canvasPoint);
+  // The element a press at `canvasPoint` reaches, or nullptr. Every active, enabled pointer handler
+  // on it receives the events, in component order.
+  static SceneObject* ElementAt(const Engine& engine, Vec2 canvasPoint);
 
   void OnEnable() override;
   void OnDisable() override;
 
  private:
   struct PointerState {
-    int id = 0;
-    Ref<Component> hovered;
-    Ref<Component> pressed;
+    int id = 0;  // 0 for the mouse, the pointer id for a touch
+    Ref<SceneObject> hovered;
+    Ref<SceneObject> pressed;
     Vec2 pressPosition;
-    Ref<Component> lastClicked;
+    Ref<SceneObject> lastClicked;
     double lastClickTime = 0;
     int clickCount = 0;
   };
   PointerState& StateOf(int pointerId);
-  void Hover(PointerState& state, Component* target, const PointerEvent& event);
+  void Hover(PointerState& state, SceneObject* target, const PointerEvent& event);
 
   std::vector<PointerState> pointers_;
-  Ref<Component> selected_;
+  Ref<SceneObject> selected_;
+  Engine* installedOn_ = nullptr;
 };
 
 // Converts a screen point (canvas units, as pointer events carry them) into the local plane of

@@ -56,7 +56,7 @@ float ValueCurve::Evaluate(float time) const {
 bool ReadValueCurve(const DataValue& value, std::string_view file, std::string_view field, ValueCurve& out,
                     std::string& error) {
   if (!value.IsArray()) {
-    error = detail::FieldError(file, field, "an array of curve keys", &value);
+    error = detail::FieldError(file, field, "a list of curve keys", &value);
     return false;
   }
   std::vector<CurveKey> keys;
@@ -106,7 +106,7 @@ bool ReadValueCurve(const DataValue& value, std::string_view file, std::string_v
           return false;
         }
     } else {
-      error = detail::FieldError(file, path, "a curve key (an object or an array of numbers)", &item);
+      error = detail::FieldError(file, path, "a curve key (an object or a list of numbers)", &item);
       return false;
     }
     keys.push_back(key);

@@ -38,7 +38,7 @@ class ValueCurve {
   std::vector<CurveKey> keys_;
 };
 
-// Reads a curve from authored data: an array of keys, each either an object
+// Reads a curve from authored data: a list of keys, each either an object
 // {"time": t, "value": v, "inTangent": a, "outTangent": b} (tangents optional, 0 by default) or an
 // array [t, v] or [t, v, in, out]. Every number must be finite. On failure returns false, leaves
 // `out` as it was, and sets `error` to one line naming `file`, `field` (with the key's index and
