@@ -18,9 +18,26 @@ void ScanSections(const std::shared_ptr<DanceData>& level, const std::vector<Sec
                   std::shared_ptr<const Section>& current, Apply apply) {
   for (const Section& section : sections) {
     if (!(section.timeRange.x <= t && t < section.timeRange.y)) continue;
-    if (&section != current.get()) apply(section);
+    if (&section == current.get()) continue;
+    apply(section);
     current = std::shared_ptr<const Section>(level, &section);
   }
+}
+
+// One frame of a section sequence: advance its timer, start it over once past the last section's
+// end, then scan. An empty list is an authoring error: one line, and false, so the caller skips
+// the rest of the frame's section work.
+template <class Section, class Apply>
+bool StepSequence(const std::shared_ptr<DanceData>& level, const std::vector<Section>& sections, const char* kind,
+                  float dt, float& timer, std::shared_ptr<const Section>& current, Apply apply) {
+  timer += dt;
+  if (sections.empty()) {
+    Log::Error("FxManager: level \"" + level->name + "\" has no " + kind + " sections (index out of range).");
+    return false;
+  }
+  if (timer > sections.back().timeRange.y) timer = 0;
+  ScanSections(level, sections, timer, current, apply);
+  return true;
 }
 
 }  // namespace detail
@@ -53,45 +70,23 @@ void FxManager::Update() {
     beatTimer_ = 0;  // the overshoot is dropped, not carried into the next beat
     Beat();
   }
-  if (timer_ >= danceData->timeRange.x) {
-    if (!isStopSwitchCamera_ && !StepCameraSections(Time::Delta())) return;
-    StepDanceSections(Time::Delta());
-  }
   // Before the active range the bearer team would get dance 0 at the level's base speed on every
   // frame; that write waits for the team.
-}
-
-bool FxManager::StepCameraSections(float dt) {
-  const auto& sections = danceData->cameraSections;
-  cameraSectionTimer_ += dt;
-  if (sections.empty()) {
-    Log::Error("FxManager: level \"" + danceData->name + "\" has no camera sections (index out of range).");
-    return false;
+  if (timer_ < danceData->timeRange.x) return;
+  auto applyCamera = [this](const DanceData::CameraSection& section) {
+    for (CameraInfo& info : cameraInfos) {
+      if (info.camera) info.camera->SetPriority(0);
+    }
+    SetActiveCameraName(section.name);
+  };
+  if (!isStopSwitchCamera_ && !detail::StepSequence(danceData, danceData->cameraSections, "camera", Time::Delta(),
+                                                    cameraSectionTimer_, curCameraSection_, applyCamera)) {
+    return;
   }
-  if (cameraSectionTimer_ > sections.back().timeRange.y) cameraSectionTimer_ = 0;
-  detail::ScanSections(danceData, sections, cameraSectionTimer_, curCameraSection_,
-                       [this](const DanceData::CameraSection& section) {
-                         for (CameraInfo& info : cameraInfos) {
-                           if (info.camera) info.camera->SetPriority(0);
-                         }
-                         SetActiveCameraName(section.name);
-                       });
-  return true;
-}
-
-bool FxManager::StepDanceSections(float dt) {
-  const auto& sections = danceData->danceSections;
-  danceSectionTimer_ += dt;
-  if (sections.empty()) {
-    Log::Error("FxManager: level \"" + danceData->name + "\" has no dance sections (index out of range).");
-    return false;
-  }
-  if (danceSectionTimer_ > sections.back().timeRange.y) danceSectionTimer_ = 0;
-  // Applying a section writes its dance and speed to the bearer team, which is not in the game yet;
-  // the scan still keeps the current section.
-  detail::ScanSections(danceData, sections, danceSectionTimer_, curDanceSection_,
-                       [](const DanceData::DanceSection&) {});
-  return true;
+  // Applying a dance section writes its dance and speed to the bearer team, which is not in the
+  // game yet; the scan still keeps the current section.
+  detail::StepSequence(danceData, danceData->danceSections, "dance", Time::Delta(), danceSectionTimer_,
+                       curDanceSection_, [](const DanceData::DanceSection&) {});
 }
 
 void FxManager::Beat() {
