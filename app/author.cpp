@@ -12,7 +12,6 @@
 #include <ostream>
 #include <system_error>
 
-#include "app/command_line.h"
 #include "dance/level_loader.h"
 #include "platform/assets.h"
 #include "platform/engine.h"
@@ -187,26 +186,45 @@ class Author {
   Author(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
 
   int Run(const std::vector<std::string>& args) {
-    CommonOptions common;
-    std::string command;
+    std::string command, assets;
     std::vector<std::string> files;
+    bool help = false, version = false;
     for (size_t i = 0; i < args.size(); ++i) {
-      std::string error;
-      switch (ReadCommonOption(args, i, common, error)) {
-        case OptionRead::Taken: continue;
-        case OptionRead::Bad: return Usage(error);
-        case OptionRead::NotCommon: break;
+      const std::string& a = args[i];
+      if (a == "--help" || a == "-h") {
+        help = true;
+      } else if (a == "--version") {
+        version = true;
+      } else if (a == "--assets" || a.rfind("--assets=", 0) == 0) {
+        if (a == "--assets") {
+          if (i + 1 >= args.size()) return Usage("--assets needs a value");
+          assets = args[++i];
+        } else {
+          assets = a.substr(9);
+        }
+        std::error_code ec;
+        if (!std::filesystem::is_directory(assets, ec))
+          return Usage("--assets takes an existing folder, not '" + assets + "'");
+      } else if (a.size() > 1 && a[0] == '-') {
+        return Usage("unknown option " + a);
+      } else if (command.empty()) {
+        command = a;
+      } else {
+        files.push_back(a);
       }
-      if (args[i].size() > 1 && args[i][0] == '-') return Usage("unknown option " + args[i]);
-      if (command.empty())
-        command = args[i];
-      else
-        files.push_back(args[i]);
     }
-    if (auto status = ApplyCommonOptions(common, "procession-author", kUsage, out_)) return *status;
+    if (help) {
+      out_ << kUsage;
+      return 0;
+    }
+    if (version) {
+      out_ << "procession-author " << PROCESSION_VERSION << "\n";
+      return 0;
+    }
     if (command.empty()) return Usage("a command is needed: validate or update-ranges");
     if (command != "validate" && command != "update-ranges") return Usage("unknown command " + command);
     if (files.empty()) return Usage(command + " needs at least one file");
+    if (!assets.empty()) SetAssetDirectory(assets);
 
     Engine engine;  // the sound category's clips and the log need one
     const int logSink = Log::AddSink([this](LogLevel level, std::string_view line) {

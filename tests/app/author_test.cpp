@@ -147,7 +147,12 @@ TEST_F(AuthorTest, UpdateRangesLeavesABrokenLevelUntouched) {
 }
 
 TEST_F(AuthorTest, CommandLineProblemsExitWithTwo) {
-  const std::vector<std::string> cases[] = {{}, {"tidy", "a.json"}, {"validate"}, {"validate", "--loud", "a.json"}};
+  const std::vector<std::string> cases[] = {{},
+                                            {"tidy", "a.json"},
+                                            {"validate"},
+                                            {"validate", "--loud", "a.json"},
+                                            {"--assets", "/no/such/folder", "validate", "a.json"},
+                                            {"validate", "--assets"}};
   for (const auto& args : cases) {
     const Outcome o = Invoke(args);
     EXPECT_EQ(o.status, 2);
