@@ -195,6 +195,8 @@ TEST_F(PointerTest, ArrowKeysMoveTheSelectedElementAndEveryKeyHandlerHearsKeys) 
   Key(InputEvent::Kind::KeyDown, 'f');
   EXPECT_EQ(log, (Log{"A move down", "keys key down " + std::to_string(keys::kDown),
                       "keys key up " + std::to_string(keys::kDown), "keys key down 102"}));
+  Click({400, 400}, 2, kTouchPointerBase);
+  EXPECT_EQ(router.Selected(), nullptr) << "a press on nothing clears the selection";
 }
 
 TEST_F(PointerTest, TheRouterTakesTheEnginesQueuedInputWhileEnabled) {
