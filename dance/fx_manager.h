@@ -78,8 +78,6 @@ class FxManager : public Component {
  private:
   void Judge(DanceSheetData::Beat::PosType side);
   void StopMusic();
-  bool StepCameraSections(float dt);
-  bool StepDanceSections(float dt);
 
   Ref<AudioUnit> auMusic_;
   int auMusicId_ = -1;  // the id given to auMusic_ at the start; a player carrying another is not ours

@@ -313,22 +313,24 @@ std::shared_ptr<DanceDataCategory> LevelLoader::LoadLevelList(const std::string&
   if (r.Failed()) return nullptr;
 
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  bool offered = true;
   for (size_t i = 0; i < files.size(); ++i) {
     LevelChecks checks;
     checks.position = static_cast<int>(i);
     checks.sounds = sounds;
     checks.cameraNames = &category->cameraNames;
     auto level = LoadLevel((folder / files[i]).string(), checks);
-    if (!level) {
+    if (!level && offered) {
       if (i + 1 < files.size())
         Problem(path, Indexed("danceDatas", i),
                 "names a rejected level; it and the " + std::to_string(files.size() - i - 1) +
                     " after it are not offered, since levels unlock in list order");
       else
         Problem(path, Indexed("danceDatas", i), "names a rejected level; it is not offered");
-      break;
+      offered = false;
     }
-    category->danceDatas.push_back(std::move(level));
+    if (offered) category->danceDatas.push_back(std::move(level));
+    if (!offered && !checkEveryLevel) break;
   }
   return category;
 }

@@ -41,6 +41,9 @@ class LevelLoader {
 
   // Every problem found so far, in the order found.
   std::vector<std::string> problems;
+  // Goes on checking the levels of a list after a rejected one, for the authoring command; they
+  // are still not offered.
+  bool checkEveryLevel = false;
 
   std::shared_ptr<DanceData> LoadLevel(const std::string& path, const LevelChecks& checks);
   std::shared_ptr<DanceData> LoadLevel(const DataValue& root, const std::string& path, const LevelChecks& checks);

@@ -170,7 +170,7 @@ void InputRouter::Route(const InputEvent& in) {
         PointerState& state = StateOf(key);
         state.pressed = target;
         state.pressPosition = event.pressPosition = in.position;
-        if (target) selected_ = target;
+        selected_ = target;  // a press on nothing clears the selection
         ForEachHandler(target, [&](PointerHandler& h) { h.OnPointerDown(event); });
       } else if (in.kind == InputEvent::Kind::PointerUp) {
         PointerState& state = StateOf(key);

@@ -87,7 +87,8 @@ class InputRouter : public Component {
   // A navigation move for the selected element, as an arrow key gives.
   void Navigate(MoveDirection direction);
 
-  // The element last pressed, which receives navigation moves; nullptr when none or gone.
+  // The element last pressed, which receives navigation moves; nullptr when none, gone, or the
+  // last press hit nothing.
   SceneObject* Selected() const { return selected_.Get(); }
   void SetSelected(SceneObject* element) { selected_ = element; }
   // The element a pointer is over, or nullptr. Every mouse button shares one pointer.

@@ -4,16 +4,15 @@
 // delegates the run driver subscribes to, and the mapping of world positions onto the canvas.
 #include <memory>
 
+#include "dance/dance_data.h"
+#include "dance/ui_combo.h"
+#include "dance/ui_dance_button_area.h"
+#include "dance/ui_grade.h"
 #include "platform/engine.h"
 #include "platform/math.h"
 #include "screens/ui_page.h"
 
 namespace procession {
-
-class DanceData;
-class UICombo;
-class UIDanceButtonArea;
-class UIGrade;
 
 class UIGame : public Component {
  public:
