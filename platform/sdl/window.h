@@ -32,7 +32,10 @@ class GameWindow {
   // numbers as pointer ids; touches take ids from kTouchPointerBase. Returns false once the window
   // is asked to close (its close button or Escape).
   bool Poll(std::vector<InputEvent>& events);
-  // Shows `frame`, stretched when its size differs from the drawable area's.
+  // False while the window is minimised or hidden: nothing it would show can be seen.
+  bool Visible() const;
+  // Shows `frame`, stretched when its size differs from the drawable area's; does nothing while
+  // the window is not Visible().
   void Present(const PixelBuffer& frame);
 
  private:
