@@ -19,6 +19,10 @@
 #include <unordered_map>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/outline.h"
 #include "platform/particle_system.h"
 #include "platform/postprocess.h"
@@ -289,6 +293,17 @@ struct Mask {
   }
 };
 
+// `count` pixels of one value: the first written, then doubled by copies.
+inline void FillPixels(uint8_t* p, int count, const uint8_t pixel[4]) {
+  if (count <= 0) return;
+  std::memcpy(p, pixel, 4);
+  for (int done = 1; done < count;) {
+    const int n = std::min(done, count - done);
+    std::memcpy(p + done * 4, p, static_cast<size_t>(n) * 4);
+    done += n;
+  }
+}
+
 // Blend of one colour at one alpha over every possible byte, per channel: Blend's own arithmetic,
 // looked up, so a shape's interior comes out exactly as if each pixel were blended alone.
 struct BlendTable {
@@ -310,7 +325,7 @@ struct BlendTable {
   void Apply(uint8_t* p, int count) const {
     if (constant) {
       const uint8_t pixel[4] = {out[0][0], out[1][0], out[2][0], out[3][0]};
-      for (int k = 0; k < count; ++k) std::memcpy(p + k * 4, pixel, 4);
+      FillPixels(p, count, pixel);
       return;
     }
     for (int k = 0; k < count; ++k, p += 4) {
@@ -601,12 +616,13 @@ void FillShape(DrawList& dst, const PixelRect& clip, const Affine2& map, const S
 
 // Global volumes darken the edges (vignette) and split red from blue towards the sides, in one
 // pass over the rows [y0, y1). `columnTerm` holds each column's squared distance from the centre.
+// The vector paths do the scalar paths' arithmetic four at a time, to the same bytes.
 void PostProcessRows(PixelBuffer& dst, const PixelRect& area, float vignette, int shift,
                      const std::vector<float>& columnTerm, int y0, int y1) {
   const int w = area.x1 - area.x0, h = area.y1 - area.y0;
   if (w <= 0 || h <= 0 || (vignette <= 0 && shift <= 0)) return;
   std::vector<uint8_t> copy(shift > 0 ? static_cast<size_t>(w) * 4 : 0);
-  std::vector<int> k(static_cast<size_t>(w), 256);
+  std::vector<int> k(static_cast<size_t>(w) + 4, 256);
   for (int y = std::max(y0, area.y0); y < std::min(y1, area.y1); ++y) {
     uint8_t* line = dst.Data() + (static_cast<size_t>(y) * dst.Width() + area.x0) * 4;
     const uint8_t* src = line;
@@ -616,7 +632,17 @@ void PostProcessRows(PixelBuffer& dst, const PixelRect& area, float vignette, in
     }
     if (vignette > 0) {
       const float dy = (y + 0.5f - area.y0) / h * 2 - 1, dyy = dy * dy;
-      for (int x = 0; x < w; ++x)
+      int x = 0;
+#if defined(__SSE2__)
+      const __m128 one = _mm_set1_ps(1), strength = _mm_set1_ps(vignette), full = _mm_set1_ps(256),
+                   half = _mm_set1_ps(0.5f), rowTerm = _mm_set1_ps(dyy);
+      for (; x + 4 <= w; x += 4) {
+        const __m128 d = _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(&columnTerm[x]), rowTerm), half);
+        const __m128 f = _mm_add_ps(_mm_mul_ps(full, _mm_sub_ps(one, _mm_mul_ps(strength, _mm_min_ps(d, one)))), half);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&k[x]), _mm_cvttps_epi32(f));
+      }
+#endif
+      for (; x < w; ++x)
         k[x] = static_cast<int>(256 * (1 - vignette * std::min(1.f, (columnTerm[x] + dyy) / 2)) + 0.5f);
     }
     // Red from `shift` pixels to the left, blue from as far to the right, clamped at the sides.
@@ -628,8 +654,31 @@ void PostProcessRows(PixelBuffer& dst, const PixelRect& area, float vignette, in
     };
     const int mid0 = std::min(shift, w), mid1 = std::max(mid0, w - shift);
     for (int x = 0; x < mid0; ++x) pixel(x, 0, std::min(x + shift, w - 1));
-    for (int x = mid0; x < mid1; ++x) pixel(x, x - shift, x + shift);
-    for (int x = mid1; x < w; ++x) pixel(x, std::clamp(x - shift, 0, w - 1), w - 1);
+    int x = mid0;
+#if defined(__SSE2__)
+    // Alpha keeps its byte: its factor is 256, and (a * 256 + 128) >> 8 is a.
+    const __m128i red = _mm_set1_epi32(0x000000ff), greenAlpha = _mm_set1_epi32(static_cast<int>(0xff00ff00u)),
+                  blue = _mm_set1_epi32(0x00ff0000), alphaFactor = _mm_set_epi16(256, 0, 0, 0, 256, 0, 0, 0),
+                  colourLanes = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1), round = _mm_set1_epi16(128),
+                  zero = _mm_setzero_si128();
+    // Two pixels' factors, each in its three colour lanes.
+    auto factors = [&](__m128i two) { return _mm_or_si128(_mm_and_si128(two, colourLanes), alphaFactor); };
+    for (; x + 4 <= mid1; x += 4) {
+      const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + (x - shift) * 4));
+      const __m128i ga = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x * 4));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + (x + shift) * 4));
+      const __m128i v =
+          _mm_or_si128(_mm_or_si128(_mm_and_si128(r, red), _mm_and_si128(ga, greenAlpha)), _mm_and_si128(b, blue));
+      const __m128i k16 = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&k[x])), zero);
+      const __m128i pairs = _mm_unpacklo_epi16(k16, k16);  // k0 k0 k1 k1 k2 k2 k3 k3
+      const __m128i kLo = factors(_mm_unpacklo_epi32(pairs, pairs)), kHi = factors(_mm_unpackhi_epi32(pairs, pairs));
+      const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), kLo), round), 8);
+      const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), kHi), round), 8);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(line + x * 4), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; x < mid1; ++x) pixel(x, x - shift, x + shift);
+    for (x = mid1; x < w; ++x) pixel(x, std::clamp(x - shift, 0, w - 1), w - 1);
   }
 }
 
@@ -798,6 +847,7 @@ struct Renderer::Impl {
   uint64_t frame = 0;
   DrawList list;
   std::vector<float> columnTerm;  // per column of the canvas area, for the vignette
+  std::vector<uint8_t> clearRow;  // a row of the canvas area as cleared, bars at its sides
   std::unique_ptr<BandPool> pool;
 
   explicit Impl(RendererOptions o) : options(std::move(o)) {
@@ -1103,22 +1153,16 @@ struct Renderer::Impl {
     }
   }
 
-  // The bars and the canvas area's background in the rows [y0, y1).
+  // The bars and the canvas area's background in the rows [y0, y1), copied from `clearRow`.
   void Clear(PixelBuffer& dst, const PixelRect& area, int y0, int y1) const {
-    auto fill = [&](uint8_t* p, int count, Rgba8 c) {
-      const uint8_t pixel[4] = {c.r, c.g, c.b, c.a};
-      for (int k = 0; k < count; ++k) std::memcpy(p + k * 4, pixel, 4);
-    };
-    const int w = dst.Width();
+    const size_t bytes = static_cast<size_t>(dst.Width()) * 4;
+    const uint8_t bars[4] = {options.bars.r, options.bars.g, options.bars.b, options.bars.a};
     for (int y = y0; y < y1; ++y) {
-      uint8_t* row = dst.Data() + static_cast<size_t>(y) * w * 4;
-      if (y < area.y0 || y >= area.y1 || area.x1 <= area.x0) {
-        fill(row, w, options.bars);
-        continue;
-      }
-      fill(row, area.x0, options.bars);
-      fill(row + area.x0 * 4, area.x1 - area.x0, options.background);
-      fill(row + area.x1 * 4, w - area.x1, options.bars);
+      uint8_t* row = dst.Data() + static_cast<size_t>(y) * bytes;
+      if (y < area.y0 || y >= area.y1 || area.x1 <= area.x0)
+        FillPixels(row, dst.Width(), bars);
+      else
+        std::memcpy(row, clearRow.data(), bytes);
     }
   }
 
@@ -1157,6 +1201,12 @@ struct Renderer::Impl {
       const float dx = (x + 0.5f) / areaW * 2 - 1;
       columnTerm[x] = dx * dx;
     }
+    clearRow.resize(static_cast<size_t>(dst.Width()) * 4);
+    const uint8_t bars[4] = {options.bars.r, options.bars.g, options.bars.b, options.bars.a};
+    const uint8_t background[4] = {options.background.r, options.background.g, options.background.b,
+                                   options.background.a};
+    FillPixels(clearRow.data(), dst.Width(), bars);
+    if (area.x1 > area.x0) FillPixels(clearRow.data() + area.x0 * 4, area.x1 - area.x0, background);
     auto drawBand = [&](int y0, int y1) {
       Clear(dst, area, y0, y1);
       list.DrawRows(dst, y0, y1);
