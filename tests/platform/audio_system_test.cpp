@@ -75,8 +75,7 @@ TEST(AudioSystem, UnwritableWavPathStillRunsTheNullOutput) {
   EXPECT_EQ(audio.FramesProduced(), 480);
 }
 
-TEST(AudioSystem, WithoutASoundingDeviceRunsOnTheNullOutputAndSaysSoOnce) {
-  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+TEST(AudioSystem, WithoutADeviceBackendRunsOnTheNullOutputAndSaysSoOnce) {
   Engine engine;
   LogCapture log;
   {
