@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/assert.h"
 #include "platform/log.h"
 #include "platform/scene_object.h"
 
@@ -37,6 +38,7 @@ void RoutineScheduler::SetNow(double scaledNow, double realNow, uint64_t frame) 
 }
 
 void RoutineScheduler::Start(Component& owner, std::string name, Routine routine) {
+  PROCESSION_ASSERT(routine, "Start takes a routine that has not been started or moved from");
   const uint32_t index = runIndices_.Take();
   if (index == runs_.size()) runs_.emplace_back();
   auto& r = runs_[index];
@@ -66,6 +68,8 @@ void RoutineScheduler::CallAfter(Component& owner, double seconds, std::function
 }
 
 void RoutineScheduler::Wait(uint32_t index, double seconds, Clock clock) {
+  PROCESSION_ASSERT(index < runs_.size() && runs_[index].inUse,
+                    "a routine waited on a scheduler that did not start it");
   auto& r = runs_[index];
   if (!std::isfinite(seconds)) {
     Log::Error("Routine '" + r.name + "' on " + (r.owner ? detail::DescribeOwner(*r.owner) : std::string("?")) +
@@ -85,6 +89,8 @@ void RoutineScheduler::Wait(uint32_t index, double seconds, Clock clock) {
 }
 
 void RoutineScheduler::WaitStep(uint32_t index) {
+  PROCESSION_ASSERT(index < runs_.size() && runs_[index].inUse,
+                    "a routine waited on a scheduler that did not start it");
   auto& r = runs_[index];
   r.anchored = false;  // the timeline starts again from the moment it resumes
   stepWakes_.push_back({0, ++wakeSeq_, frame_, index, r.gen, 0});

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/haptics.h"
 #include "platform/internal/audio_output.h"
+#include "support/audio_fixtures.h"
 
 namespace procession {
 namespace {
@@ -18,16 +18,7 @@ TEST(SdlBackends, ASilentSdlDriverCountsAsNoDeviceAndTheNullOutputSaysSoOnce) {
   InstallSdlBackends();
   Engine engine;
   LogCapture log;
-  {
-    AudioSystem audio;
-    EXPECT_EQ(audio.OpenOutput(engine), AudioOutputKind::Null);
-    engine.Step(0.01);
-    EXPECT_EQ(audio.FramesProduced(), 480);
-    EXPECT_EQ(audio.OpenOutput(engine), AudioOutputKind::Null);
-  }
-  size_t said = 0;
-  for (auto& line : log.Lines()) said += line.text.find("null device") != std::string::npos;
-  EXPECT_EQ(said, 1u);
+  EXPECT_EQ(testing::OpenOutputTwiceOnTheNullDevice(engine, log), 1u);
   EXPECT_TRUE(log.Contains("SDL driver \"dummy\" makes no sound"));
   detail::InstallAudioDeviceOpener(nullptr);
   SetDefaultHapticsPlugin(nullptr);
