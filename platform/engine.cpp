@@ -41,7 +41,9 @@ Engine::Engine() {
   templateStore_ = std::make_unique<SceneObject>(*this, "templates");
   templateStore_->isTemplateStore_ = true;
   templateStore_->activeSelf_ = false;
-  routines_.SetHooks({this, &EnterRoutine, &LeaveRoutine});
+  // The body's waits and clock reads go to the current engine, so the owning one is current while a
+  // routine runs, even when it is started between steps while another engine is current.
+  routines_.SetHost({this, &currentEngine, &callbackDepth_});
 }
 
 Engine::~Engine() {
@@ -175,23 +177,6 @@ SceneObject* Engine::FindObject(std::string_view name) const {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Routines
-
-// The body's waits and clock reads go to the current engine, so the owning one is current while a
-// routine runs, even when it is started between steps while another engine is current.
-void* Engine::EnterRoutine(void* context) {
-  auto* engine = static_cast<Engine*>(context);
-  Engine* saved = currentEngine;
-  currentEngine = engine;
-  ++engine->callbackDepth_;
-  return saved;
-}
-
-void Engine::LeaveRoutine(void* context, void* saved) {
-  --static_cast<Engine*>(context)->callbackDepth_;
-  currentEngine = static_cast<Engine*>(saved);
-}
-
 // ---------------------------------------------------------------------------------------------
 // The frame step
 

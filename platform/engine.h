@@ -145,8 +145,6 @@ class Engine {
   void DestroyNow(SceneObject& object);
   void DestroyComponentNow(Component& c);
   void FlushDestruction();
-  static void* EnterRoutine(void* engine);  // the scheduler's game-code hooks
-  static void LeaveRoutine(void* engine, void* savedCurrent);
   void DoSceneLoad(const std::string& name);
   void CloneTree(const SceneObject& original, SceneObject* parent, detail::CloneContext& ctx, SceneObject*& out);
 

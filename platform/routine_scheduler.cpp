@@ -37,7 +37,7 @@ void RoutineScheduler::SetNow(double scaledNow, double realNow, uint64_t frame) 
   frame_ = frame;
 }
 
-void RoutineScheduler::Start(Component& owner, std::string name, Routine routine) {
+void RoutineScheduler::Start(Component& owner, std::string&& name, Routine&& routine) {
   PROCESSION_ASSERT(routine, "Start takes a routine that has not been started or moved from");
   const uint32_t index = runIndices_.Take();
   if (index == runs_.size()) runs_.emplace_back();
@@ -110,11 +110,19 @@ int RoutineScheduler::Count(const Component& owner, const std::string& name) con
 }
 
 void RoutineScheduler::Resume(uint32_t index) {
-  void* saved = hooks_.enter ? hooks_.enter(hooks_.context) : nullptr;
+  Engine* saved = nullptr;
+  if (host_.current) {
+    saved = *host_.current;
+    *host_.current = host_.engine;
+    ++*host_.gameCodeDepth;
+  }
   runs_[index].running = true;
   Routine::Handle h = runs_[index].handle;
   h.resume();
-  if (hooks_.leave) hooks_.leave(hooks_.context, saved);
+  if (host_.current) {
+    --*host_.gameCodeDepth;
+    *host_.current = saved;
+  }
   auto& r = runs_[index];  // the table may have grown while the body ran
   r.running = false;
   if (r.cancelled || h.done()) Finish(index);

@@ -20,15 +20,16 @@
 namespace procession {
 
 class Component;
+class Engine;
 
 class RoutineScheduler {
  public:
-  // Wrapped around every resume so that the owner can make itself current and note that game code
-  // is running. `enter` returns what `leave` is handed back; either may be null.
-  struct GameCodeHooks {
-    void* context = nullptr;
-    void* (*enter)(void* context) = nullptr;
-    void (*leave)(void* context, void* saved) = nullptr;
+  // The engine that holds the scheduler: around every resume it is made the current engine (in
+  // `*current`) and `*gameCodeDepth` counts game code running. All null for a scheduler on its own.
+  struct Host {
+    Engine* engine = nullptr;
+    Engine** current = nullptr;
+    int* gameCodeDepth = nullptr;
   };
 
   RoutineScheduler();
@@ -36,14 +37,14 @@ class RoutineScheduler {
   RoutineScheduler(const RoutineScheduler&) = delete;
   RoutineScheduler& operator=(const RoutineScheduler&) = delete;
 
-  void SetHooks(GameCodeHooks hooks) { hooks_ = hooks; }
+  void SetHost(Host host) { host_ = host; }
   // The moment new waits count from and RunDue compares with; `frame` is the current step's number.
   void SetNow(double scaledNow, double realNow, uint64_t frame);
   double ScaledNow() const { return scaledNow_; }
   double RealNow() const { return realNow_; }
 
   // Takes the routine's frame, starts its timeline at the scaled now and runs it to its first wait.
-  void Start(Component& owner, std::string name, Routine routine);
+  void Start(Component& owner, std::string&& name, Routine&& routine);
   // f runs `seconds` after now on `clock`, unless `owner` is destroyed or cancels its timed calls.
   void CallAfter(Component& owner, double seconds, std::function<void()> f, Clock clock);
   // Stops the pending runs of `owner`: every one, or those called `*name`.
@@ -106,7 +107,7 @@ class RoutineScheduler {
   uint64_t wakeSeq_ = 0;
   double scaledNow_ = 0, realNow_ = 0;
   uint64_t frame_ = 0;
-  GameCodeHooks hooks_;
+  Host host_;
 };
 
 }  // namespace procession
