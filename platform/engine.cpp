@@ -47,7 +47,6 @@ Engine::Engine() {
 }
 
 Engine::~Engine() {
-  tearingDown_ = true;
   Engine* saved = currentEngine;
   currentEngine = this;
   while (!roots_.empty()) DestroyNow(*roots_.back());

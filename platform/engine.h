@@ -134,11 +134,8 @@ class Engine {
   friend class SceneObject;  // moves objects between parents and refreshes their activity
   friend class Component;    // enables, disables and schedules through the engine
 
-  void Register(SceneObject& object);
   void OnAttach(Component& c);
   void CreateComponent(Component& c);
-  void Activate(SceneObject& object);
-  void Deactivate(SceneObject& object);
   void RefreshActivity(SceneObject& object, bool parentActive);
   void EnableComponent(Component& c);
   void DisableComponent(Component& c);
@@ -187,7 +184,6 @@ class Engine {
   float timeScale_ = 1;
   uint64_t frame_ = 0;
   bool inStep_ = false;
-  bool tearingDown_ = false;
   RandomGenerator random_;
 };
 
