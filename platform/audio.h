@@ -232,6 +232,14 @@ class AudioSystem {
   // time covers. With `wavPath`, every mixed frame is also written to that WAV file (16-bit stereo
   // PCM), finished when the output closes. False (with a log line) when the file cannot be created.
   bool OpenNullOutput(Engine& engine, const std::string& wavPath = {});
+  // The same, with the one line in `error` instead of the log.
+  bool OpenNullOutput(Engine& engine, const std::string& wavPath, std::string& error);
+  // Completes the null output's recording and puts the file in place; the output keeps mixing.
+  // False, with one line in `error` giving the system's reason, when any write failed; no file is
+  // then left behind.
+  bool FinishRecording(std::string& error);
+  // Drops the null output's recording; no file is left behind.
+  void AbandonRecording();
   void CloseOutput();
   AudioOutputKind OutputKind() const { return outputKind_; }
 

@@ -65,22 +65,27 @@ class DeviceOutput final : public detail::AudioOutput {
   std::unique_ptr<detail::SdlAudioDevice> device_;
 };
 
-// Mixes on the game thread at the end of every step, exactly the frames the step's real time
-// covers, so a headless run's audio follows the frame clock frame for frame.
+// Mixes on the game thread, exactly the frames the real clock has covered: at the end of every
+// step, and before every sound command or parameter change, so a sound the game starts during a
+// step begins at the time that step ends on, as the game logic saw it, whatever the step length.
 class NullOutput final : public detail::AudioOutput {
  public:
   NullOutput(Engine& engine, std::shared_ptr<detail::AudioCore> core, int bufferFrames)
       : engine_(engine), core_(std::move(core)), bufferFrames_(bufferFrames), start_(engine.RealNow()) {
     buffer_.resize(static_cast<size_t>(bufferFrames_) * 2);
     core_->SetConsumerAttached(true);
+    core_->SetBeforeChange([this] { Advance(); });
     hook_ = engine_.AddEndOfStepHook([this] { Advance(); });
   }
   ~NullOutput() override {
     engine_.RemoveEndOfStepHook(hook_);
+    core_->SetBeforeChange(nullptr);
     core_->SetConsumerAttached(false);
-    if (wav_.IsOpen()) wav_.Close();
   }
-  bool Record(const std::string& path) { return wav_.Open(path, 2, core_->SampleRate()); }
+  bool Record(const std::string& path, std::string& error) { return wav_.Open(path, 2, core_->SampleRate(), error); }
+  bool Recording() const { return wav_.IsOpen(); }
+  bool FinishRecording(std::string& error) { return wav_.Close(error); }
+  void AbandonRecording() { wav_.Abandon(); }
   int LatencyFrames() const override { return 0; }
   int64_t PlaybackFrames() const override { return core_->FramesProduced(); }
 
@@ -104,7 +109,7 @@ class NullOutput final : public detail::AudioOutput {
   int64_t mixed_ = 0;
   int hook_ = 0;
   std::vector<float> buffer_;
-  WavWriter wav_;
+  WavWriter wav_;  // completes itself on destruction, logging a failure
 };
 
 }  // namespace
@@ -176,13 +181,33 @@ AudioOutputKind AudioSystem::OpenOutput(Engine& engine) {
 }
 
 bool AudioSystem::OpenNullOutput(Engine& engine, const std::string& wavPath) {
+  std::string error;
+  if (OpenNullOutput(engine, wavPath, error)) return true;
+  Log::Error("Audio: " + error);
+  return false;
+}
+
+bool AudioSystem::OpenNullOutput(Engine& engine, const std::string& wavPath, std::string& error) {
   CloseOutput();
   auto null = std::make_unique<NullOutput>(engine, core_, settings_.bufferFrames);
   bool ok = true;
-  if (!wavPath.empty()) ok = null->Record(wavPath);
+  if (!wavPath.empty()) ok = null->Record(wavPath, error);
   output_ = std::move(null);
   outputKind_ = AudioOutputKind::Null;
   return ok;
+}
+
+bool AudioSystem::FinishRecording(std::string& error) {
+  auto* null = outputKind_ == AudioOutputKind::Null ? static_cast<NullOutput*>(output_.get()) : nullptr;
+  if (!null || !null->Recording()) {
+    error = "no recording is running";
+    return false;
+  }
+  return null->FinishRecording(error);
+}
+
+void AudioSystem::AbandonRecording() {
+  if (outputKind_ == AudioOutputKind::Null) static_cast<NullOutput*>(output_.get())->AbandonRecording();
 }
 
 void AudioSystem::CloseOutput() {
