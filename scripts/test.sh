@@ -1,9 +1,29 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds everything under AddressSanitizer and UndefinedBehaviorSanitizer
-# and runs every test.
+# and runs every test; the last line says plainly how the run went.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake --preset sanitize
 cmake --build --preset sanitize
-ctest --preset sanitize -j "$(nproc)"
+log="$(mktemp)"
+trap 'rm -f "$log"' EXIT
+set +e
+ctest --preset sanitize -j "$(nproc)" 2>&1 | tee "$log"
+status=${PIPESTATUS[0]}
+set -e
+total=$(sed -n 's/.* tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -n 1)
+failed=$(sed -n 's/.*, \([0-9]*\) tests failed out of .*/\1/p' "$log" | tail -n 1)
+skipped=$(grep -c '(Skipped)$' "$log" || true)
+echo
+if [[ "$status" -eq 0 && "${failed:-1}" -eq 0 ]]; then
+  ran=$(( ${total:-0} - skipped ))
+  if [[ "$skipped" -eq 0 ]]; then
+    echo "All $ran tests ran and passed."
+  else
+    echo "All $ran tests that ran passed; $skipped skipped, each with its reason in the list above."
+  fi
+else
+  echo "${failed:-Some} of ${total:-the} tests FAILED (listed above)."
+  exit 1
+fi
