@@ -23,8 +23,8 @@ AudioSettings Checked(AudioSettings s) {
     s.sampleRate = defaults.sampleRate;
   }
   if (s.bufferFrames < 16 || s.bufferFrames > 8192) {
-    Log::Error("Audio: buffer of " + std::to_string(s.bufferFrames) + " frames is outside 16..8192; using " +
-               std::to_string(defaults.bufferFrames));
+    Log::Error("Audio: buffer of " + std::to_string(s.bufferFrames) + (s.bufferFrames == 1 ? " frame" : " frames") +
+               " is outside 16..8192; using " + std::to_string(defaults.bufferFrames));
     s.bufferFrames = defaults.bufferFrames;
   }
   if (s.voices < 1 || s.voices > 4096) {
