@@ -244,7 +244,8 @@ class AudioSystem {
   AudioOutputKind OutputKind() const { return outputKind_; }
 
   // The playback clock: frames the listener has heard so far, i.e. frames produced minus the frames
-  // still buffered in the device. Never negative.
+  // still buffered in the device. Never negative. On the null output, read during a step, it is
+  // the time the step ends on.
   int64_t FramesProduced() const;
   int64_t PlaybackFrames() const;
   double PlaybackSeconds() const;

@@ -49,6 +49,8 @@ class AudioOutput {
   virtual ~AudioOutput() = default;
   virtual int LatencyFrames() const = 0;
   virtual int64_t PlaybackFrames() const = 0;
+  // Brings an output that mixes on the game thread up to the game's clock.
+  virtual void CatchUp() {}
 };
 }  // namespace detail
 
@@ -66,8 +68,9 @@ class DeviceOutput final : public detail::AudioOutput {
 };
 
 // Mixes on the game thread, exactly the frames the real clock has covered: at the end of every
-// step, and before every sound command or parameter change, so a sound the game starts during a
-// step begins at the time that step ends on, as the game logic saw it, whatever the step length.
+// step, and before every sound command, parameter change or read of the playback clock, so a
+// sound the game starts during a step begins at the time that step ends on, as the game logic saw
+// it, whatever the step length, and the clock read during the step says that time.
 class NullOutput final : public detail::AudioOutput {
  public:
   NullOutput(Engine& engine, std::shared_ptr<detail::AudioCore> core, int bufferFrames)
@@ -88,6 +91,7 @@ class NullOutput final : public detail::AudioOutput {
   void AbandonRecording() { wav_.Abandon(); }
   int LatencyFrames() const override { return 0; }
   int64_t PlaybackFrames() const override { return core_->FramesProduced(); }
+  void CatchUp() override { Advance(); }
 
  private:
   void Advance() {
@@ -215,9 +219,16 @@ void AudioSystem::CloseOutput() {
   outputKind_ = AudioOutputKind::None;
 }
 
-int64_t AudioSystem::FramesProduced() const { return core_->FramesProduced(); }
+int64_t AudioSystem::FramesProduced() const {
+  if (output_) output_->CatchUp();
+  return core_->FramesProduced();
+}
 
-int64_t AudioSystem::PlaybackFrames() const { return output_ ? output_->PlaybackFrames() : core_->FramesProduced(); }
+int64_t AudioSystem::PlaybackFrames() const {
+  if (!output_) return core_->FramesProduced();
+  output_->CatchUp();
+  return output_->PlaybackFrames();
+}
 
 double AudioSystem::PlaybackSeconds() const {
   return static_cast<double>(PlaybackFrames()) / static_cast<double>(core_->SampleRate());

@@ -72,10 +72,13 @@ class PlayAt : public Component {
  public:
   double at = 0;
   double playedAt = -1;
+  double clockBefore = -1, clockAfter = -1;  // the playback clock around the Play
   void Update() override {
     if (playedAt < 0 && Time::RealNow() >= at) {
       playedAt = Time::RealNow();
+      clockBefore = AudioSystem::Current().PlaybackSeconds();
       GetComponent<AudioSource>()->Play();
+      clockAfter = AudioSystem::Current().PlaybackSeconds();
     }
   }
 };
@@ -96,6 +99,8 @@ TEST(AudioSystem, SoundStartedDuringAStepBeginsInTheRecordingAtTheTimeThatStepEn
       player.at = 0.5;
       engine.Run(1.0, step);
       playedAt = player.playedAt;
+      EXPECT_DOUBLE_EQ(player.clockBefore, std::llround(playedAt * 48000) / 48000.0) << "step " << step;
+      EXPECT_DOUBLE_EQ(player.clockAfter, player.clockBefore) << "step " << step;
       ASSERT_TRUE(audio.FinishRecording(error)) << error;
     }
     auto wav = ReadWav16(path);
