@@ -6,9 +6,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <random>
 
 namespace procession {
 
@@ -26,10 +27,19 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-unsigned NewFileMode() {
-  const mode_t mask = ::umask(0);  // read it the only way there is, and put it back at once
-  ::umask(mask);
-  return 0666u & ~static_cast<unsigned>(mask);
+// Creates a new file of a name no file holds yet, beginning with `stem`. The kernel applies the
+// umask to `mode`, as it does for any file the user's programs create.
+int CreateUnique(const std::string& stem, unsigned mode, std::string& path) {
+  static std::mt19937_64 names(std::random_device{}() ^ static_cast<uint64_t>(::getpid()));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, "%012llx", static_cast<unsigned long long>(names() & 0xFFFFFFFFFFFFull));
+    path = stem + suffix;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
 }
 
 }  // namespace
@@ -54,6 +64,7 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
     if (!S_ISREG(st.st_mode))
       return refuse("not a regular file (a pipe, a terminal or a device); name a file on disk instead");
     mode_ = st.st_mode & 07777;
+    keepMode_ = true;
     struct stat link {};
     if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
       // The user named the link: the new file replaces what it points at, and the link stays.
@@ -63,18 +74,18 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
       }
     }
   } else if (errno == ENOENT) {
-    mode_ = NewFileMode();
+    mode_ = 0666;
+    keepMode_ = false;
   } else {
     return refuse(std::strerror(errno));
   }
-  std::string temp = Folder(finalPath_) + "/." + BaseName(finalPath_) + ".partial-XXXXXX";
-  std::vector<char> name(temp.begin(), temp.end());
-  name.push_back('\0');
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) return refuse(std::strerror(errno));
+  const int fd = CreateUnique(Folder(finalPath_) + "/." + BaseName(finalPath_) + ".partial-", mode_, tempPath_);
+  if (fd < 0) {
+    tempPath_.clear();
+    return refuse(std::strerror(errno));
+  }
   fd_ = fd;
-  tempPath_ = name.data();
-  if (::fchmod(fd_, static_cast<mode_t>(mode_)) != 0) {
+  if (keepMode_ && ::fchmod(fd_, static_cast<mode_t>(mode_)) != 0) {
     const int e = errno;
     Abandon();
     return refuse(std::strerror(e));

@@ -44,6 +44,7 @@ class OutputFile {
   std::string error_;
   uint64_t size_ = 0;
   unsigned mode_ = 0;
+  bool keepMode_ = false;  // the target exists: the new file takes its permissions
 };
 
 }  // namespace procession

@@ -111,6 +111,20 @@ TEST(OutputFile, WritesThroughASymbolicLinkAndKeepsTheTargetsMode) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
+TEST(OutputFile, NewFileTakesTheUsualPermissions) {
+  ScratchDir dir;
+  const mode_t previous = ::umask(027);
+  OutputFile f;
+  std::string error;
+  const bool opened = f.Open(dir.File("new.bin"), error);
+  ::umask(previous);
+  ASSERT_TRUE(opened) << error;
+  ASSERT_TRUE(f.Commit(error)) << error;
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.File("new.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
 TEST(OutputFile, AbandonedFileLeavesNothingBehind) {
   ScratchDir dir;
   {
