@@ -40,6 +40,17 @@ bool ArgReader::Value(std::string& value, std::string& error) {
   return true;
 }
 
+bool ArgReader::OptionalValue(std::string& value) {
+  if (inlineValue_) {
+    value = std::move(*inlineValue_);
+    inlineValue_.reset();
+    return true;
+  }
+  if (next_ >= args_.size() || args_[next_].starts_with("--")) return false;
+  value = args_[next_++];
+  return true;
+}
+
 namespace {
 
 OptionRead ReadCommonOption(ArgReader& args, CommonOptions& o, std::string& error) {

@@ -36,6 +36,9 @@ class ArgReader {
   const std::string& Name() const { return name_; }
   // Takes the option's value. False, with "--x needs a value" in `error`, when there is none.
   bool Value(std::string& value, std::string& error);
+  // Takes a value the option may go without: the text after '=', or else the next argument unless
+  // that is an option itself. False when there is none.
+  bool OptionalValue(std::string& value);
   // True when "--x=value" was written and the value has not been taken.
   bool HasUnusedValue() const { return inlineValue_.has_value(); }
 

@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "app/scenes.h"
+#include "app/scenes/dance_autoplay.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/sdl/renderer.h"
@@ -36,6 +37,11 @@ const char* kUsage =
     "  --png-size WxH      picture size in pixels (default 540x960; needs --png)\n"
     "  --wav FILE          write everything the game plays to FILE (16-bit stereo WAV; a\n"
     "                      file on disk, not a pipe)\n"
+    "  --autoplay[=A]      play the scene's dance run by itself with accuracy A from 0 to 1\n"
+    "                      (default 1: every press at the centre of its window; lower values\n"
+    "                      press with a seeded timing error), run it to its result page\n"
+    "                      (unless --seconds says otherwise) and print the result texts;\n"
+    "                      \"--autoplay A\" works too\n"
     "  --list-scenes       print the registered scenes and exit\n"
     "  --help              print this text and exit\n"
     "  --version           print the version and exit\n"
@@ -84,7 +90,14 @@ std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>&
     const std::string& a = r.Name();
     std::string v;
     auto bad = [] { return OptionRead::Bad; };
-    if (a == "--png") {
+    if (a == "--autoplay") {
+      o.autoplay = 1.0f;
+      if (r.OptionalValue(v)) {
+        double accuracy;
+        if (!ParseDoubleIn(a, v, 0, 1, "an accuracy from 0 to 1", accuracy, err)) return bad();
+        o.autoplay = static_cast<float>(accuracy);
+      }
+    } else if (a == "--png") {
       if (!r.Value(o.pngDir, err)) return bad();
       if (o.pngDir.empty()) {
         err = "--png takes a folder path";
@@ -116,6 +129,7 @@ std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>&
         err = "--seconds takes a finite number of seconds of at least 0, not '" + v + "'";
         return bad();
       }
+      o.secondsGiven = true;
     } else if (a == "--step") {
       if (!r.Value(v, err)) return bad();
       if (!ParseDouble(v, o.step) || o.step <= 0) {
@@ -222,11 +236,22 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
   engine->RandomGen().Seed(options->seed);
   engine->SetTimeScale(options->timeScale);
   engine->LoadScene(options->scene);
+  if (options->autoplay) {
+    if (!StartDanceAutoplay(*engine, *options->autoplay, error)) {
+      err << program.name << ": " << error << "\n";
+      return 2;
+    }
+    if (!options->secondsGiven) options->seconds = DanceRunSeconds(options->timeScale);
+  }
   int status = 0;
   if (options->pngDir.empty()) {
     engine->Run(options->seconds, options->step);
   } else {
     status = RunWithPictures(*engine, *options, out, err);
+  }
+  if (options->autoplay && status == 0 && !WriteDanceRunResult(out)) {
+    status = fail("the dance run had not reached its result page after " + Number(options->seconds) +
+                  (options->seconds == 1 ? " second" : " seconds"));
   }
   if (status != 0)
     audio.AbandonRecording();  // the run was cut short: its recording is not the one asked for

@@ -21,6 +21,8 @@ struct HeadlessOptions : CommonOptions {
   int pngWidth = 540;
   int pngHeight = 960;
   std::string wavFile;  // empty: the mix is not recorded
+  bool secondsGiven = false;
+  std::optional<float> autoplay;  // the accuracy of a dance run played by itself
 };
 
 // The most game time a real second may run for.

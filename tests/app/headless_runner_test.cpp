@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/settings.h"
 #include "support/audio_fixtures.h"
 #include "support/file_size_limit.h"
 
@@ -70,6 +71,10 @@ TEST(HeadlessRunner, BadInputExitsNonZeroWithOneClearLine) {
       {{"--scene", "metronome", "--wav", ""}, "--wav takes a file path"},
       {{"--scene", "metronome", "--seconds", "0.1", "--wav", "/no/such/folder/mix.wav"},
        "--wav: cannot write '/no/such/folder/mix.wav': No such file or directory"},
+      {{"--scene", "dance-run-demo", "--autoplay", "1.5"}, "--autoplay takes an accuracy from 0 to 1, not '1.5'"},
+      {{"--scene", "dance-run-demo", "--autoplay=most"}, "--autoplay takes an accuracy"},
+      {{"--scene", "metronome", "--autoplay"}, "--autoplay needs a scene with a dance run"},
+      {{"--scene", "dance-run-demo", "--autoplay", "--seconds", "1"}, "had not reached its result page after 1 second\n"},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -226,6 +231,20 @@ TEST(HeadlessRunner, AnOutputThatCannotBeWrittenWholeLeavesNothingAndExitsOne) {
   EXPECT_EQ(ours, 1u) << full.err;
   EXPECT_FALSE(fs::exists(dir.File("mix.wav")));
   EXPECT_TRUE(fs::is_empty(dir.File("frames"))) << "no partial picture";
+}
+
+TEST(HeadlessRunner, AutoplayPlaysTheDanceRunToItsResultAndPrintsTheTexts) {
+  const fs::path settings = fs::temp_directory_path() / "procession-headless-autoplay.json";
+  fs::remove(settings);
+  auto r = Invoke({"--scene", "dance-run-demo", "--autoplay", "--settings", settings.string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string tail =
+      "title: laid to rest\ndescription: a funeral to remember\nrank: S\ncombo: 32 COMBO\n"
+      "hit: 100.00% Hit\n";
+  ASSERT_GE(r.out.size(), tail.size()) << r.out;
+  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+  Settings::SetFileOverride({});
+  fs::remove(settings);
 }
 
 }  // namespace
