@@ -21,7 +21,8 @@ if [[ "$status" -eq 0 && "${failed:-1}" -eq 0 ]]; then
   if [[ "$skipped" -eq 0 ]]; then
     echo "All $ran tests ran and passed."
   else
-    echo "All $ran tests that ran passed; $skipped skipped, each with its reason in the list above."
+    were=$([[ "$skipped" -eq 1 ]] && echo "was" || echo "were")
+    echo "All $ran tests that ran passed; $skipped $were skipped (listed above; ctest --preset sanitize -V -R NAME says why)."
   fi
 else
   echo "${failed:-Some} of ${total:-the} tests FAILED (listed above)."
