@@ -238,25 +238,24 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
   engine->LoadScene(options->scene);
   if (options->autoplay) {
     if (!StartDanceAutoplay(*engine, *options->autoplay, error)) {
+      audio.AbandonRecording();
       err << program.name << ": " << error << "\n";
       return 2;
     }
     if (!options->secondsGiven) options->seconds = DanceRunSeconds(options->timeScale);
   }
-  int status = 0;
   if (options->pngDir.empty()) {
     engine->Run(options->seconds, options->step);
-  } else {
-    status = RunWithPictures(*engine, *options, out, err);
+  } else if (const int status = RunWithPictures(*engine, *options, out, err); status != 0) {
+    audio.AbandonRecording();  // the run stopped short of what was asked: its recording goes too
+    return status;
   }
-  if (options->autoplay && status == 0 && !WriteDanceRunResult(out)) {
+  if (!options->wavFile.empty() && !audio.FinishRecording(error)) return fail("--wav: " + error);
+  int status = 0;
+  if (options->autoplay && !WriteDanceRunResult(out)) {
     status = fail("the dance run had not reached its result page after " + Number(options->seconds) +
                   (options->seconds == 1 ? " second" : " seconds"));
   }
-  if (status != 0)
-    audio.AbandonRecording();  // the run was cut short: its recording is not the one asked for
-  else if (!options->wavFile.empty() && !audio.FinishRecording(error))
-    status = fail("--wav: " + error);
   out.flush();
   return status;
 }

@@ -231,6 +231,9 @@ TEST(HeadlessRunner, AnOutputThatCannotBeWrittenWholeLeavesNothingAndExitsOne) {
   EXPECT_EQ(ours, 1u) << full.err;
   EXPECT_FALSE(fs::exists(dir.File("mix.wav")));
   EXPECT_TRUE(fs::is_empty(dir.File("frames"))) << "no partial picture";
+  auto refusedLate = Invoke({"--scene", "metronome", "--autoplay", "--wav", dir.File("late.wav")});
+  EXPECT_EQ(refusedLate.status, 2);
+  EXPECT_FALSE(fs::exists(dir.File("late.wav"))) << "a run refused after the recording opened leaves none";
 }
 
 TEST(HeadlessRunner, AutoplayPlaysTheDanceRunToItsResultAndPrintsTheTexts) {
