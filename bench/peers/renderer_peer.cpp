@@ -252,8 +252,8 @@ bool RunRendererComparison(int rounds) {
                       [&] { peer.Draw(engine); }};
     Print(single, Run(single, rounds));
     Comparison threads{"gallery frame " + size + ", 4 threads",
-                       "none",
-                       1e9,
+                       "-",
+                       0,
                        calls,
                        [&] { banded.Draw(engine, frame); },
                        [&] { peer.Draw(engine); }};
