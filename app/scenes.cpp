@@ -2,6 +2,7 @@
 
 #include "app/scenes/metronome.h"
 #include "app/scenes/platform_gallery.h"
+#include "app/scenes/rig_gallery.h"
 #include "app/scenes/tween_gallery.h"
 
 namespace procession {
@@ -9,6 +10,7 @@ namespace procession {
 void RegisterScenes(Engine& engine) {
   RegisterMetronome(engine);
   RegisterPlatformGallery(engine);
+  RegisterRigGallery(engine);
   RegisterTweenGallery(engine);
 }
 
