@@ -31,8 +31,10 @@ struct Joint {
   float restAngle = 0;  // degrees about z relative to the parent; the bone runs along its own +y
   float length = 0;     // from the joint to the end of the bone, along +y
   float radius = 0.1f;  // half the limb's thickness, for drawing and colliders
-  std::string part;     // what the bone is dressed as: "head", "neck", "torso", "hips", "arm", "leg", ...
-  int depth = 0;        // drawing order inside the figure (higher in front)
+  // What the bone is dressed as: "head", "neck", "hand" (skin), "torso", "upperArm", "lowerArm"
+  // (suit), "foot" (shoes), anything else (trousers).
+  std::string part;
+  int depth = 0;                            // drawing order inside the figure (higher in front)
   float lowerLimit = -90, upperLimit = 90;  // ragdoll joint limits, degrees from the rest pose
 };
 
