@@ -1,5 +1,6 @@
 #include "app/scenes.h"
 
+#include "app/scenes/dance_run_demo.h"
 #include "app/scenes/metronome.h"
 #include "app/scenes/platform_gallery.h"
 #include "app/scenes/rig_gallery.h"
@@ -8,6 +9,7 @@
 namespace procession {
 
 void RegisterScenes(Engine& engine) {
+  RegisterDanceRunDemo(engine);
   RegisterMetronome(engine);
   RegisterPlatformGallery(engine);
   RegisterRigGallery(engine);
