@@ -31,7 +31,7 @@ struct PhysicsWorldImpl;
 
 class PhysicsWorld {
  public:
-  // The world of `engine`, made on first use; it lives as long as the engine or its last body.
+  // The world of `engine`, made on first use; it lives as long as the engine.
   static PhysicsWorld& For(Engine& engine);
   PhysicsWorld();
   ~PhysicsWorld();
@@ -75,7 +75,9 @@ class PhysicsWorld {
 };
 
 // A body on its object. Kinematic: moved by its object (animation, code), pushing dynamic bodies
-// but not pushed. Dynamic: moved by the world, its placement written back into its object.
+// but not pushed. Dynamic: moved by the world, its placement written back into its object; an
+// object placed anew by code since the last write-back takes its body with it (a jump, keeping
+// the body's velocity).
 class RigidBody : public Component {
  public:
   float linearDamping = 0;
@@ -114,8 +116,11 @@ class RigidBody : public Component {
   bool removed_ = false;
   Vec2 velocity_;
   float angularVelocity_ = 0;
-  std::shared_ptr<PhysicsWorld> world_;  // keeps the world alive while the body may use it
-  void* handle_ = nullptr;               // the world's body, owned by the world
+  Vec2 writtenPosition_;  // the placement last written back, to see the object moved by others
+  float writtenAngle_ = 0;
+  bool written_ = false;
+  std::weak_ptr<PhysicsWorld> world_;  // the engine owns the world; it outlives every part in it
+  void* handle_ = nullptr;             // the world's body, owned by the world
 };
 
 class Collider : public Component {
@@ -145,7 +150,7 @@ class Collider : public Component {
   friend struct detail::PhysicsWorldImpl;
   bool removed_ = false;
   bool changed_ = false;
-  std::shared_ptr<PhysicsWorld> world_;
+  std::weak_ptr<PhysicsWorld> world_;
   void* handle_ = nullptr;  // the world's record of this collider's shapes
 };
 
@@ -198,7 +203,7 @@ class RevoluteJoint : public Component {
   friend class PhysicsWorld;
   friend struct detail::PhysicsWorldImpl;
   bool removed_ = false;
-  std::shared_ptr<PhysicsWorld> world_;
+  std::weak_ptr<PhysicsWorld> world_;
   void* handle_ = nullptr;
 };
 

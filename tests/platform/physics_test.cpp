@@ -120,6 +120,21 @@ TEST_F(PhysicsTest, SwitchingKinematicKeepsTheMotionAndSwitchingBackHandsTheBody
   EXPECT_EQ(o.Position(), (Vec3{-4, 2, 0}));
 }
 
+TEST_F(PhysicsTest, AnObjectPlacedByCodeTakesItsDynamicBodyAlong) {
+  Ground();
+  CircleCollider* shape;
+  SceneObject& ball = Dynamic("ball", {0, 0.5f, 0}, shape);
+  engine.Run(2);  // at rest on the ground, asleep
+  ASSERT_NEAR(ball.Position().y, 0.5f, 0.02f);
+  ball.SetPosition({4, 3, 0});
+  engine.Run(0.05);
+  EXPECT_NEAR(ball.Position().x, 4, 1e-3);
+  EXPECT_LT(ball.Position().y, 3) << "and falls again from there";
+  EXPECT_GT(ball.Position().y, 2.8f);
+  engine.Run(2);
+  EXPECT_NEAR(ball.Position().y, 0.5f, 0.02f);
+}
+
 TEST_F(PhysicsTest, ARevoluteJointHoldsItsBodiesTogetherWithinItsLimits) {
   // A bar hung from a fixed post at its top end, released from level.
   SceneObject& post = engine.CreateObject("post");
