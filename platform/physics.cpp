@@ -389,28 +389,34 @@ void PhysicsWorld::Drop(RevoluteJoint& joint) {
 // ---------------------------------------------------------------------------------------------
 // Components
 
-namespace {
-// Destruction of a component inside a copied tree is the engine's; a removed one goes at frame end.
-template <class C>
-void RemoveComponent(C& c, bool& removed, const std::weak_ptr<PhysicsWorld>& world) {
-  if (removed) return;
-  removed = true;
-  if (auto w = world.lock()) w->Drop(c);
-  if (c.GetSceneObject() && !c.IsDestroyed()) c.GetSceneObject()->GetEngine().Destroy(c);
-}
-}  // namespace
+namespace detail {
 
-RigidBody::RigidBody(const RigidBody& other)
-    : Component(other),
-      linearDamping(other.linearDamping),
-      angularDamping(other.angularDamping),
-      gravityScale(other.gravityScale),
-      fixedRotation(other.fixedRotation),
-      kinematic_(other.kinematic_) {}
-
-RigidBody::~RigidBody() {
-  if (auto world = world_.lock()) world->Drop(*this);
+template <class Part>
+void WorldPart<Part>::Remove() {
+  if (removed_) return;
+  removed_ = true;
+  if (auto world = world_.lock()) world->Drop(static_cast<Part&>(*this));
+  if (GetSceneObject() && !IsDestroyed()) GetSceneObject()->GetEngine().Destroy(*this);
 }
+
+template <class Part>
+void WorldPart<Part>::OnEnable() {
+  if (removed_) return;
+  auto world = world_.lock();
+  if (!world) world_ = world = SharedWorld(Owner().GetEngine());
+  world->Add(static_cast<Part&>(*this));
+}
+
+template <class Part>
+void WorldPart<Part>::OnDisable() {
+  if (auto world = world_.lock()) world->Drop(static_cast<Part&>(*this));
+}
+
+template class WorldPart<RigidBody>;
+template class WorldPart<Collider>;
+template class WorldPart<RevoluteJoint>;
+
+}  // namespace detail
 
 void RigidBody::SetIsKinematic(bool kinematic) {
   kinematic_ = kinematic;
@@ -454,81 +460,9 @@ float RigidBody::Mass() const {
   return body && !kinematic_ ? body->GetMass() : 0;
 }
 
-bool RigidBody::InWorld() const { return handle_ != nullptr; }
-
-void RigidBody::Remove() { RemoveComponent(*this, removed_, world_); }
-
-void RigidBody::OnEnable() {
-  if (removed_) return;
-  auto world = world_.lock();
-  if (!world) world_ = world = SharedWorld(Owner().GetEngine());
-  world->Add(*this);
-}
-
-void RigidBody::OnDisable() {
-  if (auto world = world_.lock()) world->Drop(*this);
-}
-
-Collider::Collider(const Collider& other)
-    : Component(other),
-      offset(other.offset),
-      density(other.density),
-      friction(other.friction),
-      restitution(other.restitution),
-      collisionGroup(other.collisionGroup) {}
-
-Collider::~Collider() {
-  if (auto world = world_.lock()) world->Drop(*this);
-}
-
-bool Collider::InWorld() const { return handle_ != nullptr; }
-
-void Collider::Remove() { RemoveComponent(*this, removed_, world_); }
-
-void Collider::OnEnable() {
-  if (removed_) return;
-  auto world = world_.lock();
-  if (!world) world_ = world = SharedWorld(Owner().GetEngine());
-  world->Add(*this);
-}
-
-void Collider::OnDisable() {
-  if (auto world = world_.lock()) world->Drop(*this);
-}
-
-RevoluteJoint::RevoluteJoint(const RevoluteJoint& other)
-    : Component(other),
-      connectedBody(other.connectedBody),
-      anchor(other.anchor),
-      useLimits(other.useLimits),
-      lowerAngle(other.lowerAngle),
-      upperAngle(other.upperAngle),
-      useReferenceAngle(other.useReferenceAngle),
-      referenceAngle(other.referenceAngle),
-      collideConnected(other.collideConnected) {}
-
-RevoluteJoint::~RevoluteJoint() {
-  if (auto world = world_.lock()) world->Drop(*this);
-}
-
-bool RevoluteJoint::InWorld() const { return handle_ != nullptr; }
-
 float RevoluteJoint::JointAngle() const {
   auto* joint = static_cast<b2RevoluteJoint*>(static_cast<b2Joint*>(handle_));
   return joint ? joint->GetJointAngle() * kRadToDeg : 0;
-}
-
-void RevoluteJoint::Remove() { RemoveComponent(*this, removed_, world_); }
-
-void RevoluteJoint::OnEnable() {
-  if (removed_) return;
-  auto world = world_.lock();
-  if (!world) world_ = world = SharedWorld(Owner().GetEngine());
-  world->Add(*this);
-}
-
-void RevoluteJoint::OnDisable() {
-  if (auto world = world_.lock()) world->Drop(*this);
 }
 
 }  // namespace procession

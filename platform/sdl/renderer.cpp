@@ -186,6 +186,12 @@ Xform PlacementUnder(const SceneObject& o, const SceneObject& root) {
   return x;
 }
 
+// A world point's pixel through the camera whose view fills the canvas area, and its depth.
+std::pair<Vec2, float> WorldToPixels(const Camera& camera, const CanvasFit& fit, Vec3 world) {
+  const Vec3 v = camera.WorldToViewportPoint(world);
+  return {fit.ToPixels({(v.x - 0.5f) * Canvas::kReferenceSize.x, (v.y - 0.5f) * Canvas::kReferenceSize.y}), v.z};
+}
+
 Color Times(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
 // [0, 1], with anything that is not a number read as 0: authored and animated values reach the
@@ -736,11 +742,7 @@ struct Renderer::Impl {
                   const std::vector<const Light*>& lights) {
     const CanvasFit fit = FitCanvas(Canvas::kReferenceSize, dst.Width(), dst.Height());
     const Vec3 right = camera.Owner().Rotation().Rotate({1, 0, 0});
-    auto toPixels = [&](Vec3 world) {
-      const Vec3 v = camera.WorldToViewportPoint(world);
-      return std::make_pair(
-          fit.ToPixels({(v.x - 0.5f) * Canvas::kReferenceSize.x, (v.y - 0.5f) * Canvas::kReferenceSize.y}), v.z);
-    };
+    auto toPixels = [&](Vec3 world) { return WorldToPixels(camera, fit, world); };
     for (const Light* light : lights) {
       const float strength = Unit(light->Intensity() * light->color.a) * 0.85f;
       if (strength <= 0 || !(light->range > 0)) continue;
@@ -776,11 +778,7 @@ struct Renderer::Impl {
                           const std::vector<const ParticleSystem*>& systems) {
     const CanvasFit fit = FitCanvas(Canvas::kReferenceSize, dst.Width(), dst.Height());
     const Vec3 right = camera.Owner().Rotation().Rotate({1, 0, 0});
-    auto toPixels = [&](Vec3 world) {
-      const Vec3 v = camera.WorldToViewportPoint(world);
-      return std::make_pair(
-          fit.ToPixels({(v.x - 0.5f) * Canvas::kReferenceSize.x, (v.y - 0.5f) * Canvas::kReferenceSize.y}), v.z);
-    };
+    auto toPixels = [&](Vec3 world) { return WorldToPixels(camera, fit, world); };
     for (const ParticleSystem* system : systems) {
       const SceneObject& o = system->Owner();
       for (const ParticleSystem::Particle& p : system->Particles()) {

@@ -135,6 +135,21 @@ TEST_F(PhysicsTest, AnObjectPlacedByCodeTakesItsDynamicBodyAlong) {
   EXPECT_NEAR(ball.Position().y, 0.5f, 0.02f);
 }
 
+TEST_F(PhysicsTest, ACopyOfABodyJoinsTheWorldOnItsOwn) {
+  BoxCollider* box;
+  SceneObject& held = Dynamic("prop", {1, 2, 0}, box);
+  held.GetComponent<RigidBody>()->SetIsKinematic(true);
+  engine.Run(0.1);
+  SceneObject& loose = engine.Instantiate(held);
+  loose.GetComponent<RigidBody>()->SetIsKinematic(false);
+  EXPECT_FALSE(loose.GetComponent<RigidBody>()->InWorld()) << "it joins at the next physics step";
+  engine.Run(0.5);
+  EXPECT_EQ(world.BodyCount(), 2u);
+  EXPECT_EQ(world.ColliderCount(), 2u);
+  EXPECT_LT(loose.Position().y, 1.5f) << "the copy falls";
+  EXPECT_EQ(held.Position(), (Vec3{1, 2, 0})) << "the original stays in hand";
+}
+
 TEST_F(PhysicsTest, ARevoluteJointHoldsItsBodiesTogetherWithinItsLimits) {
   // A bar hung from a fixed post at its top end, released from level.
   SceneObject& post = engine.CreateObject("post");
