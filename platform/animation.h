@@ -192,6 +192,10 @@ class AnimationController : public Component {
   // Changes of state so far on a layer: a restarted state would count; tests watch it.
   uint64_t StateChangeCount(int layer = 0) const;
 
+  // Finds the bones again at the next evaluation: call it after rebuilding the rig or changing
+  // rigRoot (bones are otherwise found once, at the first evaluation after a machine is assigned).
+  void Rebind() { bonesResolved_ = false; }
+
   // Advances by `seconds` of game time, applies pending triggers and writes the pose into the bones.
   void Evaluate(float seconds);
   const Pose& CurrentPose() const { return pose_; }

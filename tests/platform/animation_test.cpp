@@ -371,6 +371,19 @@ TEST_F(ControllerTest, ADisabledControllerWritesNothingAndItsTimeStandsStill) {
   EXPECT_NE(arm->LocalRotation(), pose);
 }
 
+TEST_F(ControllerTest, BonesAreFoundOnceUntilRebound) {
+  SceneObject& other = engine.CreateObject("other");
+  SceneObject& otherArm = engine.CreateObject("arm", &engine.CreateObject("root", &other));
+  controller->SetTrigger("Swing");
+  controller->Evaluate(0.5f);
+  controller->rigRoot = Ref<SceneObject>(&other);
+  controller->Evaluate(0.25f);
+  EXPECT_EQ(otherArm.LocalRotation(), Quat{}) << "still driving the bones it found first";
+  controller->Rebind();
+  controller->Evaluate(0);
+  EXPECT_NEAR(Turn(otherArm), 90 + 20, 1e-3);
+}
+
 TEST_F(ControllerTest, ACopyDrivesItsOwnBones) {
   controller->SetTrigger("Swing");
   controller->Evaluate(0.5f);
