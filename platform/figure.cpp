@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/assert.h"
 #include "platform/physics.h"
 #include "platform/render.h"
 
@@ -53,10 +54,12 @@ void AddSprite(SceneObject& parent, const char* name, Vec2 at, Vec2 size, Color 
 }  // namespace
 
 SceneObject& BuildFigure(SceneObject& root, const Skeleton& skeleton, const FigureStyle& style) {
+  PROCESSION_ASSERT(!skeleton.joints.empty(), "build figures from a skeleton with joints (ReadSkeleton gives one)");
   Engine& engine = root.GetEngine();
   std::vector<SceneObject*> bones;
   bones.reserve(skeleton.joints.size());
   for (const Joint& joint : skeleton.joints) {
+    PROCESSION_ASSERT(joint.parent < static_cast<int>(bones.size()), "list a joint after its parent");
     SceneObject* parent = joint.parent >= 0 ? bones[static_cast<size_t>(joint.parent)] : &root;
     SceneObject& bone = engine.CreateObject(joint.name, parent);
     bone.SetLocalPosition({joint.offset.x, joint.offset.y, 0});
@@ -99,6 +102,7 @@ void AddRagdoll(SceneObject& root, const Skeleton& skeleton, int collisionGroup)
     collider.length = joint.length;
     collider.collisionGroup = collisionGroup;
     collider.friction = 0.8f;
+    PROCESSION_ASSERT(joint.parent < static_cast<int>(j), "list a joint after its parent");
     if (joint.parent < 0 || !bodies[static_cast<size_t>(joint.parent)]) continue;
     auto& hinge = bone->AddComponent<RevoluteJoint>();
     hinge.connectedBody = Ref<RigidBody>(bodies[static_cast<size_t>(joint.parent)]);
