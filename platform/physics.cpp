@@ -271,6 +271,13 @@ struct PhysicsWorldImpl {
     return d;
   }
 
+  // What the next sync compares the object's placement with, to see it moved by others.
+  static void Remember(RigidBody& b, Vec2 position, float angle) {
+    b.writtenPosition_ = position;
+    b.writtenAngle_ = angle;
+    b.written_ = true;
+  }
+
   void WriteBack() {
     if (depthDirty) {
       byDepth.clear();
@@ -286,21 +293,18 @@ struct PhysicsWorldImpl {
       const b2Vec2 v = body->GetLinearVelocity();
       b->velocity_ = {v.x, v.y};
       b->angularVelocity_ = body->GetAngularVelocity() * kRadToDeg;
-      if (b->kinematic_ || !body->IsAwake()) continue;
-      SceneObject* o = b->GetSceneObject();
-      const b2Vec2 p = body->GetPosition();
-      const float half = body->GetAngle() * 0.5f;
-      o->SetPosition({p.x, p.y, o->Position().z});
-      o->SetRotation(Quat{0, 0, std::sin(half), std::cos(half)});
-    }
-    // What the objects read now, parents written first, is what the next sync compares with.
-    for (RigidBody* b : byDepth) {
       if (b->kinematic_) continue;
       SceneObject* o = b->GetSceneObject();
-      const Vec3 at = o->Position();
-      b->writtenPosition_ = {at.x, at.y};
-      b->writtenAngle_ = AngleOf(*o);
-      b->written_ = true;
+      if (!body->IsAwake()) {
+        if (!b->written_) Remember(*b, {o->Position().x, o->Position().y}, AngleOf(*o));
+        continue;
+      }
+      const b2Vec2 p = body->GetPosition();
+      const float angle = body->GetAngle();
+      o->SetPosition({p.x, p.y, o->Position().z});
+      o->SetRotation(Quat{0, 0, std::sin(angle * 0.5f), std::cos(angle * 0.5f)});
+      // Parents are written first, so what the object reads from now on is what was written here.
+      Remember(*b, {p.x, p.y}, angle);
     }
   }
 };
