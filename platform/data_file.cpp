@@ -57,7 +57,7 @@ size_t TooDeepAt(std::string_view text) {
 // Builds the tree from the parser's events on an explicit stack of open containers.
 class TreeBuilder : public nlohmann::json_sax<Json> {
  public:
-  explicit TreeBuilder(std::string_view text) : text_(text) {}
+  TreeBuilder(std::string_view text, const std::vector<std::string>& kept) : text_(text), kept_(kept) {}
 
   bool null() override { return Add(DataValue{}); }
   bool boolean(bool b) override {
@@ -78,6 +78,13 @@ class TreeBuilder : public nlohmann::json_sax<Json> {
     return Add(std::move(v));
   }
   bool string(string_t& s) override {
+    if (size_t k = KeptIndex(s); k < kept_.size()) {
+      DataValue n;
+      n.kind = DataValue::Kind::Number;
+      n.number = kept_[k].front() == '-' ? -HUGE_VAL : HUGE_VAL;
+      n.text = kept_[k];
+      return Add(std::move(n));
+    }
     DataValue v;
     v.kind = DataValue::Kind::String;
     v.text = std::move(s);
@@ -92,9 +99,11 @@ class TreeBuilder : public nlohmann::json_sax<Json> {
   bool end_object() override { return Close(); }
   bool start_array(std::size_t) override { return Open(DataValue::Kind::Array); }
   bool end_array() override { return Close(); }
-  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) override {
+  bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& e) override {
     const std::string at = Where(text_, position > 0 ? position - 1 : 0);
     if (e.id == 406) {
+      overflowToken_ = token;
+      overflowEnd_ = position;
       error_ = Path() + " holds a number beyond the range of a number (at " + at + ")";
     } else {
       error_ = "not valid JSON at " + at;
@@ -104,6 +113,11 @@ class TreeBuilder : public nlohmann::json_sax<Json> {
 
   const std::string& Error() const { return error_; }
   DataValue& Result() { return result_; }
+  // The number beyond range that stopped the parse, and the offset its text ends at or before.
+  const std::string& OverflowToken() const { return overflowToken_; }
+  size_t OverflowEnd() const { return overflowEnd_; }
+
+  static std::string Marker(size_t k) { return "\\u0001" + std::to_string(k) + "\\u0001"; }
 
  private:
   struct Frame {
@@ -169,7 +183,21 @@ class TreeBuilder : public nlohmann::json_sax<Json> {
     return path.empty() ? std::string("the file") : "field \"" + path + "\"";
   }
 
+  // A string that stands for kept number k, as Marker(k) reads once parsed.
+  size_t KeptIndex(const std::string& s) const {
+    if (kept_.empty() || s.size() < 3 || s.front() != '\x01' || s.back() != '\x01') return kept_.size();
+    size_t k = 0;
+    for (size_t i = 1; i + 1 < s.size(); ++i) {
+      if (s[i] < '0' || s[i] > '9' || k > kept_.size()) return kept_.size();
+      k = k * 10 + static_cast<size_t>(s[i] - '0');
+    }
+    return k;
+  }
+
   std::string_view text_;
+  const std::vector<std::string>& kept_;
+  std::string overflowToken_;
+  size_t overflowEnd_ = 0;
   std::vector<Frame> open_;
   DataValue result_;
   std::string error_;
@@ -210,40 +238,39 @@ void AppendNumber(std::string& out, const DataValue& v) {
 }
 
 // Depth is bounded by kMaxDataDepth for parsed trees; a tree built in code is the caller's.
-void Append(std::string& out, const DataValue& v, int indent) {
-  const std::string inner(static_cast<size_t>(indent + 2), ' ');
+void Append(std::string& out, const DataValue& v, int indent, bool oneLine) {
+  const std::string inner = oneLine ? std::string() : std::string(static_cast<size_t>(indent + 2), ' ');
+  const char* open = oneLine ? "" : "\n";
+  const char* comma = oneLine ? ", " : ",\n";
+  const std::string close = oneLine ? std::string() : "\n" + std::string(static_cast<size_t>(indent), ' ');
   switch (v.kind) {
     case DataValue::Kind::Null: out += "null"; break;
     case DataValue::Kind::Bool: out += v.boolean ? "true" : "false"; break;
     case DataValue::Kind::Number: AppendNumber(out, v); break;
     case DataValue::Kind::String: AppendQuoted(out, v.text); break;
     case DataValue::Kind::Array:
-      if (v.items.empty()) {
-        out += "[]";
-        break;
-      }
-      out += "[\n";
+      out += "[";
+      if (!v.items.empty()) out += open;
       for (size_t i = 0; i < v.items.size(); ++i) {
         out += inner;
-        Append(out, v.items[i], indent + 2);
-        out += i + 1 < v.items.size() ? ",\n" : "\n";
+        Append(out, v.items[i], indent + 2, oneLine);
+        if (i + 1 < v.items.size()) out += comma;
       }
-      out += std::string(static_cast<size_t>(indent), ' ') + "]";
+      if (!v.items.empty()) out += close;
+      out += "]";
       break;
     case DataValue::Kind::Object:
-      if (v.members.empty()) {
-        out += "{}";
-        break;
-      }
-      out += "{\n";
+      out += "{";
+      if (!v.members.empty()) out += open;
       for (size_t i = 0; i < v.members.size(); ++i) {
         out += inner;
         AppendQuoted(out, v.members[i].key);
         out += ": ";
-        Append(out, v.members[i].value, indent + 2);
-        out += i + 1 < v.members.size() ? ",\n" : "\n";
+        Append(out, v.members[i].value, indent + 2, oneLine);
+        if (i + 1 < v.members.size()) out += comma;
       }
-      out += std::string(static_cast<size_t>(indent), ' ') + "}";
+      if (!v.members.empty()) out += close;
+      out += "}";
       break;
   }
 }
@@ -268,7 +295,8 @@ const char* DataValue::KindName(Kind kind) {
   return "?";
 }
 
-bool ParseDataText(std::string_view text, const std::string& origin, DataValue& out, std::string& error) {
+bool ParseDataText(std::string_view text, const std::string& origin, DataValue& out, std::string& error,
+                   OutOfRangeNumbers numbers) {
   if (text.size() > kMaxDataFileBytes) {
     error = origin + ": is larger than a data file may be (" + std::to_string(kMaxDataFileBytes >> 20) + " MiB)";
     return false;
@@ -278,13 +306,30 @@ bool ParseDataText(std::string_view text, const std::string& origin, DataValue& 
     return false;
   }
   try {
-    TreeBuilder builder(text);
-    if (!Json::sax_parse(text.begin(), text.end(), &builder)) {
-      error = origin + ": " + (builder.Error().empty() ? std::string("not valid JSON") : builder.Error());
-      return false;
+    // Kept numbers are swapped for marker strings and the text parsed again; a file holds few of them.
+    constexpr size_t kMaxKept = 64;
+    std::vector<std::string> kept;
+    std::string patched;
+    std::string_view current = text;
+    for (;;) {
+      TreeBuilder builder(current, kept);
+      if (Json::sax_parse(current.begin(), current.end(), &builder)) {
+        out = std::move(builder.Result());
+        return true;
+      }
+      const std::string& token = builder.OverflowToken();
+      const size_t start = token.empty() ? std::string_view::npos : current.rfind(token, builder.OverflowEnd());
+      if (numbers == OutOfRangeNumbers::Refused || start == std::string_view::npos || kept.size() == kMaxKept) {
+        error = origin + ": " + (builder.Error().empty() ? std::string("not valid JSON") : builder.Error());
+        return false;
+      }
+      std::string next(current.substr(0, start));
+      next += "\"" + TreeBuilder::Marker(kept.size()) + "\"";
+      next += current.substr(start + token.size());
+      kept.push_back(token);
+      patched = std::move(next);
+      current = patched;
     }
-    out = std::move(builder.Result());
-    return true;
   } catch (const std::exception& e) {
     // The parser reports through the builder; this is only memory running out.
     error = origin + ": cannot be read (" + e.what() + ")";
@@ -292,10 +337,12 @@ bool ParseDataText(std::string_view text, const std::string& origin, DataValue& 
   }
 }
 
-bool ReadDataFile(const std::string& path, DataValue& out, std::string& error, DataFileStatus* status) {
+bool ReadDataFile(const std::string& path, DataValue& out, std::string& error, DataFileStatus* status,
+                  OutOfRangeNumbers numbers) {
   DataFileStatus ignored;
   DataFileStatus& result = status ? *status : ignored;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so a named pipe at the path is refused below rather than waited on.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     const int e = errno;
     result = e == ENOENT || e == ENOTDIR ? DataFileStatus::Missing : DataFileStatus::Unreadable;
@@ -337,14 +384,14 @@ bool ReadDataFile(const std::string& path, DataValue& out, std::string& error, D
     error = path + ": cannot be read (" + why + ")";
     return false;
   }
-  const bool ok = ParseDataText(text, path, out, error);
+  const bool ok = ParseDataText(text, path, out, error, numbers);
   result = ok ? DataFileStatus::Ok : DataFileStatus::Invalid;
   return ok;
 }
 
-std::string FormatDataText(const DataValue& value) {
+std::string FormatDataText(const DataValue& value, DataLayout layout) {
   std::string out;
-  Append(out, value, 0);
+  Append(out, value, 0, layout == DataLayout::OneLine);
   return out;
 }
 

@@ -51,12 +51,21 @@ inline constexpr int kMaxDataDepth = 64;
 // and is not a data file; Unreadable means it could not be opened or read, so nothing is known of it.
 enum class DataFileStatus { Ok, Missing, Unreadable, Invalid };
 
+// What a number beyond a double's range does: Refused makes the file invalid with an error naming the
+// field; Kept reads it as an infinite number holding its text as written, for a store that judges each
+// value alone and writes back what it cannot use.
+enum class OutOfRangeNumbers { Refused, Kept };
+
 // Reads and parses a JSON file. False with `error` set to one line naming the file and what is wrong:
 // the line and column of a syntax error, the field of a number beyond range, a size or depth limit.
-bool ReadDataFile(const std::string& path, DataValue& out, std::string& error, DataFileStatus* status = nullptr);
+bool ReadDataFile(const std::string& path, DataValue& out, std::string& error, DataFileStatus* status = nullptr,
+                  OutOfRangeNumbers numbers = OutOfRangeNumbers::Refused);
 // Parses JSON text; `origin` names it in the error.
-bool ParseDataText(std::string_view text, const std::string& origin, DataValue& out, std::string& error);
-// JSON text for `value`, two spaces per level, members in their stored order; ends without a newline.
-std::string FormatDataText(const DataValue& value);
+bool ParseDataText(std::string_view text, const std::string& origin, DataValue& out, std::string& error,
+                   OutOfRangeNumbers numbers = OutOfRangeNumbers::Refused);
+enum class DataLayout { Indented, OneLine };
+// JSON text for `value`, members in their stored order, without a final newline: two spaces per level,
+// or all on one line (for messages).
+std::string FormatDataText(const DataValue& value, DataLayout layout = DataLayout::Indented);
 
 }  // namespace procession

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -124,6 +125,21 @@ TEST(DataFile, FormatWritesBackWhatItReadWithNumbersAsWritten) {
   n.integral = true;
   built.members.push_back({"k", n});
   EXPECT_EQ(FormatDataText(built), "{\n  \"k\": -7\n}");
+}
+
+TEST(DataFile, KeptOutOfRangeNumbersReadAsInfiniteAndWriteBackAsWritten) {
+  DataValue v;
+  std::string error;
+  const std::string text = R"({"a": 1e400, "b": [-1e999, "\u0001"], "c": 2})";
+  ASSERT_TRUE(ParseDataText(text, "settings.json", v, error, OutOfRangeNumbers::Kept)) << error;
+  EXPECT_TRUE(v.Find("a")->IsNumber());
+  EXPECT_EQ(v.Find("a")->number, HUGE_VAL);
+  EXPECT_EQ(v.Find("b")->items[0].number, -HUGE_VAL);
+  EXPECT_EQ(v.Find("b")->items[1].text, "\x01");
+  EXPECT_EQ(v.Find("c")->number, 2);
+  const std::string formatted = FormatDataText(v);
+  EXPECT_NE(formatted.find("\"a\": 1e400"), std::string::npos) << formatted;
+  EXPECT_NE(formatted.find("-1e999"), std::string::npos) << formatted;
 }
 
 TEST(DataFile, ReadTellsMissingUnreadableAndInvalidApart) {
