@@ -61,7 +61,7 @@ bool ParsePixelSize(const std::string& text, int& width, int& height) {
 }
 
 std::optional<int> ApplyCommonOptions(const CommonOptions& options, const char* program, const char* usage,
-                                      std::ostream& out) {
+                                      std::ostream& out, std::ostream& err) {
   if (options.help) {
     out << usage;
     return 0;
@@ -72,6 +72,11 @@ std::optional<int> ApplyCommonOptions(const CommonOptions& options, const char* 
   }
   if (!options.settingsFile.empty()) Settings::SetFileOverride(options.settingsFile);
   if (!options.assetDir.empty()) SetAssetDirectory(options.assetDir);
+  std::string error;
+  if (!Settings::CheckNamedFile(error) || !CheckNamedAssetDirectory(error)) {
+    err << program << ": " << error << "\n";
+    return 2;
+  }
   return std::nullopt;
 }
 

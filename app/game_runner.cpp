@@ -71,7 +71,7 @@ int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     err << "procession: " << error << "\n";
     return 2;
   }
-  if (auto status = ApplyCommonOptions(*options, "procession", kUsage, out)) return *status;
+  if (auto status = ApplyCommonOptions(*options, "procession", kUsage, out, err)) return *status;
   Engine engine;
   RegisterScenes(engine);
   if (!engine.HasScene(options->scene)) {

@@ -205,7 +205,7 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
     err << "procession-headless: " << error << "\n";
     return 2;
   }
-  if (auto status = ApplyCommonOptions(*options, "procession-headless", kUsage, out)) return *status;
+  if (auto status = ApplyCommonOptions(*options, "procession-headless", kUsage, out, err)) return *status;
   Engine engine;
   RegisterScenes(engine);
   if (options->listScenes) {
