@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/audio.h"
+#include "platform/data_file.h"
 
 namespace procession {
 
@@ -49,7 +50,7 @@ struct WavInfo {
 };
 
 std::string ClipError(const std::string& path, const std::string& what) {
-  return "Audio clip \"" + path + "\": " + what;
+  return "Audio clip \"" + DataKeyText(path) + "\": " + what;
 }
 
 bool ReadExact(std::ifstream& in, unsigned char* out, size_t count) {

@@ -54,6 +54,32 @@ size_t TooDeepAt(std::string_view text) {
   return std::string_view::npos;
 }
 
+void AppendEscaped(std::string& out, std::string_view s) {
+  for (char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char code[8];
+          std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+          out += code;
+        } else {
+          out.push_back(c);
+        }
+    }
+  }
+}
+
+void AppendQuoted(std::string& out, std::string_view s) {
+  out.push_back('"');
+  AppendEscaped(out, s);
+  out.push_back('"');
+}
+
 // Builds the tree from the parser's events on an explicit stack of open containers.
 class TreeBuilder : public nlohmann::json_sax<Json> {
  public:
@@ -177,7 +203,7 @@ class TreeBuilder : public nlohmann::json_sax<Json> {
         path += "[" + std::to_string(o.value.items.size()) + "]";
       } else {
         if (!path.empty()) path += ".";
-        path += o.key;
+        AppendEscaped(path, o.key);
       }
     }
     return path.empty() ? std::string("the file") : "field \"" + path + "\"";
@@ -202,28 +228,6 @@ class TreeBuilder : public nlohmann::json_sax<Json> {
   DataValue result_;
   std::string error_;
 };
-
-void AppendQuoted(std::string& out, std::string_view s) {
-  out.push_back('"');
-  for (char c : s) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char code[8];
-          std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
-          out += code;
-        } else {
-          out.push_back(c);
-        }
-    }
-  }
-  out.push_back('"');
-}
 
 void AppendNumber(std::string& out, const DataValue& v) {
   if (!v.text.empty()) {
@@ -387,6 +391,12 @@ bool ReadDataFile(const std::string& path, DataValue& out, std::string& error, D
   const bool ok = ParseDataText(text, path, out, error, numbers);
   result = ok ? DataFileStatus::Ok : DataFileStatus::Invalid;
   return ok;
+}
+
+std::string DataKeyText(std::string_view key) {
+  std::string out;
+  AppendEscaped(out, key);
+  return out;
 }
 
 std::string FormatDataText(const DataValue& value, DataLayout layout) {

@@ -63,6 +63,10 @@ bool ReadDataFile(const std::string& path, DataValue& out, std::string& error, D
 // Parses JSON text; `origin` names it in the error.
 bool ParseDataText(std::string_view text, const std::string& origin, DataValue& out, std::string& error,
                    OutOfRangeNumbers numbers = OutOfRangeNumbers::Refused);
+// A key as it reads inside the quotes of a message: control characters (a line break among them) are
+// escaped as JSON escapes them, so a message stays one line whatever the file holds.
+std::string DataKeyText(std::string_view key);
+
 enum class DataLayout { Indented, OneLine };
 // JSON text for `value`, members in their stored order, without a final newline: two spaces per level,
 // or all on one line (for messages).

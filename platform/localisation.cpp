@@ -263,14 +263,14 @@ bool Localisation::LoadValue(std::string_view language, const DataValue* doc, co
         return refuse("\"direction\" must be \"ltr\" or \"rtl\", not " + shown(value));
       table.rightToLeft = value.text == "rtl";
     } else if (field != "terms") {
-      return refuse("unknown field \"" + field + "\" (expected \"name\", \"direction\" and \"terms\")");
+      return refuse("unknown field \"" + DataKeyText(field) + "\" (expected \"name\", \"direction\" and \"terms\")");
     }
   }
   const DataValue* terms = doc->Find("terms");
   if (!terms) return refuse("missing \"terms\", an object of term to text");
   if (!terms->IsObject()) return refuse("\"terms\" must be an object of term to text, not " + shown(*terms));
   for (const auto& [term, value] : terms->members) {
-    if (!value.IsString()) return refuse("term \"" + term + "\" must have text, not " + shown(value));
+    if (!value.IsString()) return refuse("term \"" + DataKeyText(term) + "\" must have text, not " + shown(value));
     table.terms.emplace(term, table.rightToLeft ? ReorderRightToLeft(value.text) : value.text);
   }
   tables_.insert_or_assign(std::string(language), std::move(table));

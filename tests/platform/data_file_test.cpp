@@ -74,6 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
     CraftedFiles, DataFileRefuses,
     ::testing::Values(BadText{"HugeExponent", R"({"a": {"b": [0, 1e400]}})", "field \"a.b[1]\" holds a number beyond"},
                       BadText{"HugeNegative", R"({"AudioBufferFrames": -1e400})", "field \"AudioBufferFrames\""},
+                      BadText{"LineBreakInFieldName", R"({"a\nb": 1e999})", "field \"a\\nb\" holds"},
                       BadText{"FourHundredDigits", std::string(400, '9'), "beyond the range"},
                       BadText{"DeepNesting", Nested(30000), "nested deeper than 64 levels at line 1, column 65"},
                       BadText{"OneLevelTooDeep", Nested(kMaxDataDepth + 1), "nested deeper"},

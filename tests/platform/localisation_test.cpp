@@ -130,6 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadTable{"UnknownField", R"({"term": {"Play": "x"}})", "unknown field \"term\""},
                       BadTable{"HugeNumber", R"({"terms": {"Play": -1e400}})",
                                "field \"terms.Play\" holds a number beyond the range"},
+                      BadTable{"LineBreakInFieldName", R"({"te\nrm": {}, "terms": {}})", "unknown field \"te\\nrm\""},
                       BadTable{"DeepNesting", kDeepTable.c_str(), "nested deeper than 64 levels"}),
     [](const auto& param) { return std::string(param.param.what); });
 
