@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "app/scenes.h"
+#include "app/scenes/dance_autoplay.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/sdl/renderer.h"
@@ -34,6 +35,10 @@ const char* kUsage =
     "  --every S           real seconds between pictures (default 0.5; needs --png)\n"
     "  --png-size WxH      picture size in pixels (default 540x960; needs --png)\n"
     "  --wav FILE          write everything the game plays to FILE (16-bit stereo WAV)\n"
+    "  --autoplay [A]      play the scene's dance run by itself with accuracy A from 0 to 1\n"
+    "                      (default 1: every press at the centre of its window; lower values\n"
+    "                      press with a seeded timing error), run it to its result page\n"
+    "                      (unless --seconds says otherwise) and print the result texts\n"
     "  --list-scenes       print the registered scenes and exit\n"
     "  --help              print this text and exit\n"
     "  --version           print the version and exit\n";
@@ -79,6 +84,17 @@ std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>&
     }
     if (a == "--list-scenes") {
       o.listScenes = true;
+    } else if (a == "--autoplay") {
+      o.autoplay = 1.0f;
+      if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) {
+        double accuracy;
+        if (!ParseDouble(args[i + 1], accuracy) || accuracy < 0 || accuracy > 1) {
+          error = "--autoplay takes an accuracy from 0 to 1, not '" + args[i + 1] + "'";
+          return std::nullopt;
+        }
+        o.autoplay = static_cast<float>(accuracy);
+        ++i;
+      }
     } else if (a == "--scene") {
       if (!value(o.scene)) return std::nullopt;
     } else if (a == "--png") {
@@ -113,6 +129,7 @@ std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>&
         error = "--seconds takes a finite number of seconds of at least 0, not '" + v + "'";
         return std::nullopt;
       }
+      o.secondsGiven = true;
     } else if (a == "--step") {
       if (!value(v)) return std::nullopt;
       if (!ParseDouble(v, o.step) || o.step <= 0) {
@@ -233,11 +250,24 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
   engine.RandomGen().Seed(options->seed);
   engine.SetTimeScale(options->timeScale);
   engine.LoadScene(options->scene);
+  if (options->autoplay) {
+    if (!StartDanceAutoplay(engine, *options->autoplay, error)) {
+      Log::RemoveSink(sink);
+      err << "procession-headless: " << error << "\n";
+      return 2;
+    }
+    if (!options->secondsGiven) options->seconds = DanceRunSeconds(options->timeScale);
+  }
   int status = 0;
   if (options->pngDir.empty()) {
     engine.Run(options->seconds, options->step);
   } else {
     status = RunWithPictures(engine, *options, out, err);
+  }
+  if (options->autoplay && status == 0 && !WriteDanceRunResult(out)) {
+    err << "procession-headless: the dance run had not reached its result page after " << options->seconds
+        << " seconds\n";
+    status = 1;
   }
   Log::RemoveSink(sink);
   out.flush();

@@ -22,6 +22,8 @@ struct HeadlessOptions : CommonOptions {
   int pngHeight = 960;
   std::string wavFile;  // empty: the mix is not recorded
   bool listScenes = false;
+  bool secondsGiven = false;
+  std::optional<float> autoplay;  // the accuracy of a dance run played by itself
 };
 
 // Parses the command line (without the program name). On bad input returns nothing and writes

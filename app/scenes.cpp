@@ -1,12 +1,16 @@
 #include "app/scenes.h"
 
+#include "app/scenes/dance_run_demo.h"
 #include "app/scenes/metronome.h"
+#include "app/scenes/platform_gallery.h"
 #include "app/scenes/tween_gallery.h"
 
 namespace procession {
 
 void RegisterScenes(Engine& engine) {
+  RegisterDanceRunDemo(engine);
   RegisterMetronome(engine);
+  RegisterPlatformGallery(engine);
   RegisterTweenGallery(engine);
 }
 

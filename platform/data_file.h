@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace procession {
@@ -40,6 +41,8 @@ class DataValue {
 };
 
 struct DataMember {
+  DataMember() = default;
+  DataMember(std::string k, DataValue v) : key(std::move(k)), value(std::move(v)) {}
   std::string key;
   DataValue value;
 };

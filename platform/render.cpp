@@ -63,4 +63,9 @@ Vec3 Camera::WorldToViewportPoint(Vec3 world) const {
   return {local.x / halfWidth * 0.5f + 0.5f, local.y / halfHeight * 0.5f + 0.5f, local.z};
 }
 
+Vec2 Camera::WorldToCanvasPoint(Vec3 world, Vec2 canvasSize) const {
+  const Vec3 v = WorldToViewportPoint(world);
+  return {v.x * canvasSize.x - canvasSize.x * 0.5f, v.y * canvasSize.y - canvasSize.y * 0.5f};
+}
+
 }  // namespace procession

@@ -107,6 +107,9 @@ class Camera : public Component {
   // x and y run from 0 at the bottom-left to 1 at the top-right of the view; z is the distance
   // in front of the camera, in world units (negative behind it).
   Vec3 WorldToViewportPoint(Vec3 world) const;
+  // The world point's place on a canvas of `canvasSize` that fills this camera's view, relative to
+  // the canvas centre (the anchored position of a centre-anchored child). Depth is ignored.
+  Vec2 WorldToCanvasPoint(Vec3 world, Vec2 canvasSize) const;
 };
 
 }  // namespace procession

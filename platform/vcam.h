@@ -1,6 +1,9 @@
 #pragma once
 // Virtual cameras: a camera placement with a priority and, optionally, a noise stage that shakes
-// the view.
+// the view. The live virtual camera is the active, enabled one with the highest priority; among
+// equals, the one activated last. Activating a virtual camera's scene object makes it the latest.
+// A CameraBrain on the main camera's object puts the camera where the live virtual camera is.
+#include <cstdint>
 #include <optional>
 
 #include "platform/engine.h"
@@ -36,9 +39,29 @@ class VirtualCamera : public Component {
   }
   void RemoveNoise() { noise_.reset(); }
 
+  // The live virtual camera of `engine`, or nullptr when no virtual camera is active and enabled.
+  static VirtualCamera* Live(const Engine& engine);
+  // Grows with every enabling across all virtual cameras; 0 before the first.
+  uint64_t ActivationOrder() const { return activationOrder_; }
+
+  void OnEnable() override;
+
  private:
   int priority_ = 10;
+  uint64_t activationOrder_ = 0;
   std::optional<CameraNoise> noise_;
+};
+
+// Moves its own scene object (the one carrying the main camera) to the live virtual camera's world
+// position and rotation every frame; stays put while no virtual camera is live.
+class CameraBrain : public Component {
+ public:
+  // The virtual camera followed on the last update, or nullptr.
+  VirtualCamera* Following() const { return following_.Get(); }
+  void Update() override;
+
+ private:
+  Ref<VirtualCamera> following_;
 };
 
 }  // namespace procession

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/outline.h"
+#include "platform/particle_system.h"
 #include "platform/postprocess.h"
 #include "platform/render.h"
 #include "platform/ui.h"
@@ -592,6 +593,17 @@ struct Renderer::Impl {
     DrawMask(dst, clip, map, *mask, {left, top}, unit, color);
   }
 
+  // Particles as discs in their system's local plane, over the element's own image and text.
+  void DrawParticles(PixelBuffer& dst, const PixelRect& clip, const Affine2& map, const ParticleSystem& system,
+                     float opacity) {
+    for (const ParticleSystem::Particle& p : system.Particles()) {
+      Color color = p.color;
+      color.a = system.DrawnAlpha(p) * opacity;
+      const Vec2 half{p.size * 0.5f, p.size * 0.5f}, at{p.position.x, p.position.y};
+      FillShape(dst, clip, map, {at - half, at + half, true}, color);
+    }
+  }
+
   void DrawElement(PixelBuffer& dst, const PixelRect& clip, const CanvasFit& fit, const SceneObject& o,
                    const Xform& placement, float opacity) {
     if (const auto* group = o.GetComponent<CanvasGroup>(); group && group->Enabled()) opacity *= group->Opacity();
@@ -604,6 +616,8 @@ struct Renderer::Impl {
       if (const auto* label = o.GetComponent<TextLabel>(); label && label->Enabled())
         DrawText(dst, clip, map, *label, lo, hi, opacity);
     }
+    if (const auto* particles = o.GetComponent<ParticleSystem>(); particles && particles->Enabled())
+      DrawParticles(dst, clip, ToPixels(placement, fit), *particles, opacity);
     for (const auto& child : o.Children())
       if (child->ActiveSelf()) DrawElement(dst, clip, fit, *child, Compose(placement, LocalOf(*child)), opacity);
   }
@@ -614,6 +628,7 @@ struct Renderer::Impl {
     std::vector<const Canvas*> canvases;
     const Camera* camera = nullptr;
     std::vector<const RendererBase*> renderers;
+    std::vector<const ParticleSystem*> particles;
     float vignette = 0, fringe = 0;
   };
 
@@ -627,6 +642,8 @@ struct Renderer::Impl {
         if (!scene.camera) scene.camera = camera;
       } else if (auto* renderer = dynamic_cast<const RendererBase*>(c.get())) {
         scene.renderers.push_back(renderer);
+      } else if (auto* system = dynamic_cast<const ParticleSystem*>(c.get())) {
+        if (!inCanvas) scene.particles.push_back(system);
       } else if (auto* volume = dynamic_cast<const PostProcessVolume*>(c.get())) {
         if (volume->isGlobal) {
           const float w = Unit(volume->Weight());
@@ -686,6 +703,31 @@ struct Renderer::Impl {
     }
   }
 
+  // World particles face the camera: a disc of the particle's size at its projected centre.
+  void DrawWorldParticles(PixelBuffer& dst, const PixelRect& clip, const Camera& camera,
+                          const std::vector<const ParticleSystem*>& systems) {
+    const CanvasFit fit = FitCanvas(Canvas::kReferenceSize, dst.Width(), dst.Height());
+    const Vec3 right = camera.Owner().Rotation().Rotate({1, 0, 0});
+    auto toPixels = [&](Vec3 world) {
+      const Vec3 v = camera.WorldToViewportPoint(world);
+      return std::make_pair(
+          fit.ToPixels({(v.x - 0.5f) * Canvas::kReferenceSize.x, (v.y - 0.5f) * Canvas::kReferenceSize.y}), v.z);
+    };
+    for (const ParticleSystem* system : systems) {
+      const SceneObject& o = system->Owner();
+      for (const ParticleSystem::Particle& p : system->Particles()) {
+        const Vec3 world = o.TransformPoint(p.position);
+        const auto [centre, depth] = toPixels(world);
+        if (depth < camera.nearClip || depth > camera.farClip) continue;
+        const float radius = (toPixels(world + right * (p.size * 0.5f)).first - centre).Length();
+        Color color = p.color;
+        color.a = system->DrawnAlpha(p);
+        const Affine2 map{1, 0, centre.x, 0, 1, centre.y};
+        FillShape(dst, clip, map, {{-radius, -radius}, {radius, radius}, true}, color);
+      }
+    }
+  }
+
   void Draw(const Engine& engine, PixelBuffer& dst) {
     ++frame;
 
@@ -703,7 +745,10 @@ struct Renderer::Impl {
     Scene scene;
     for (const auto& root : engine.Roots())
       if (root->ActiveSelf()) Collect(*root, false, scene);
-    if (scene.camera) DrawWorld(dst, area, *scene.camera, scene.renderers);
+    if (scene.camera) {
+      DrawWorld(dst, area, *scene.camera, scene.renderers);
+      DrawWorldParticles(dst, area, *scene.camera, scene.particles);
+    }
 
     std::stable_sort(scene.canvases.begin(), scene.canvases.end(),
                      [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });

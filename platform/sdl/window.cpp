@@ -4,6 +4,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include "platform/pointer.h"
 
 #include "platform/sdl/renderer.h"
 
@@ -29,7 +32,37 @@ struct GameWindow::Impl {
     SDL_GetWindowSizeInPixels(window, &pw, &ph);
     return {w > 0 ? x * static_cast<float>(pw) / w : x, h > 0 ? y * static_cast<float>(ph) / h : y};
   }
+  // Touches get pointer ids from kTouchPointerBase, reusing a lifted finger's slot.
+  std::vector<SDL_FingerID> fingers;
+  int FingerPointer(SDL_FingerID finger, bool lifting) {
+    size_t slot = 0;
+    while (slot < fingers.size() && fingers[slot] != finger) ++slot;
+    if (slot == fingers.size()) {
+      slot = 0;
+      while (slot < fingers.size() && fingers[slot] != -1) ++slot;
+      if (slot == fingers.size()) fingers.push_back(-1);
+      fingers[slot] = finger;
+    }
+    if (lifting) fingers[slot] = -1;
+    return kTouchPointerBase + static_cast<int>(slot);
+  }
 };
+
+namespace {
+
+// Keys without a character get the engine's own codes; the rest keep their character code.
+int KeyCode(SDL_Keycode sym) {
+  switch (sym) {
+    case SDLK_LEFT: return keys::kLeft;
+    case SDLK_RIGHT: return keys::kRight;
+    case SDLK_UP: return keys::kUp;
+    case SDLK_DOWN: return keys::kDown;
+    case SDLK_RETURN: return keys::kReturn;
+    default: return sym;
+  }
+}
+
+}  // namespace
 
 GameWindow::GameWindow(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 GameWindow::~GameWindow() = default;
@@ -105,19 +138,31 @@ bool GameWindow::Poll(std::vector<InputEvent>& events) {
         }
         if (e.key.repeat) break;
         in.kind = e.type == SDL_KEYDOWN ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
-        in.key = e.key.keysym.sym;
+        in.key = KeyCode(e.key.keysym.sym);
         events.push_back(in);
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
+        if (e.button.which == SDL_TOUCH_MOUSEID) break;  // a touch, delivered as one below
         in.kind = e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::PointerDown : InputEvent::Kind::PointerUp;
         in.position = impl_->ToPixels(e.button.x, e.button.y);
         in.pointerId = e.button.button;
         events.push_back(in);
         break;
       case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID) break;
         in.kind = InputEvent::Kind::PointerMove;
         in.position = impl_->ToPixels(e.motion.x, e.motion.y);
+        events.push_back(in);
+        break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERUP:
+      case SDL_FINGERMOTION:
+        in.kind = e.type == SDL_FINGERDOWN ? InputEvent::Kind::PointerDown
+                  : e.type == SDL_FINGERUP ? InputEvent::Kind::PointerUp
+                                           : InputEvent::Kind::PointerMove;
+        in.position = {e.tfinger.x * static_cast<float>(Width()), e.tfinger.y * static_cast<float>(Height())};
+        in.pointerId = impl_->FingerPointer(e.tfinger.fingerId, e.type == SDL_FINGERUP);
         events.push_back(in);
         break;
       default: break;

@@ -27,9 +27,10 @@ class GameWindow {
   int Height() const;
 
   // Appends the pending pointer and key events. Pointer positions are in drawable pixels and every
-  // time is on the Seconds() clock; a key is its character code for printable keys, else the
-  // platform's key code. Returns false once the window is asked to close (its close button or
-  // Escape).
+  // time is on the Seconds() clock; a key is its character code for printable keys, the codes of
+  // platform/pointer.h for arrows and Return, else the platform's key code. Mouse buttons keep their
+  // numbers as pointer ids; touches take ids from kTouchPointerBase. Returns false once the window
+  // is asked to close (its close button or Escape).
   bool Poll(std::vector<InputEvent>& events);
   // Shows `frame`, stretched when its size differs from the drawable area's.
   void Present(const PixelBuffer& frame);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/settings.h"
 #include "support/audio_fixtures.h"
 
 namespace procession {
@@ -60,6 +61,10 @@ TEST(HeadlessRunner, BadInputExitsNonZeroWithOneClearLine) {
       {{"--scene", "metronome", "--png", "/proc/version"}, "--png cannot use '/proc/version' as a folder"},
       {{"--scene", "metronome", "--wav", ""}, "--wav takes a file path"},
       {{"--scene", "metronome", "--seconds", "0.1", "--wav", "/no/such/folder/mix.wav"}, "cannot write the mix"},
+      {{"--scene", "dance-run-demo", "--autoplay", "1.5"}, "--autoplay takes an accuracy from 0 to 1, not '1.5'"},
+      {{"--scene", "dance-run-demo", "--autoplay", "most"}, "--autoplay takes an accuracy"},
+      {{"--scene", "metronome", "--autoplay"}, "--autoplay needs a scene with a dance run"},
+      {{"--scene", "dance-run-demo", "--autoplay", "--seconds", "1"}, "had not reached its result page after 1 seconds"},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -186,6 +191,20 @@ TEST(HeadlessRunner, RecordsTheMixOfTheRunAsWav) {
   };
   EXPECT_EQ(loudest(0, 0.49), 0);
   EXPECT_GT(loudest(0.5, 0.6), 1000);
+}
+
+TEST(HeadlessRunner, AutoplayPlaysTheDanceRunToItsResultAndPrintsTheTexts) {
+  const fs::path settings = fs::temp_directory_path() / "procession-headless-autoplay.json";
+  fs::remove(settings);
+  auto r = Invoke({"--scene", "dance-run-demo", "--autoplay", "--settings", settings.string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string tail =
+      "title: laid to rest\ndescription: a funeral to remember\nrank: S\ncombo: 32 COMBO\n"
+      "hit: 100.00% Hit\n";
+  ASSERT_GE(r.out.size(), tail.size()) << r.out;
+  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+  Settings::SetFileOverride({});
+  fs::remove(settings);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "platform/particle_system.h"
 #include "platform/postprocess.h"
 #include "platform/render.h"
 #include "platform/ui.h"
@@ -305,6 +306,44 @@ TEST_F(RendererTest, SpritesAndMeshesAreDrawnThroughTheFirstActiveCamera) {
 
   camera.SetActive(false);
   EXPECT_EQ(Draw().At(240, 960), kBackground) << "no active camera, no world";
+}
+
+TEST_F(RendererTest, ParticlesAreDiscsThatFadeInTheCanvasAndInTheWorld) {
+  SceneObject& canvas = Canvas();
+  SceneObject& source = Rect(canvas, {-200, 0}, {10, 10});
+  source.SetLocalScale({2, 2, 1});
+  auto& sparks = source.AddComponent<ParticleSystem>();
+  sparks.startSpeed = {0, 0};
+  sparks.startSize = {40, 40};
+  sparks.startLifetime = {1, 1};
+  sparks.startColorMin = sparks.startColorMax = {1, 0, 0, 1};
+  sparks.Emit(1);
+
+  SceneObject& camera = engine.CreateObject("Camera");
+  camera.SetLocalPosition({0, 0, -10});
+  auto& cam = camera.AddComponent<Camera>();
+  cam.orthographic = true;
+  cam.orthographicSize = 9.6f;  // 100 pixels a world unit at 1080 x 1920
+  auto& world = engine.CreateObject("World sparks").AddComponent<ParticleSystem>();
+  world.Owner().SetLocalPosition({2, 0, 0});
+  world.startSpeed = {0, 0};
+  world.startSize = {0.4f, 0.4f};
+  world.startLifetime = {1, 1};
+  world.startColorMin = world.startColorMax = {0, 1, 0, 1};
+  world.Emit(1);
+
+  const PixelBuffer& f = Draw();
+  EXPECT_EQ(f.At(340, 960), kRed) << "at the centre, in the element's placement";
+  EXPECT_EQ(f.At(340 + 36, 960), kRed) << "40 units wide, scaled by 2";
+  EXPECT_EQ(f.At(340 + 44, 960), kBackground);
+  EXPECT_EQ(f.At(340 + 30, 960 - 30), kBackground) << "a disc, not a square";
+  EXPECT_EQ(f.At(740, 960), kGreen) << "world particles through the camera";
+  EXPECT_EQ(f.At(740 + 24, 960), kBackground);
+
+  engine.Run(0.5);
+  const Rgba8 faded = Draw().At(340, 960);
+  EXPECT_NEAR(faded.r, 128, 2) << "half its life: half its alpha";
+  EXPECT_NEAR(Draw().At(740, 960).g, 128, 2);
 }
 
 TEST_F(RendererTest, GlobalVolumesDarkenTheEdgesByTheirWeight) {

@@ -1,0 +1,425 @@
+#include "app/author.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <ostream>
+#include <system_error>
+
+#include "dance/level_loader.h"
+#include "platform/assets.h"
+#include "platform/engine.h"
+#include "sound/audio_center.h"
+
+namespace procession {
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: procession-author COMMAND FILE...\n"
+    "Checks and updates Procession's authored level data (JSON).\n"
+    "\n"
+    "Commands:\n"
+    "  validate FILE...       check level files, level lists, beat sheets and grade tables; prints\n"
+    "                         one line per problem and exits with 1 when there is any\n"
+    "  update-ranges FILE...  recompute the section ranges of level files and write them back,\n"
+    "                         keeping the order of keys and every other value\n"
+    "\n"
+    "A level file is checked against the level list levels.json beside it (its position in the list\n"
+    "and the camera names) and against the sound category of the asset folder (its music).\n"
+    "\n"
+    "Options:\n"
+    "  --assets DIR  the asset folder whose sound category names the music\n"
+    "  --help        print this and exit\n"
+    "  --version     print the version and exit\n";
+
+constexpr const char* kLevelListName = "levels.json";
+
+enum class FileKind { Level, LevelList, BeatSheet, GradeTable };
+
+FileKind KindOf(const DataValue& root) {
+  if (root.IsObject()) {
+    if (root.Find("danceDatas")) return FileKind::LevelList;
+    if (root.Find("beats")) return FileKind::BeatSheet;
+    if (root.Find("infos")) return FileKind::GradeTable;
+  }
+  return FileKind::Level;
+}
+
+void AppendEscaped(std::string& out, const std::string& text) {
+  out += '"';
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  out += '"';
+}
+
+bool IsScalar(const DataValue& v) { return !v.IsArray() && !v.IsObject(); }
+bool IsFlat(const DataValue& v) {
+  if (IsScalar(v)) return true;
+  for (const auto& item : v.items)
+    if (!IsScalar(item)) return false;
+  for (const auto& [key, member] : v.members)
+    if (!IsScalar(member) && !(member.IsArray() && IsFlat(member))) return false;
+  return true;
+}
+
+void AppendValue(std::string& out, const DataValue& v, int depth, bool inlined);
+
+void AppendInline(std::string& out, const DataValue& v) { AppendValue(out, v, 0, true); }
+
+void AppendValue(std::string& out, const DataValue& v, int depth, bool inlined) {
+  const std::string pad(static_cast<size_t>(2 * (depth + 1)), ' ');
+  const std::string closePad(static_cast<size_t>(2 * depth), ' ');
+  switch (v.kind) {
+    case DataValue::Kind::Null: out += "null"; return;
+    case DataValue::Kind::Bool: out += v.boolean ? "true" : "false"; return;
+    case DataValue::Kind::Number: {
+      char buf[64];
+      auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v.number);
+      out.append(buf, ec == std::errc() ? end : buf);
+      return;
+    }
+    case DataValue::Kind::String: AppendEscaped(out, v.text); return;
+    case DataValue::Kind::Array:
+    case DataValue::Kind::Object: break;
+  }
+  const bool array = v.IsArray();
+  const size_t count = array ? v.items.size() : v.members.size();
+  if (count == 0) {
+    out += array ? "[]" : "{}";
+    return;
+  }
+  // Short flat values stay on one line, as authors lay them out.
+  if (!inlined && IsFlat(v)) {
+    std::string line;
+    AppendInline(line, v);
+    if (line.size() + pad.size() <= 100) {
+      out += line;
+      return;
+    }
+  }
+  out += array ? '[' : '{';
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0) out += inlined ? ", " : ",";
+    if (!inlined) out += "\n" + pad;
+    if (array) {
+      AppendValue(out, v.items[i], depth + 1, inlined);
+    } else {
+      AppendEscaped(out, v.members[i].key);
+      out += ": ";
+      AppendValue(out, v.members[i].value, depth + 1, inlined);
+    }
+  }
+  if (!inlined) out += "\n" + closePad;
+  out += array ? ']' : '}';
+}
+
+// A JSON number for a float: its shortest decimal form, read back as a double that converts to the
+// same float, so that a range written here tiles exactly when it is read again.
+DataValue FloatNumber(float f) {
+  DataValue v;
+  v.kind = DataValue::Kind::Number;
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
+  double d = static_cast<double>(f);
+  if (ec == std::errc()) {
+    double parsed = 0;
+    auto [p, pec] = std::from_chars(buf, end, parsed);
+    if (pec == std::errc() && p == end && static_cast<float>(parsed) == f) d = parsed;
+  }
+  v.number = d;
+  v.integral = d == static_cast<double>(static_cast<long long>(d));
+  return v;
+}
+
+DataValue RangeValue(Vec2 r) {
+  DataValue v;
+  v.kind = DataValue::Kind::Array;
+  v.items = {FloatNumber(r.x), FloatNumber(r.y)};
+  return v;
+}
+
+bool SameRange(const DataValue* stored, const DataValue& fresh) {
+  return stored && stored->IsArray() && stored->items.size() == 2 && stored->items[0].IsNumber() &&
+         stored->items[1].IsNumber() && stored->items[0].number == fresh.items[0].number &&
+         stored->items[1].number == fresh.items[1].number;
+}
+
+// Puts `range` into a section's "timeRange", in place when it is there, else last.
+bool SetRange(DataValue& section, Vec2 range) {
+  DataValue fresh = RangeValue(range);
+  for (auto& [key, value] : section.members) {
+    if (key != "timeRange") continue;
+    if (SameRange(&value, fresh)) return false;
+    value = std::move(fresh);
+    return true;
+  }
+  section.members.emplace_back("timeRange", std::move(fresh));
+  return true;
+}
+
+class Author {
+ public:
+  Author(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+
+  int Run(const std::vector<std::string>& args) {
+    std::string command, assets;
+    std::vector<std::string> files;
+    bool help = false, version = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+      const std::string& a = args[i];
+      if (a == "--help" || a == "-h") {
+        help = true;
+      } else if (a == "--version") {
+        version = true;
+      } else if (a == "--assets" || a.rfind("--assets=", 0) == 0) {
+        if (a == "--assets") {
+          if (i + 1 >= args.size()) return Usage("--assets needs a value");
+          assets = args[++i];
+        } else {
+          assets = a.substr(9);
+        }
+        std::error_code ec;
+        if (!std::filesystem::is_directory(assets, ec))
+          return Usage("--assets takes an existing folder, not '" + assets + "'");
+      } else if (a.size() > 1 && a[0] == '-') {
+        return Usage("unknown option " + a);
+      } else if (command.empty()) {
+        command = a;
+      } else {
+        files.push_back(a);
+      }
+    }
+    if (help) {
+      out_ << kUsage;
+      return 0;
+    }
+    if (version) {
+      out_ << "procession-author " << PROCESSION_VERSION << "\n";
+      return 0;
+    }
+    if (command.empty()) return Usage("a command is needed: validate or update-ranges");
+    if (command != "validate" && command != "update-ranges") return Usage("unknown command " + command);
+    if (files.empty()) return Usage(command + " needs at least one file");
+    if (!assets.empty()) SetAssetDirectory(assets);
+
+    Engine engine;  // the sound category's clips and the log need one
+    const int logSink = Log::AddSink([this](LogLevel level, std::string_view line) {
+      if (level >= LogLevel::Warning) err_ << line << "\n";
+    });
+    bool clean = true;
+    for (const std::string& file : files)
+      clean = (command == "validate" ? Validate(file) : UpdateRanges(file)) && clean;
+    Log::RemoveSink(logSink);
+    return clean ? 0 : 1;
+  }
+
+ private:
+  int Usage(const std::string& problem) {
+    err_ << "procession-author: " << problem << "\n"
+         << "Try 'procession-author --help'.\n";
+    return 2;
+  }
+
+  bool Report(const std::vector<std::string>& problems) {
+    for (const std::string& p : problems) out_ << p << "\n";
+    return problems.empty();
+  }
+
+  const AudioDataCategory* Sounds(std::vector<std::string>& problems) {
+    if (!soundsTried_) {
+      soundsTried_ = true;
+      const std::string path = AssetPath(AudioCenter::kCategoryAsset).string();
+      std::error_code ec;
+      if (std::filesystem::exists(path, ec)) sounds_ = AudioDataCategory::LoadFile(path);
+      if (!sounds_) soundsProblem_ = path + ": no sound category could be read, so no music name can be checked";
+    }
+    if (!sounds_) problems.push_back(soundsProblem_);
+    return sounds_.get();
+  }
+
+  bool Validate(const std::string& file) {
+    DataValue root;
+    std::string error;
+    if (!ReadDataFile(file, root, error)) return Report({error});
+    LevelLoader loader;
+    switch (KindOf(root)) {
+      case FileKind::LevelList: {
+        loader.checkEveryLevel = true;
+        const AudioDataCategory* sounds = Sounds(loader.problems);
+        if (sounds) loader.LoadLevelList(file, sounds);
+        break;
+      }
+      case FileKind::BeatSheet: loader.LoadBeatSheet(file); break;
+      case FileKind::GradeTable: loader.LoadGradeTable(file); break;
+      case FileKind::Level: ValidateLevel(root, file, loader); break;
+    }
+    const bool ok = Report(loader.problems);
+    if (ok) out_ << file << ": ok\n";
+    return ok;
+  }
+
+  void ValidateLevel(const DataValue& root, const std::string& file, LevelLoader& loader) {
+    LevelLoader::LevelChecks checks;
+    checks.sounds = Sounds(loader.problems);
+    std::vector<std::string> cameras;
+    const std::filesystem::path listPath = std::filesystem::path(file).parent_path() / kLevelListName;
+    if (ReadListContext(listPath, file, checks.position, cameras, loader.problems)) checks.cameraNames = &cameras;
+    // What cannot be checked was reported above; the rest still is, so one run shows every problem.
+    loader.LoadLevel(root, file, checks);
+  }
+
+  // The camera names and this level's position, from the level list beside it.
+  bool ReadListContext(const std::filesystem::path& listPath, const std::string& file, int& position,
+                       std::vector<std::string>& cameras, std::vector<std::string>& problems) {
+    std::error_code ec;
+    if (!std::filesystem::exists(listPath, ec)) {
+      problems.push_back(file + ": no level list " + listPath.string() +
+                         " beside it to check its position and camera names against");
+      return false;
+    }
+    DataValue list;
+    std::string error;
+    if (!ReadDataFile(listPath.string(), list, error)) {
+      problems.push_back(error);
+      return false;
+    }
+    const DataValue* names = list.IsObject() ? list.Find("cameraNames") : nullptr;
+    const DataValue* levels = list.IsObject() ? list.Find("danceDatas") : nullptr;
+    if (!names || !names->IsArray() || !levels || !levels->IsArray()) {
+      problems.push_back(listPath.string() + ": should hold a level list with \"cameraNames\" and \"danceDatas\"");
+      return false;
+    }
+    for (const DataValue& n : names->items)
+      if (n.IsString()) cameras.push_back(n.text);
+    const std::filesystem::path folder = listPath.parent_path();
+    for (size_t i = 0; i < levels->items.size(); ++i) {
+      const DataValue& entry = levels->items[i];
+      if (!entry.IsString()) continue;
+      std::error_code same;
+      if (std::filesystem::equivalent(folder / entry.text, file, same)) {
+        position = static_cast<int>(i);
+        return true;
+      }
+    }
+    problems.push_back(file + ": is not listed in the danceDatas of " + listPath.string());
+    return true;
+  }
+
+  bool UpdateRanges(const std::string& file) {
+    DataValue root;
+    std::string error;
+    if (!ReadDataFile(file, root, error)) return Report({error});
+    if (KindOf(root) != FileKind::Level) return Report({file + ": is not a level file; only levels have sections"});
+    LevelLoader loader;
+    LevelLoader::LevelChecks checks;
+    checks.sectionRanges = false;
+    auto level = loader.LoadLevel(root, file, checks);
+    if (!level) return Report(loader.problems);
+    level->UpdateSectionRange();
+
+    bool changed = false;
+    for (auto& [key, value] : root.members) {
+      if (key == "danceSections")
+        for (size_t i = 0; i < value.items.size(); ++i)
+          changed = SetRange(value.items[i], level->danceSections[i].timeRange) || changed;
+      if (key == "cameraSections")
+        for (size_t i = 0; i < value.items.size(); ++i)
+          changed = SetRange(value.items[i], level->cameraSections[i].timeRange) || changed;
+    }
+    if (!changed) {
+      out_ << file << ": ranges already up to date\n";
+      return true;
+    }
+    if (!detail::WriteFileAtomically(file, detail::DataText(root), error)) return Report({error});
+    out_ << file << ": ranges updated\n";
+    return true;
+  }
+
+  std::ostream& out_;
+  std::ostream& err_;
+  std::shared_ptr<AudioDataCategory> sounds_;
+  bool soundsTried_ = false;
+  std::string soundsProblem_;
+};
+
+}  // namespace
+
+namespace detail {
+
+std::string DataText(const DataValue& value) {
+  std::string out;
+  AppendValue(out, value, 0, false);
+  out += '\n';
+  return out;
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& text, std::string& error) {
+  namespace fs = std::filesystem;
+  const fs::path target(path);
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  const fs::path temp = folder / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()));
+  auto fail = [&](const std::string& what) {
+    error = path + ": cannot be written (" + what + ": " + std::strerror(errno) + "); the file is unchanged";
+    ::unlink(temp.c_str());
+    return false;
+  };
+  struct stat original {};
+  const bool haveMode = ::stat(path.c_str(), &original) == 0;
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return fail("creating " + temp.string());
+  if (haveMode) ::fchmod(fd, original.st_mode & 07777);
+  size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      return fail("writing");
+    }
+    written += static_cast<size_t>(n);
+  }
+  if (::fsync(fd) != 0) {
+    ::close(fd);
+    return fail("flushing");
+  }
+  if (::close(fd) != 0) return fail("closing");
+  if (::rename(temp.c_str(), path.c_str()) != 0) return fail("renaming over it");
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+}  // namespace detail
+
+int RunAuthor(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  return Author(out, err).Run(args);
+}
+
+}  // namespace procession

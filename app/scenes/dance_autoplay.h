@@ -1,0 +1,39 @@
+#pragma once
+// Plays a dance run by itself, as a player pressing the buttons would, and reads the run's result.
+#include <iosfwd>
+#include <string>
+
+#include "platform/engine.h"
+
+namespace procession {
+
+// Presses a side's button (through the canvas's dance-button delegates, as the keys and the
+// buttons do) when the first marker of that side not yet pressed for reaches its press point: the
+// centre of its window at accuracy 1. Below 1 each press point is moved by a seeded random error,
+// uniform within (1 - accuracy) x 2 window widths either way, so some grades are worse and presses
+// that fall outside the window leave their marker to be missed.
+class DanceAutoplay : public Component {
+ public:
+  float accuracy = 1;  // in [0, 1]
+
+  void Update() override;
+
+ private:
+  struct Side {
+    size_t next = 0;  // the first marker of the area's list not yet passed over
+    bool aimed = false;
+    float pressPercent = 0;  // trail percent at which the current marker is pressed
+  };
+  Side sides_[2];
+};
+
+// Adds a DanceAutoplay to the loaded scene; false with `error` set when it holds no dance run.
+bool StartDanceAutoplay(Engine& engine, float accuracy, std::string& error);
+// Real seconds from the scene's load until its result page has come in and been shown a moment,
+// at the given time scale; 0 when the scene holds no dance run.
+double DanceRunSeconds(float timeScale);
+// Writes the result page's texts, one a line (title, description, rank, combo, hit percentage);
+// false, writing nothing, while the result page has not come in.
+bool WriteDanceRunResult(std::ostream& out);
+
+}  // namespace procession

@@ -1,0 +1,435 @@
+#include "app/scenes/dance_run_demo.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dance/dance_data.h"
+#include "dance/dance_sheet_data.h"
+#include "dance/fx_manager.h"
+#include "dance/game_manager.h"
+#include "dance/grade_config.h"
+#include "dance/level_loader.h"
+#include "dance/ui_combo.h"
+#include "dance/ui_dance_button.h"
+#include "dance/ui_dance_button_area.h"
+#include "dance/ui_grade.h"
+#include "dance/ui_trail_beat.h"
+#include "platform/color_gradient.h"
+#include "platform/particle_system.h"
+#include "platform/pointer.h"
+#include "platform/postprocess.h"
+#include "platform/render.h"
+#include "platform/ui.h"
+#include "platform/value_curve.h"
+#include "platform/vcam.h"
+#include "screens/camera_manager.h"
+#include "screens/ui_game.h"
+#include "screens/ui_page.h"
+#include "tween/tween_alpha.h"
+#include "tween/tween_post_process_volume_weight.h"
+#include "tween/tween_scale.h"
+
+namespace procession {
+namespace {
+
+using PosType = DanceSheetData::PosType;
+
+constexpr const char* kTrailBeatTemplate = "Trail Beat";
+constexpr float kTrailTime = 1.5f;
+constexpr Vec2 kButtonWindow{0.85f, 1.15f};
+constexpr float kTrailHeight = 1150;
+constexpr float kTrailX = 210;
+constexpr float kTrailTop = 735;  // markers start here and reach the buttons one trail height lower
+constexpr Color kInk{0.93f, 0.92f, 0.88f, 1};
+constexpr Color kGold{1.0f, 0.78f, 0.3f, 1};
+
+void PressSide(PosType side) {
+  UIGame* game = UIGame::instance.Get();
+  if (!game) return;
+  if (side == PosType::L) {
+    game->OnDanceButtonL();
+  } else {
+    game->OnDanceButtonR();
+  }
+}
+
+// Spawns the markers of the level's beats from the beat sheet, each early enough to be best placed
+// (at the centre of its window) on its beat. Beats are counted from the start of the run, from the
+// first one inside the active range to the last whose window closes before the run ends.
+class DemoBeatSpawner : public Component {
+ public:
+  std::shared_ptr<DanceSheetData> sheet;
+  Ref<UIDanceButtonArea> area;
+
+  void Update() override {
+    FxManager* fx = FxManager::instance.Get();
+    if (!fx || !fx->IsRunning() || !fx->danceData || !sheet || !area || !area->trailBeatPrefab) return;
+    const UITrailBeat* marker = area->trailBeatPrefab->GetComponent<UITrailBeat>();
+    if (!marker) return;
+    const DanceData& level = *fx->danceData;
+    if (!(level.beatTime > 0)) return;
+    const float centre = (marker->buttonRange.x + marker->buttonRange.y) / 2;
+    const float lead = area->TrailTime() * centre;
+    const float closes = area->TrailTime() * (marker->buttonRange.y - centre);
+    const int first = static_cast<int>(std::ceil(level.timeRange.x / level.beatTime));
+    for (;;) {
+      const float beat = static_cast<float>(first + spawned_) * level.beatTime;
+      if (beat < lead) {  // too early in the run to be spawned in time
+        ++spawned_;
+        continue;
+      }
+      if (beat + closes >= level.timeRange.y || beat - lead > fx->Timer()) return;
+      area->GenTrailBeat((*sheet)[spawned_]);
+      ++spawned_;
+    }
+  }
+
+ private:
+  int spawned_ = 0;
+};
+
+// Starts the run a moment after the scene has loaded, as a level entry's press would.
+class DemoStart : public Component {
+ public:
+  std::shared_ptr<DanceData> level;
+
+  void OnFirstFrame() override {
+    CallAfter(kDanceRunDemoStartDelay, [this] {
+      if (UIGame* game = UIGame::instance.Get()) game->OnStartLevel(level);
+    });
+  }
+};
+
+// F and the left arrow press LEFT; J and the right arrow press RIGHT.
+class DanceKeys : public Component, public KeyHandler {
+ public:
+  void OnKeyDown(int key) override {
+    if (key == 'f' || key == 'F' || key == keys::kLeft) PressSide(PosType::L);
+    if (key == 'j' || key == 'J' || key == keys::kRight) PressSide(PosType::R);
+  }
+};
+
+// A click or a touch on a dance button presses it.
+class DanceButtonPress : public Component, public PointerHandler {
+ public:
+  PosType side = PosType::L;
+
+  void OnPointerDown(const PointerEvent&) override { PressSide(side); }
+};
+
+SceneObject& Element(Engine& e, SceneObject& parent, const std::string& name, Vec2 position, Vec2 size) {
+  SceneObject& o = e.CreateObject(name, &parent);
+  LayoutRect& rect = o.AddComponent<LayoutRect>();
+  rect.SetSizeDelta(size);
+  rect.SetAnchoredPosition(position);
+  return o;
+}
+
+UIImage& Image(SceneObject& o, Color color, UIImage::Shape shape = UIImage::Shape::Rectangle) {
+  UIImage& image = o.AddComponent<UIImage>();
+  image.SetColor(color);
+  image.shape = shape;
+  return image;
+}
+
+TextLabel& Text(Engine& e, SceneObject& parent, const std::string& name, Vec2 position, Vec2 size,
+                const std::string& text, float fontSize, bool bold = false, Color color = kInk) {
+  TextLabel& label = Element(e, parent, name, position, size).AddComponent<TextLabel>();
+  label.SetText(text);
+  label.SetFontSize(fontSize);
+  label.bold = bold;
+  label.SetColor(color);
+  return label;
+}
+
+// The pop of a widget restarted with ForceSetState(false) then In: from `from` back to its size.
+TweenScale& Pop(SceneObject& o, float from, float seconds) {
+  TweenScale& scale = o.AddComponent<TweenScale>();
+  scale.valueOut = {from, from, 0};
+  scale.valueIn = {1, 1, 0};
+  scale.timeIn = seconds;
+  scale.startState = true;
+  return scale;
+}
+
+// A flash restarted with ForceSetState(false) then In: full at once, then fading to nothing.
+TweenAlpha& Flash(SceneObject& o, float peak, float seconds) {
+  TweenAlpha& alpha = o.AddComponent<TweenAlpha>();
+  alpha.valueOut = peak;
+  alpha.valueIn = 0;
+  alpha.timeIn = seconds;
+  return alpha;
+}
+
+// Shown and hidden through State: hidden until told otherwise.
+void ShowHide(SceneObject& o, float seconds) {
+  o.AddComponent<CanvasGroup>();
+  TweenScale& scale = o.AddComponent<TweenScale>();
+  scale.valueOut = {0.6f, 0.6f, 0};
+  scale.timeIn = scale.timeOut = seconds;
+  scale.easeIn = Ease::OutBack;
+  TweenAlpha& alpha = o.AddComponent<TweenAlpha>();
+  alpha.startState = false;
+  alpha.timeIn = alpha.timeOut = seconds;
+}
+
+// A page fades in when it has come in and out when it has gone out.
+UIPage& Page(Engine& e, SceneObject& canvas, const std::string& name) {
+  SceneObject& o = Element(e, canvas, name, {0, 0}, Canvas::kReferenceSize);
+  o.AddComponent<CanvasGroup>();
+  TweenAlpha& alpha = o.AddComponent<TweenAlpha>();
+  alpha.startState = false;
+  alpha.timeIn = 0.35f;
+  alpha.timeOut = 0.35f;
+  UIPage& page = o.AddComponent<UIPage>();
+  page.activeWhenIn = true;
+  page.disactiveWhenOut = true;
+  page.delayDisactive = 0.4f;
+  Ref<TweenAlpha> fade(&alpha);
+  page.onIn.AddListener(fade, [](TweenAlpha& t) { t.In(); });
+  page.onOut.AddListener(fade, [](TweenAlpha& t) { t.Out(); });
+  return page;
+}
+
+void RegisterTrailBeatTemplate(Engine& e) {
+  if (e.HasTemplate(kTrailBeatTemplate)) return;
+  e.RegisterTemplate(kTrailBeatTemplate, [](SceneObject& root) {
+    Engine& engine = root.GetEngine();
+    LayoutRect& rect = root.AddComponent<LayoutRect>();
+    rect.SetAnchors({0.5f, 1}, {0.5f, 1});  // the top of the trail
+    rect.SetSizeDelta({150, 150});
+    root.AddComponent<CanvasGroup>();
+
+    SceneObject& circleObject = engine.CreateObject("Circle", &root);
+    LayoutRect& circle = circleObject.AddComponent<LayoutRect>();
+    circle.SetSizeDelta({150, 150});
+    Image(circleObject, {1, 1, 1, 1}, UIImage::Shape::Circle);
+
+    SceneObject& sparkObject = engine.CreateObject("Spark", &root);
+    sparkObject.AddComponent<LayoutRect>().SetSizeDelta({0, 0});
+    ParticleSystem& spark = sparkObject.AddComponent<ParticleSystem>();
+    spark.startLifetime = {0.35f, 0.7f};
+    spark.startSpeed = {300, 700};
+    spark.startSize = {12, 26};
+    spark.startColorMin = kGold;
+    spark.startColorMax = {1, 1, 0.85f, 1};
+    spark.gravity = {0, -1400, 0};
+    spark.shapeRadius = 30;
+    spark.maxParticles = 16;
+
+    UITrailBeat& beat = root.AddComponent<UITrailBeat>();
+    beat.buttonRange = kButtonWindow;
+    beat.circle = &circle;
+    beat.spark = &spark;
+    // Cool and small far up the trail, warming to gold and full size at the button.
+    beat.gradient.SetKeys({{{0.35f, 0.55f, 1.0f, 1}, 0.0f},
+                           {{0.55f, 0.95f, 0.95f, 1}, 0.6f},
+                           {{1.0f, 0.95f, 0.6f, 1}, 0.85f},
+                           {kGold, 1.0f}},
+                          {{0.55f, 0.0f}, {1, 0.7f}});
+    beat.sizeCurve = ValueCurve({{0, 0.35f, 0, 0.5f}, {1, 1, 0.8f, 0.2f}, {2, 1.15f, 0, 0}});
+
+    TweenAlpha& fade = root.AddComponent<TweenAlpha>();
+    fade.timeOut = 0.45f;
+    TweenScale& pop = root.AddComponent<TweenScale>();
+    pop.valueOut = {1, 1, 0};
+    pop.valueIn = {1.5f, 1.5f, 0};
+    pop.timeIn = 0.3f;
+  });
+}
+
+UIDanceButton& Button(Engine& e, SceneObject& page, const std::string& name, float x, PosType side,
+                      const std::string& caption) {
+  SceneObject& o = Element(e, page, name, {x, kTrailTop - kTrailHeight}, {220, 220});
+  Image(o, {0.16f, 0.15f, 0.2f, 1}, UIImage::Shape::Circle);
+  SceneObject& fillObject = Element(e, o, "Fill", {0, 0}, {176, 176});
+  UIImage& fill = Image(fillObject, {0.35f, 0.35f, 0.42f, 1}, UIImage::Shape::Circle);
+  Text(e, o, "Caption", {0, 0}, {200, 60}, caption, 40, true, {0.1f, 0.1f, 0.12f, 1});
+  UIDanceButton& button = o.AddComponent<UIDanceButton>();
+  button.fill = &fill;
+  // Placement tint: early is cool, the centre is gold, late turns red.
+  button.gradient.SetKeys({{{0.4f, 0.6f, 1, 1}, 0.0f}, {kGold, 0.5f}, {{1, 0.35f, 0.35f, 1}, 1.0f}}, {});
+  Pop(o, 1.15f, 0.2f);
+  o.AddComponent<TweenAlpha>();
+  o.AddComponent<DanceButtonPress>().side = side;
+  return button;
+}
+
+UIGrade& Grade(Engine& e, SceneObject& page, std::shared_ptr<GradeConfig> table) {
+  SceneObject& o = Element(e, page, "Grade", {0, 330}, {520, 150});
+  ShowHide(o, 0.2f);
+  UIGrade& grade = o.AddComponent<UIGrade>();
+  grade.gradeConfig = std::move(table);
+  SceneObject& fill = Element(e, o, "Fill", {0, 0}, {520, 150});
+  Image(fill, {kGold.r, kGold.g, kGold.b, 1});
+  Pop(fill, 1.25f, 0.35f);
+  grade.fill = &Flash(fill, 0.55f, 0.45f);
+  SceneObject& miss = Element(e, o, "Fill Miss", {0, 0}, {520, 150});
+  Image(miss, {0.85f, 0.2f, 0.25f, 1});
+  Pop(miss, 1.25f, 0.35f);
+  grade.fillMiss = &Flash(miss, 0.6f, 0.45f);
+  SceneObject& word = Element(e, o, "Word", {0, 0}, {520, 150});
+  TextLabel& label = word.AddComponent<TextLabel>();
+  label.SetFontSize(96);
+  label.bold = true;
+  label.SetColor(kInk);
+  Pop(word, 1.6f, 0.25f);
+  grade.textGrade = &label;
+  return grade;
+}
+
+UICombo& Combo(Engine& e, SceneObject& page) {
+  SceneObject& o = Element(e, page, "Combo", {0, 90}, {260, 260});
+  ShowHide(o, 0.2f);
+  UICombo& combo = o.AddComponent<UICombo>();
+  combo.minDisplayCount = 2;
+  combo.fillDisplayCount = 10;
+  SceneObject& glow = Element(e, o, "Glow", {0, 20}, {240, 240});
+  combo.fill = &Image(glow, {kGold.r, kGold.g, kGold.b, 0.35f}, UIImage::Shape::Circle);
+  TweenScale& glowScale = glow.AddComponent<TweenScale>();
+  glowScale.valueOut = {0.2f, 0.2f, 0};
+  glowScale.timeIn = 0.4f;
+  glowScale.easeIn = Ease::OutBack;
+  TweenAlpha& glowAlpha = glow.AddComponent<TweenAlpha>();
+  glowAlpha.startState = false;
+  glowAlpha.timeIn = 0.4f;
+  TextLabel& count = Text(e, o, "Count", {0, 30}, {260, 150}, "0", 120, true);
+  Pop(count.Owner(), 1.45f, 0.2f);
+  combo.textCount = &count;
+  TextLabel& word = Text(e, o, "Word", {0, -80}, {260, 60}, "COMBO", 40, true, kGold);
+  Pop(word.Owner(), 1.3f, 0.2f);
+  combo.textCombo = &word;
+  return combo;
+}
+
+// The world behind the canvas: a dusk sky, the ground and the procession's coffin with its bearers,
+// seen through the virtual cameras the level's sections switch between.
+void World(Engine& e, FxManager& fx) {
+  auto sprite = [&](const std::string& name, Vec3 at, Vec2 size, Color color, int order,
+                    SpriteRenderer::Shape shape = SpriteRenderer::Shape::Rectangle) {
+    SceneObject& o = e.CreateObject(name);
+    o.SetLocalPosition(at);
+    SpriteRenderer& r = o.AddComponent<SpriteRenderer>();
+    r.size = size;
+    r.SetColor(color);
+    r.sortingOrder = order;
+    r.shape = shape;
+  };
+  sprite("Sky", {0, 4, 0}, {40, 24}, {0.12f, 0.1f, 0.2f, 1}, 0);
+  sprite("Moon", {3.5f, 7.5f, 0}, {1.6f, 1.6f}, {0.95f, 0.92f, 0.8f, 1}, 1, SpriteRenderer::Shape::Circle);
+  sprite("Ground", {0, -7, 0}, {40, 10}, {0.09f, 0.08f, 0.1f, 1}, 1);
+  sprite("Coffin", {0, -1.2f, 0}, {4.2f, 0.9f}, {0.36f, 0.22f, 0.14f, 1}, 3);
+  for (int i = 0; i < 6; ++i)
+    sprite("Bearer", {-1.75f + 0.7f * static_cast<float>(i), -2.2f, 0}, {0.5f, 1.6f}, {0.05f, 0.05f, 0.07f, 1}, 2);
+
+  struct Shot {
+    const char* name;
+    Vec3 at;
+  };
+  const Shot shots[] = {{"M", {0, 2, -10}},         {"F", {0, 0, -10}},       {"Wide", {-1.5f, 1, -10}},
+                        {"Close", {1, -1.5f, -10}}, {"Success", {0, 4, -10}}, {"Failed", {0, -4, -10}}};
+  for (const Shot& shot : shots) {
+    SceneObject& o = e.CreateObject(std::string("VCam ") + shot.name);
+    o.SetLocalPosition(shot.at);
+    o.SetActive(false);
+    fx.cameraInfos.push_back({&o.AddComponent<VirtualCamera>(), shot.name});
+  }
+  SceneObject& cameraObject = e.CreateObject("Main Camera");
+  cameraObject.SetLocalPosition({0, 0, -10});
+  Camera& camera = cameraObject.AddComponent<Camera>();
+  camera.orthographic = true;
+  camera.orthographicSize = Canvas::kReferenceSize.y / 200;
+  cameraObject.AddComponent<CameraBrain>();
+  e.CreateObject("Camera Manager").AddComponent<CameraManager>().main = &camera;
+}
+
+void Build(Engine& e) {
+  std::shared_ptr<DanceDataCategory> levels = LevelLoader::LoadGameLevels();
+  std::shared_ptr<DanceSheetData> sheet = LevelLoader::LoadGameBeatSheet();
+  std::shared_ptr<GradeConfig> table = LevelLoader::LoadGameGradeTable();
+  if (!levels || levels->danceDatas.empty() || !sheet || !table) {
+    Log::Error("The dance run demo needs the level list, the beat sheet and the grade table; see the lines above.");
+    return;
+  }
+  const std::shared_ptr<DanceData> level = levels->danceDatas.front();
+  RegisterTrailBeatTemplate(e);
+
+  FxManager& fx = e.CreateObject("FX Manager").AddComponent<FxManager>();
+  fx.danceData = level;
+  World(e, fx);
+
+  SceneObject& chromatic = e.CreateObject("Chromatic Hit");
+  PostProcessVolume& volume = chromatic.AddComponent<PostProcessVolume>();
+  volume.chromaticAberration = 1;
+  volume.SetWeight(0);
+  TweenPostProcessVolumeWeight& pulse = chromatic.AddComponent<TweenPostProcessVolumeWeight>();
+  pulse.valueOut = 0.8f;  // each beat jumps to the Out value and eases back to none
+  pulse.valueIn = 0;
+  pulse.timeIn = 0.3f;
+  pulse.startState = true;
+  fx.chromaticHit = &pulse;
+
+  SceneObject& canvasObject = e.CreateObject("Canvas");
+  canvasObject.AddComponent<Canvas>();
+  canvasObject.AddComponent<LayoutRect>();
+  canvasObject.AddComponent<InputRouter>();
+  canvasObject.AddComponent<DanceKeys>();
+  UIGame& ui = canvasObject.AddComponent<UIGame>();
+
+  UIPage& menu = Page(e, canvasObject, "Page Menu");
+  menu.cameraName = "M";
+  Text(e, menu.Owner(), "Title", {0, 420}, {1000, 160}, "Procession", 120, true);
+  Text(e, menu.Owner(), "Level", {0, 260}, {1000, 80}, level->name, 56, false, kGold);
+  Text(e, menu.Owner(), "Keys", {0, -600}, {1000, 120}, "F or left arrow: LEFT     J or right arrow: RIGHT", 36);
+  ui.pageMenu = &menu;
+  ui.pageLevel = &Page(e, canvasObject, "Page Level");
+  ui.pageFailed = &Page(e, canvasObject, "Page Failed");
+
+  UIPage& gamePage = Page(e, canvasObject, "Page Game");
+  ui.pageGame = &gamePage;
+  SceneObject& gameObject = gamePage.Owner();
+  Text(e, gameObject, "Level", {0, 860}, {1000, 70}, level->name, 44, false, kGold);
+  SceneObject& areaObject = Element(e, gameObject, "Dance Buttons", {0, 0}, Canvas::kReferenceSize);
+  UIDanceButtonArea& area = areaObject.AddComponent<UIDanceButtonArea>();
+  area.trailTime = kTrailTime;
+  area.trailBeatPrefab = e.LoadTemplate(kTrailBeatTemplate);
+  for (float side : {-1.f, 1.f}) {
+    SceneObject& trail = Element(e, areaObject, side < 0 ? "Trail L" : "Trail R",
+                                 {side * kTrailX, kTrailTop - kTrailHeight / 2}, {150, kTrailHeight});
+    Image(trail, {1, 1, 1, 0.06f});
+    (side < 0 ? area.trailL : area.trailR) = trail.GetComponent<LayoutRect>();
+  }
+  area.buttonL = &Button(e, areaObject, "Button L", -kTrailX, PosType::L, "LEFT");
+  area.buttonR = &Button(e, areaObject, "Button R", kTrailX, PosType::R, "RIGHT");
+  ui.areaDanceButton = &area;
+  ui.grade = &Grade(e, gameObject, table);
+  ui.combo = &Combo(e, gameObject);
+
+  UIPage& result = Page(e, canvasObject, "Page Success");
+  result.delayIn = 0.4f;
+  ui.pageSuccess = &result;
+  SceneObject& resultObject = result.Owner();
+  Element(e, resultObject, "Shade", {0, 0}, Canvas::kReferenceSize)
+      .AddComponent<UIImage>()
+      .SetColor({0.04f, 0.03f, 0.06f, 0.72f});
+  GameManager& score = e.CreateObject("Game Manager").AddComponent<GameManager>();
+  score.Title = &Text(e, resultObject, "Title", {0, 600}, {1000, 140}, "laid to rest", 96, true);
+  score.Desc = &Text(e, resultObject, "Desc", {0, 470}, {1000, 80}, "a funeral to remember", 48);
+  score.RankLevelText = &Text(e, resultObject, "Rank", {0, 170}, {600, 320}, "", 280, true, kGold);
+  score.ComboText = &Text(e, resultObject, "Combo", {0, -90}, {1000, 80}, "", 60, true);
+  score.HitNumText = &Text(e, resultObject, "Hit", {0, -190}, {1000, 80}, "", 60, true);
+
+  SceneObject& director = e.CreateObject("Director");
+  DemoBeatSpawner& spawner = director.AddComponent<DemoBeatSpawner>();
+  spawner.sheet = sheet;
+  spawner.area = &area;
+  director.AddComponent<DemoStart>().level = level;
+}
+
+}  // namespace
+
+void RegisterDanceRunDemo(Engine& engine) { engine.RegisterScene(kDanceRunDemoScene, Build); }
+
+}  // namespace procession

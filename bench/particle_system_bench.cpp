@@ -1,0 +1,92 @@
+// A particle system's cost per logic step with a full store, and the proof that emitting and dying
+// allocate nothing once the store is warm. Sparks of a hit are the common case: a few hundred
+// particles at most, stepped 1024 times a second.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "platform/engine.h"
+#include "platform/particle_system.h"
+#include "platform/pointer.h"
+#include "platform/ui.h"
+
+// Every allocation of this program is counted. The replaced operators pair malloc with free, which
+// GCC cannot see through once they are inlined into the standard containers.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+namespace {
+std::atomic<long long> allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(size ? size : 1);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace procession {
+namespace {
+
+// One engine step with a system emitting 400 a second for half-second lives (about 200 alive) and
+// a burst of 10 every step, capped at 256.
+void BM_ParticleStep(benchmark::State& state) {
+  Engine engine;
+  auto& sparks = engine.CreateObject("Sparks").AddComponent<ParticleSystem>();
+  sparks.startLifetime = {0.3f, 0.7f};
+  sparks.gravity = {0, -600, 0};
+  sparks.emissionRate = 400;
+  sparks.Play();
+  engine.Run(1);  // warm: the store is full and steady
+  const long long before = allocations.load();
+  for (auto _ : state) {
+    sparks.Emit(10);
+    engine.Step();
+  }
+  state.counters["allocs_per_step"] =
+      benchmark::Counter(static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
+  state.counters["alive"] = static_cast<double>(sparks.ParticleCount());
+}
+BENCHMARK(BM_ParticleStep)->Unit(benchmark::kMicrosecond);
+
+// Routing one press through a canvas of 64 buttons: the hit-test walks the elements in reverse
+// drawing order.
+void BM_RoutePress(benchmark::State& state) {
+  struct Button : Component, PointerHandler {
+    int downs = 0;
+    void OnPointerDown(const PointerEvent&) override { ++downs; }
+  };
+  Engine engine;
+  SceneObject& canvas = engine.CreateObject("Canvas");
+  canvas.AddComponent<Canvas>();
+  canvas.AddComponent<LayoutRect>();
+  auto& router = canvas.AddComponent<InputRouter>();
+  Button* first = nullptr;
+  for (int i = 0; i < 64; ++i) {
+    SceneObject& o = engine.CreateObject("Button", &canvas);
+    auto& rect = o.AddComponent<LayoutRect>();
+    rect.SetSizeDelta({100, 100});
+    rect.SetAnchoredPosition({static_cast<float>(i % 8) * 120 - 420, static_cast<float>(i / 8) * 120 - 420});
+    Button& b = o.AddComponent<Button>();
+    if (!first) first = &b;
+  }
+  InputEvent down;
+  down.kind = InputEvent::Kind::PointerDown;
+  down.position = {-420, -420};  // the first button: drawn first, found last
+  down.pointerId = 1;
+  for (auto _ : state) router.Route(down);
+  if (first->downs == 0) state.SkipWithError("the press reached no button");
+}
+BENCHMARK(BM_RoutePress)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace procession

@@ -1,0 +1,176 @@
+#include "dance/fx_manager.h"
+
+#include "dance/game_manager.h"
+#include "dance/ui_dance_button_area.h"
+#include "dance/ui_grade.h"
+#include "dance/ui_trail_beat.h"
+#include "screens/ui_game.h"
+#include "sound/audio_center.h"
+
+namespace procession {
+
+namespace detail {
+
+// Visits every section in list order; each match that is not the current one is applied, and
+// every match becomes current. Identity is the section's address inside the level it came from.
+template <class Section, class Apply>
+void ScanSections(const std::shared_ptr<DanceData>& level, const std::vector<Section>& sections, float t,
+                  std::shared_ptr<const Section>& current, Apply apply) {
+  for (const Section& section : sections) {
+    if (!(section.timeRange.x <= t && t < section.timeRange.y)) continue;
+    if (&section == current.get()) continue;
+    apply(section);
+    current = std::shared_ptr<const Section>(level, &section);
+  }
+}
+
+// One frame of a section sequence: advance its timer, start it over once past the last section's
+// end, then scan. An empty list is an authoring error: one line, and false, so the caller skips
+// the rest of the frame's section work.
+template <class Section, class Apply>
+bool StepSequence(const std::shared_ptr<DanceData>& level, const std::vector<Section>& sections, const char* kind,
+                  float dt, float& timer, std::shared_ptr<const Section>& current, Apply apply) {
+  timer += dt;
+  if (sections.empty()) {
+    Log::Error("FxManager: level \"" + level->name + "\" has no " + kind + " sections (index out of range).");
+    return false;
+  }
+  if (timer > sections.back().timeRange.y) timer = 0;
+  ScanSections(level, sections, timer, current, apply);
+  return true;
+}
+
+}  // namespace detail
+
+void FxManager::OnCreate() { instance = Ref<FxManager>(this); }
+
+void FxManager::OnFirstFrame() {
+  timer_ = 0;
+  UIGame* game = UIGame::instance.Get();
+  if (!game) return;
+  // The handlers hold a reference, so a press after this driver is gone does nothing.
+  Ref<FxManager> self(this);
+  game->OnDanceButtonL.Add([self] {
+    if (self) self->OnDanceButtonL();
+  });
+  game->OnDanceButtonR.Add([self] {
+    if (self) self->OnDanceButtonR();
+  });
+}
+
+void FxManager::Update() {
+  if (!isRunning_ || !danceData) return;
+  timer_ += Time::Delta();
+  if (timer_ > danceData->timeRange.y) {
+    Success(timer_ < kFailTime);
+    return;
+  }
+  beatTimer_ += Time::Delta();
+  if (beatTimer_ > danceData->beatTime / beatMultiplier_) {
+    beatTimer_ = 0;  // the overshoot is dropped, not carried into the next beat
+    Beat();
+  }
+  // Before the active range the bearer team would get dance 0 at the level's base speed on every
+  // frame; that write waits for the team.
+  if (timer_ < danceData->timeRange.x) return;
+  auto applyCamera = [this](const DanceData::CameraSection& section) {
+    for (CameraInfo& info : cameraInfos) {
+      if (info.camera) info.camera->SetPriority(0);
+    }
+    SetActiveCameraName(section.name);
+  };
+  if (!isStopSwitchCamera_ && !detail::StepSequence(danceData, danceData->cameraSections, "camera", Time::Delta(),
+                                                    cameraSectionTimer_, curCameraSection_, applyCamera)) {
+    return;
+  }
+  // Applying a dance section writes its dance and speed to the bearer team, which is not in the
+  // game yet; the scan still keeps the current section.
+  detail::StepSequence(danceData, danceData->danceSections, "dance", Time::Delta(), danceSectionTimer_,
+                       curDanceSection_, [](const DanceData::DanceSection&) {});
+}
+
+void FxManager::Beat() {
+  if (chromaticHit) {
+    chromaticHit->ForceSetState(false);
+    chromaticHit->In();
+  }
+  if (UIGame* game = UIGame::instance.Get(); game && game->areaDanceButton) game->areaDanceButton->Beat();
+}
+
+void FxManager::Success(bool success) {
+  isRunning_ = false;
+  UIGame* game = UIGame::instance.Get();
+  if (game && game->pageGame) game->pageGame->Out();
+  if (GameManager::instance && danceData) GameManager::instance->SetRankData(danceData->level, success);
+  if (game && game->pageSuccess) game->pageSuccess->In();
+  // The coffin finale (Open) plays here for both outcomes once it is in the game.
+  SetActiveCameraName(success ? "Success" : "Failed");
+  StopMusic();
+}
+
+void FxManager::SetActiveCameraName(std::string name) {
+  activeCameraName_ = std::move(name);
+  for (CameraInfo& info : cameraInfos) {
+    if (info.camera) info.camera->Owner().SetActive(false);
+  }
+  for (CameraInfo& info : cameraInfos) {
+    if (info.name != activeCameraName_) continue;
+    if (info.camera) info.camera->Owner().SetActive(true);
+    break;
+  }
+}
+
+void FxManager::StartDance() {
+  beatTimer_ = 0;
+  danceSectionTimer_ = 0;
+  isRunning_ = true;
+  SetActiveCameraName("F");
+  StopMusic();
+  AudioCenter* center = danceData && danceData->music ? AudioCenter::Instance() : nullptr;
+  AudioUnit* unit = center ? center->Play(danceData->music) : nullptr;
+  if (unit) {
+    auMusicId_ = center->NextAudioID();
+    unit->id = auMusicId_;
+    auMusic_ = Ref<AudioUnit>(unit);
+  }
+}
+
+void FxManager::StopSection() {
+  isRunning_ = false;
+  beatTimer_ = 0;
+  danceSectionTimer_ = 0;
+  timer_ = 0;
+  StopMusic();
+}
+
+void FxManager::StopMusic() {
+  // A player whose sound has ended goes back to the pool and may already play someone else's
+  // sound under another id; only a player still carrying our id is ours to stop.
+  if (AudioUnit* unit = auMusic_.Get(); unit && unit->id == auMusicId_) unit->SetIsPlaying(false);
+  auMusic_.Reset();
+  auMusicId_ = -1;
+}
+
+void FxManager::OnDanceButtonL() { Judge(DanceSheetData::Beat::PosType::L); }
+void FxManager::OnDanceButtonR() { Judge(DanceSheetData::Beat::PosType::R); }
+
+void FxManager::Judge(DanceSheetData::Beat::PosType side) {
+  UIGame* game = UIGame::instance.Get();
+  UIDanceButtonArea* area = game ? game->areaDanceButton.Get() : nullptr;
+  if (!area) return;
+  // A marker already hit but still in its window takes the press again (its Hit does nothing), so
+  // a later marker of the same side is not judged by that press.
+  for (const auto& beat : area->trailBeats) {
+    if (!beat || beat->pos != side) continue;
+    if (!(beat->buttonRange.x < beat->trailPercent && beat->trailPercent < beat->buttonRange.y)) continue;
+    if (game->grade) game->grade->Beat(beat->ButtonPercent());
+    beat->Hit();
+    return;
+  }
+}
+
+void FxManager::UpdateSectionRange() {
+  if (danceData) danceData->UpdateSectionRange();
+}
+
+}  // namespace procession

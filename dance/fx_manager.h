@@ -1,0 +1,97 @@
+#pragma once
+// The dance run driver. Once a run is started it advances on scaled game time every frame: it
+// counts the run time and ends the run after the level's time range, fires a beat at the level's
+// beat interval, and inside the active range steps through the level's camera sections (switching
+// the active virtual camera) and dance sections. It owns the level's music while the run lasts,
+// picks the active virtual camera by name for everyone, and judges presses of the dance buttons
+// against the markers on the two trails.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dance/dance_data.h"
+#include "dance/dance_sheet_data.h"
+#include "platform/engine.h"
+#include "platform/vcam.h"
+#include "sound/audio_unit.h"
+#include "tween/tween_post_process_volume_weight.h"
+
+namespace procession {
+
+class FxManager : public Component {
+ public:
+  // One virtual camera the driver may activate, with its name (matched exactly).
+  struct CameraInfo {
+    Ref<VirtualCamera> camera;
+    std::string name;
+  };
+
+  // Run time a failed run is pushed to; a run that ends at or beyond it counts as failed.
+  static constexpr float kFailTime = 9999;
+
+  // The live driver: the last one created; empty once it is destroyed.
+  static inline Ref<FxManager> instance;
+
+  // The level being played. The scene assigns a default level, read before any run has started.
+  std::shared_ptr<DanceData> danceData;
+  Ref<TweenPostProcessVolumeWeight> chromaticHit;  // pulsed on every beat
+  // The bearer team (Dance, DanceSpeed) and the coffin finale (Open) are not in the game yet; the
+  // driver's writes to them are left out until they are.
+  std::vector<CameraInfo> cameraInfos;
+
+  // The name last written; writing deactivates every listed camera's object, then activates the
+  // first one with that name (none when no entry has it).
+  const std::string& ActiveCameraName() const { return activeCameraName_; }
+  void SetActiveCameraName(std::string name);
+
+  void StartDance();
+  void StopSection();
+  // Pushes the run time to kFailTime; the next frame of a run ends it as failed.
+  void Fail() { timer_ = kFailTime; }
+  void StopSwitchCamera(bool isStop) { isStopSwitchCamera_ = isStop; }
+  void ReturnToMenu() { SetActiveCameraName("M"); }
+  void Success(bool success);
+  void Beat();
+  // Judge a press: the first marker of that side inside its button window, in spawn order.
+  void OnDanceButtonL();
+  void OnDanceButtonR();
+  // Recomputes the section ranges of the level held, as the level's own command does.
+  void UpdateSectionRange();
+
+  // The run's state, shown read-only to authors.
+  float Timer() const { return timer_; }
+  float BeatTimer() const { return beatTimer_; }
+  float BeatMultiplier() const { return beatMultiplier_; }
+  float DanceSectionTimer() const { return danceSectionTimer_; }
+  float CameraSectionTimer() const { return cameraSectionTimer_; }
+  const DanceData::DanceSection* CurDanceSection() const { return curDanceSection_.get(); }
+  const DanceData::CameraSection* CurCameraSection() const { return curCameraSection_.get(); }
+  bool IsStopSwitchCamera() const { return isStopSwitchCamera_; }
+  bool IsRunning() const { return isRunning_; }
+  // The player of the level's music while a run lasts; empty otherwise.
+  AudioUnit* AuMusic() const { return auMusic_.Get(); }
+
+  void OnCreate() override;
+  void OnFirstFrame() override;
+  void Update() override;
+
+ private:
+  void Judge(DanceSheetData::Beat::PosType side);
+  void StopMusic();
+
+  Ref<AudioUnit> auMusic_;
+  int auMusicId_ = -1;  // the id given to auMusic_ at the start; a player carrying another is not ours
+  float timer_ = 0;
+  float beatTimer_ = 0;
+  float beatMultiplier_ = 1;
+  float danceSectionTimer_ = 0;
+  float cameraSectionTimer_ = 0;
+  // The current sections share ownership of their level, so identity survives a change of level.
+  std::shared_ptr<const DanceData::DanceSection> curDanceSection_;
+  std::shared_ptr<const DanceData::CameraSection> curCameraSection_;
+  bool isStopSwitchCamera_ = false;
+  std::string activeCameraName_;
+  bool isRunning_ = false;
+};
+
+}  // namespace procession

@@ -1,0 +1,164 @@
+#include "dance/game_manager.h"
+
+#include <charconv>
+#include <clocale>
+#include <cstdlib>
+
+#include "dance/fx_manager.h"
+#include "dance/ui_combo.h"
+#include "platform/settings.h"
+#include "screens/ui_game.h"
+
+namespace procession {
+
+Ref<GameManager> GameManager::instance;
+
+namespace detail {
+
+std::string FormatTwoDecimals(float value) {
+  // The shortest digits that read back as this float, as a plain decimal.
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+  if (ec != std::errc()) return "NaN";
+  std::string text(buf, end);
+  bool negative = false;
+  if (!text.empty() && text[0] == '-') {
+    negative = true;
+    text.erase(0, 1);
+  }
+  if (text.find_first_not_of("0123456789.") != std::string::npos) return std::string(buf, end);  // inf, nan
+  size_t dot = text.find('.');
+  std::string whole = dot == std::string::npos ? text : text.substr(0, dot);
+  std::string fraction = dot == std::string::npos ? "" : text.substr(dot + 1);
+  const bool roundUp = fraction.size() > 2 && fraction[2] >= '5';  // half away from zero
+  fraction.resize(2, '0');
+  std::string digits = whole + fraction;
+  if (roundUp) {
+    size_t i = digits.size();
+    while (i > 0) {
+      --i;
+      if (digits[i] == '9') {
+        digits[i] = '0';
+        if (i == 0) digits.insert(digits.begin(), '1');
+      } else {
+        ++digits[i];
+        break;
+      }
+    }
+  }
+  const std::string separator = std::localeconv()->decimal_point;
+  std::string out = digits.substr(0, digits.size() - 2) + separator + digits.substr(digits.size() - 2);
+  if (negative && out.find_first_not_of("0.,") != std::string::npos) out.insert(out.begin(), '-');
+  return out;
+}
+
+}  // namespace detail
+
+namespace {
+void Write(const Ref<TextLabel>& label, std::string text) {
+  if (TextLabel* l = label.Get()) l->SetText(std::move(text));
+}
+}  // namespace
+
+void GameManager::OnCreate() {
+  instance = Ref<GameManager>(this);
+  WriteInitialTexts();
+}
+
+void GameManager::WriteInitialTexts() {
+  Write(RankLevelText, "C");
+  Write(ComboText, "0 COMBO");
+  Write(HitNumText, "0 Hit");
+}
+
+void GameManager::StartGame(std::shared_ptr<DanceData> level) {
+  if (FxManager* fx = FxManager::instance.Get()) {
+    fx->danceData = std::move(level);
+    fx->StartDance();
+  }
+  if (UIGame* ui = UIGame::instance.Get()) {
+    if (UIPage* menu = ui->pageMenu.Get()) menu->Out();
+    if (UIPage* game = ui->pageGame.Get()) game->In();
+  }
+}
+
+void GameManager::GetHit() {
+  ++CurrentCombo;
+  if (UIGame* ui = UIGame::instance.Get())
+    if (UICombo* combo = ui->combo.Get()) combo->SetCount(CurrentCombo);
+  if (MaxCombo < CurrentCombo) MaxCombo = CurrentCombo;
+  ++BeatsHit;
+}
+
+void GameManager::GetMissed() {
+  CurrentCombo = 0;
+  if (UIGame* ui = UIGame::instance.Get())
+    if (UICombo* combo = ui->combo.Get()) combo->SetCount(0);
+  ++BeatsMiss;
+}
+
+void GameManager::SetRankData(int level, bool success) {
+  if (!success) {
+    Write(Title, "failed");
+    Write(Desc, "you ruined the funeral");
+    Write(RankLevelText, "None");
+  }
+  Write(ComboText, std::to_string(MaxCombo) + " COMBO");
+  const int total = BeatsMiss + BeatsHit;
+  // Undefined without counted beats; the texts and the rank below do not read it then.
+  const float percent = total < 1 ? 0.f : static_cast<float>(BeatsHit) * 100.f / static_cast<float>(total);
+  if (total < 1)
+    Write(HitNumText, "0% Hit");
+  else
+    Write(HitNumText, detail::FormatTwoDecimals(percent) + "% Hit");
+  if (!success) return;
+
+  const int progress = Level();
+  if (progress <= kLastLevel - 1 && progress == level) SetLevel(progress + 1);
+
+  const char* rank = "D";
+  if (total >= 1) {
+    if (percent == 100.f)
+      rank = "S";
+    else if (percent > 90.f)
+      rank = "A";
+    else if (percent > 80.f)
+      rank = "B";
+    else if (percent > 70.f)
+      rank = "C";
+  }
+  Write(RankLevelText, rank);
+}
+
+int GameManager::Level() {
+  if (level_ == -1) {
+    const int stored = Settings::GetInt(kLevelKey, 0);
+    // A damaged or hand-edited file must not lock the first level away.
+    level_ = stored < 0 ? 0 : stored;
+  }
+  return level_;
+}
+
+void GameManager::SetLevel(int value) {
+  level_ = value;
+  Settings::SetInt(kLevelKey, value);
+}
+
+void GameManager::ReSetRankData() {
+  MaxCombo = 0;
+  BeatsMiss = 0;
+  BeatsHit = 0;
+  CurrentCombo = 0;
+  WriteInitialTexts();
+}
+
+void GameManager::Success(int combo) { Write(ComboText, std::to_string(combo) + " COMBO"); }
+
+void GameManager::GameReStart() {
+  if (SceneObject* owner = GetSceneObject())
+    owner->GetEngine().LoadScene(kMainScene);
+  else
+    Engine::Current().LoadScene(kMainScene);
+}
+
+}  // namespace procession

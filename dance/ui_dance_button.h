@@ -1,0 +1,29 @@
+#pragma once
+// One dance button at the end of a trail. It pulses on every beat through its own TweenScale, is
+// shown and hidden through its own TweenScale and TweenAlpha, and tints its fill by how well the
+// first marker of its side inside its window is placed.
+#include "platform/color_gradient.h"
+#include "platform/engine.h"
+#include "platform/ui.h"
+
+namespace procession {
+
+class UIDanceButton : public Component {
+ public:
+  Ref<UIImage> fill;
+  ColorGradient gradient;  // tint by placement: 0 at the window's start, 0.5 at its centre, towards 1 at its end
+
+  bool IsIn() const { return isIn_; }
+  // Shows (true) or hides (false) the button through its own tweens.
+  void SetIsIn(bool value);
+  // Restarts the scale pulse, even while one is still running.
+  void Beat();
+
+  void OnFirstFrame() override;
+  void Update() override;
+
+ private:
+  bool isIn_ = false;
+};
+
+}  // namespace procession

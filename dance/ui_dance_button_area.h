@@ -1,0 +1,40 @@
+#pragma once
+// The two dance buttons, their two trails and every marker spawned in this scene. Markers are
+// spawned by authored scene content, one call per marker with its side; the list only grows and
+// keeps each marker as a readable record after its visual is gone, until the scene is loaded again.
+#include <vector>
+
+#include "dance/dance_sheet_data.h"
+#include "dance/ui_dance_button.h"
+#include "dance/ui_trail_beat.h"
+#include "platform/engine.h"
+#include "platform/ui.h"
+
+namespace procession {
+
+class UIDanceButtonArea : public Component {
+ public:
+  using PosType = DanceSheetData::Beat::PosType;
+
+  Ref<UIDanceButton> buttonL;
+  Ref<UIDanceButton> buttonR;
+  Ref<LayoutRect> trailL;
+  Ref<LayoutRect> trailR;
+  // The marker template: an object with a UITrailBeat, a LayoutRect, a TweenAlpha and a TweenScale.
+  Ref<SceneObject> trailBeatPrefab;
+  std::vector<Record<UITrailBeat>> trailBeats;  // in spawn order
+  float trailTime = 1;                          // travel time given to new markers, seconds
+  float trailHeight = 0;                        // the left trail's height, taken on the first frame
+
+  float TrailTime() const { return trailTime; }
+  void SetTrailTime(float value) { trailTime = value; }
+
+  // Spawns a marker at the start of the trail of `pos`.
+  void GenTrailBeat(PosType pos);
+  // Pulses both buttons, LEFT first.
+  void Beat();
+
+  void OnFirstFrame() override;
+};
+
+}  // namespace procession

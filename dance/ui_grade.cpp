@@ -1,0 +1,52 @@
+#include "dance/ui_grade.h"
+
+#include "tween/tween_scale.h"
+
+namespace procession {
+
+namespace {
+// Restarts the In animation of a tween component: from its Out value to its In value.
+template <class Tween>
+void Restart(Tween* tween) {
+  if (tween) tween->ForceIn();
+}
+template <class Tween>
+Tween* On(const Component* c) {
+  return c ? c->GetComponent<Tween>() : nullptr;
+}
+
+std::string Upper(std::string text) {
+  for (char& ch : text)
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  return text;
+}
+}  // namespace
+
+void UIGrade::ShowOnce() {
+  if (firstShow_) return;
+  if (auto* scale = GetComponent<TweenScale>()) scale->SetState(true);
+  if (auto* alpha = GetComponent<TweenAlpha>()) alpha->SetState(true);
+  firstShow_ = true;
+}
+
+void UIGrade::Beat(float buttonPercent) {
+  ShowOnce();
+  Grade grade = Grade::OK;
+  if (gradeConfig)
+    for (const GradeConfig::Info& info : gradeConfig->infos)
+      if (info.range.x <= buttonPercent && buttonPercent <= info.range.y) grade = info.grade;
+  if (TextLabel* label = textGrade.Get()) label->SetText(Upper(GradeName(grade)));
+  Restart(On<TweenScale>(textGrade.Get()));
+  Restart(fill.Get());
+  Restart(On<TweenScale>(fill.Get()));
+}
+
+void UIGrade::Miss() {
+  ShowOnce();
+  if (TextLabel* label = textGrade.Get()) label->SetText("MISS");
+  Restart(On<TweenScale>(textGrade.Get()));
+  Restart(fillMiss.Get());
+  Restart(On<TweenScale>(fillMiss.Get()));
+}
+
+}  // namespace procession

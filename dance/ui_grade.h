@@ -1,0 +1,33 @@
+#pragma once
+// The grade word of the game page: flashes the grade of every judged press and "MISS" for every
+// marker that passes unhit. Invisible until its first Beat or Miss shows it, never hidden again.
+// Its scene object carries a TweenScale and a TweenAlpha that show it.
+#include <memory>
+
+#include "dance/grade_config.h"
+#include "platform/engine.h"
+#include "platform/ui.h"
+#include "tween/tween_alpha.h"
+
+namespace procession {
+
+class UIGrade : public Component {
+ public:
+  Ref<TextLabel> textGrade;  // its object carries a TweenScale: the word's pop
+  Ref<TweenAlpha> fill;      // the hit flash; its object carries a TweenScale too
+  Ref<TweenAlpha> fillMiss;  // the miss flash; its object carries a TweenScale too
+  std::shared_ptr<GradeConfig> gradeConfig;
+
+  // The grade of the last table entry whose closed range holds `buttonPercent`, OK when none.
+  void Beat(float buttonPercent);
+  void Miss();
+
+  bool FirstShow() const { return firstShow_; }
+
+ private:
+  void ShowOnce();
+
+  bool firstShow_ = false;
+};
+
+}  // namespace procession

@@ -1,0 +1,75 @@
+#include "dance/ui_trail_beat.h"
+
+#include <cmath>
+
+#include "dance/game_manager.h"
+#include "dance/ui_grade.h"
+#include "screens/ui_game.h"
+#include "tween/tween_alpha.h"
+#include "tween/tween_scale.h"
+
+namespace procession {
+
+namespace {
+constexpr int kSparkCount = 10;
+constexpr float kDestroyAfterHit = 1;
+constexpr float kDestroyPastPercent = 2;
+}  // namespace
+
+bool UITrailBeat::InRange() const { return buttonRange.x < trailPercent && trailPercent < buttonRange.y; }
+
+float UITrailBeat::ButtonPercent() const {
+  if (!InRange()) return 0;
+  return std::fabs((trailPercent - buttonRange.x) / ((buttonRange.y - buttonRange.x) * 0.5f));
+}
+
+void UITrailBeat::Hit() {
+  if (hitted_) return;
+  hitted_ = true;
+  if (SceneObject* self = GetSceneObject()) {
+    if (spark) spark->Emit(kSparkCount);
+    if (auto* alpha = self->GetComponent<TweenAlpha>()) {
+      alpha->ForceSetState(true);
+      alpha->Out();
+    }
+    if (auto* scale = self->GetComponent<TweenScale>()) {
+      scale->ForceSetState(false);
+      scale->In();
+    }
+  }
+  if (GameManager* game = GameManager::instance.Get()) game->GetHit();
+  if (SceneObject* self = GetSceneObject()) self->GetEngine().Destroy(*self, kDestroyAfterHit);
+}
+
+void UITrailBeat::OnFirstFrame() {
+  Owner().SetLocalScale({1, 1, 1});
+  if (circle) circle->Owner().SetLocalScale({0, 0, 0});
+}
+
+void UITrailBeat::Update() {
+  const float dt = Time::Delta();
+  trailTimer_ += dt;
+  trailPercent = trailTimer_ / trailTime;
+  if (trailPercent > kDestroyPastPercent) Owner().GetEngine().Destroy(Owner());
+
+  if (circle) {
+    if (auto* image = circle->GetComponent<UIImage>()) image->SetColor(gradient.Evaluate(trailPercent));
+    const float size = sizeCurve.Evaluate(trailPercent);
+    circle->Owner().SetLocalScale({size, size, size});
+  }
+  if (hitted_) return;
+
+  if (auto* rect = GetComponent<LayoutRect>()) {
+    Vec2 p = rect->AnchoredPosition();
+    p.y -= speed * dt;
+    rect->SetAnchoredPosition(p);
+  }
+  if (!missed_ && trailPercent > buttonRange.y) {
+    if (UIGame* game = UIGame::instance.Get())
+      if (game->grade) game->grade->Miss();
+    missed_ = true;
+    if (GameManager* manager = GameManager::instance.Get()) manager->GetMissed();
+  }
+}
+
+}  // namespace procession

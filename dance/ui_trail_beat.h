@@ -1,0 +1,58 @@
+#pragma once
+// One beat marker on a trail. The area spawns it at the start of its trail; it travels towards its
+// side's button, growing and changing colour by trail percent, and is judged while its trail
+// percent lies strictly inside its button window. The area's list keeps the component as a
+// record after the visual is destroyed (1 s after a hit, or once the trail percent passes 2); the
+// record then stops updating and keeps its last values.
+#include "dance/dance_sheet_data.h"
+#include "platform/color_gradient.h"
+#include "platform/engine.h"
+#include "platform/math.h"
+#include "platform/particle_system.h"
+#include "platform/ui.h"
+#include "platform/value_curve.h"
+
+namespace procession {
+
+class UIDanceButton;
+
+class UITrailBeat : public Component {
+ public:
+  using PosType = DanceSheetData::Beat::PosType;
+
+  // Authored on the template.
+  ColorGradient gradient;        // circle colour by trail percent
+  ValueCurve sizeCurve;          // circle scale by trail percent
+  Vec2 buttonRange{0.9f, 1.1f};  // the button window in trail percent; x < y
+  Ref<ParticleSystem> spark;     // emits on a hit
+  Ref<LayoutRect> circle;        // the visible circle; carries a UI image
+
+  // Set by the area at spawn.
+  float speed = 0;      // canvas units per second: trail height / travel time
+  float trailTime = 1;  // seconds to travel one trail height (trail percent 1)
+  PosType pos = PosType::L;
+  Ref<UIDanceButton> targetButton;
+
+  float trailPercent = 0;  // time since spawn / trailTime
+
+  // buttonRange.x < trailPercent < buttonRange.y.
+  bool InRange() const;
+  // Placement inside the window: 0 at its start, 1 at its centre, towards 2 at its end; 0 outside.
+  float ButtonPercent() const;
+  // Counts the hit once: sparks, fade out, pop, and the visual destroyed 1 s later.
+  void Hit();
+
+  bool Hitted() const { return hitted_; }
+  bool Missed() const { return missed_; }
+  float TrailTimer() const { return trailTimer_; }
+
+  void OnFirstFrame() override;
+  void Update() override;
+
+ private:
+  float trailTimer_ = 0;  // seconds of scaled time since spawn
+  bool hitted_ = false;
+  bool missed_ = false;
+};
+
+}  // namespace procession

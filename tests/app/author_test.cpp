@@ -1,0 +1,177 @@
+#include "app/author.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/assets.h"
+#include "support/audio_fixtures.h"
+
+namespace procession {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Pcm16Bytes;
+using testing::ScratchDir;
+using testing::WavBytes;
+
+std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+class AuthorTest : public ::testing::Test {
+ protected:
+  AuthorTest() {
+    fs::create_directories(dir.File("sounds"));
+    fs::create_directories(dir.File("levels"));
+    dir.Write("sounds/Song 01.wav", WavBytes(1, 1, 8000, 16, Pcm16Bytes(std::vector<int16_t>(80, 0))));
+    dir.Write("sounds/sound_category.json", Bytes(R"({"audioDataList": [{"clips": ["Song 01.wav"]}]})"));
+    dir.Write("levels/levels.json", Bytes(R"({"cameraNames": ["F", "Wide"], "danceDatas": ["one.json"]})"));
+  }
+  ~AuthorTest() override { SetAssetDirectory({}); }
+
+  Outcome Invoke(std::vector<std::string> args) {
+    std::ostringstream out, err;
+    const int status = RunAuthor(args, out, err);
+    return {status, out.str(), err.str()};
+  }
+  std::string Level(const std::string& text) { return dir.Write("levels/one.json", Bytes(text)); }
+
+  ScratchDir dir;
+};
+
+TEST_F(AuthorTest, TheShippedLevelDataValidates) {
+  const fs::path levels = fs::path(PROCESSION_ASSET_DIR) / "levels";
+  std::vector<std::string> args = {"--assets", PROCESSION_ASSET_DIR, "validate"};
+  for (const auto& entry : fs::directory_iterator(levels)) args.push_back(entry.path().string());
+  const Outcome o = Invoke(args);
+  EXPECT_EQ(o.status, 0) << o.out << o.err;
+  EXPECT_NE(o.out.find("rehearsal.json: ok"), std::string::npos) << o.out;
+}
+
+TEST_F(AuthorTest, ValidatePrintsOneLinePerProblemAndFails) {
+  const std::string file = Level(R"({"name": "One", "level": 2, "music": "Hymn", "timeRange": [0, 8], "beatTime": 0,
+    "danceSections": [{"dance": 1, "time": 4, "timeRange": [0, 4]}],
+    "cameraSections": [{"name": "Far", "time": 4, "timeRange": [0, 4]}]})");
+  const Outcome o = Invoke({"--assets", dir.Path(), "validate", file});
+  EXPECT_EQ(o.status, 1);
+  const std::string expected[] = {
+      file + R"(: field "level" should be 0)",
+      file + R"(: field "music" should name a sound definition)",
+      file + R"(: field "beatTime" should be a positive)",
+      file + R"(: field "cameraSections[0].name" should name a camera)",
+  };
+  for (const std::string& line : expected) EXPECT_NE(o.out.find(line), std::string::npos) << line << "\n" << o.out;
+  EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 4) << o.out;
+}
+
+TEST_F(AuthorTest, ValidateOfAListChecksEveryLevelItNames) {
+  dir.Write("levels/levels.json", Bytes(R"({"cameraNames": ["F"], "danceDatas": ["one.json", "two.json"]})"));
+  Level(R"({"name": "One", "level": 0, "music": "Song", "timeRange": [0, 8], "beatTime": -1,
+    "danceSections": [{"time": 4, "timeRange": [0, 4]}], "cameraSections": [{"name": "F", "time": 4, "timeRange": [0, 4]}]})");
+  dir.Write("levels/two.json", Bytes(R"({"name": "Two", "level": 1, "music": "Song", "timeRange": [0, 8],
+    "beatTime": 1, "danceSections": [], "cameraSections": [{"name": "F", "time": 4, "timeRange": [0, 4]}]})"));
+  const Outcome o = Invoke({"--assets", dir.Path(), "validate", dir.File("levels/levels.json")});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.out.find(R"(one.json: field "beatTime")"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find(R"(two.json: field "danceSections" is empty)"), std::string::npos) << o.out;
+}
+
+TEST_F(AuthorTest, UpdateRangesRewritesOnlyTheRangesKeepingKeyOrderAndValues) {
+  const std::string file = Level(R"({
+  "name": "One \"quoted\"",
+  "music": "Song",
+  "level": 0,
+  "beatTime": 0.1,
+  "timeRange": [0.5, 1e1],
+  "danceSections": [
+    {"time": 0.1, "speed": 0.7, "dance": 3},
+    {"dance": 1, "timeRange": [9, 9], "time": 0.2}
+  ],
+  "cameraSections": [{"name": "Wide", "time": 4, "timeRange": [1, 2]}]
+})");
+  ::chmod(file.c_str(), 0640);
+  const Outcome o = Invoke({"--assets", dir.Path(), "update-ranges", file});
+  EXPECT_EQ(o.status, 0) << o.out << o.err;
+  EXPECT_NE(o.out.find("ranges updated"), std::string::npos);
+  EXPECT_EQ(Read(file), R"({
+  "name": "One \"quoted\"",
+  "music": "Song",
+  "level": 0,
+  "beatTime": 0.1,
+  "timeRange": [0.5, 10],
+  "danceSections": [
+    {"time": 0.1, "speed": 0.7, "dance": 3, "timeRange": [0, 0.1]},
+    {"dance": 1, "timeRange": [0.1, 0.3], "time": 0.2}
+  ],
+  "cameraSections": [
+    {"name": "Wide", "time": 4, "timeRange": [0, 4]}
+  ]
+}
+)");
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u) << "the file keeps its permissions";
+  for (const auto& entry : fs::directory_iterator(dir.File("levels")))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << "no temporary file is left";
+
+  const Outcome check = Invoke({"--assets", dir.Path(), "validate", file});
+  EXPECT_EQ(check.status, 0) << check.out << "the written ranges tile exactly as the loader computes them";
+  const Outcome again = Invoke({"update-ranges", file});
+  EXPECT_EQ(again.status, 0);
+  EXPECT_NE(again.out.find("already up to date"), std::string::npos);
+}
+
+TEST_F(AuthorTest, UpdateRangesLeavesABrokenLevelUntouched) {
+  const std::string text = R"({"name": "One", "level": 0, "music": "Song", "timeRange": [0, 8], "beatTime": 1,
+    "danceSections": [{"time": -4}], "cameraSections": [{"name": "F", "time": 4}]})";
+  const std::string file = Level(text);
+  const Outcome o = Invoke({"update-ranges", file});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.out.find(R"(field "danceSections[0].time" should be a positive)"), std::string::npos) << o.out;
+  EXPECT_EQ(Read(file), text);
+  EXPECT_EQ(Invoke({"update-ranges", dir.File("levels/levels.json")}).status, 1) << "a level list has no sections";
+}
+
+TEST_F(AuthorTest, CommandLineProblemsExitWithTwo) {
+  const std::vector<std::string> cases[] = {{},
+                                            {"tidy", "a.json"},
+                                            {"validate"},
+                                            {"validate", "--loud", "a.json"},
+                                            {"--assets", "/no/such/folder", "validate", "a.json"},
+                                            {"validate", "--assets"}};
+  for (const auto& args : cases) {
+    const Outcome o = Invoke(args);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_NE(o.err.find("procession-author: "), std::string::npos) << o.err;
+  }
+  const Outcome help = Invoke({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("update-ranges FILE..."), std::string::npos);
+  EXPECT_EQ(Invoke({"validate", dir.File("absent.json")}).status, 1);
+}
+
+TEST(AuthorWrite, AFailedWriteLeavesNoFileBehind) {
+  ScratchDir dir;
+  std::string error;
+  EXPECT_FALSE(detail::WriteFileAtomically(dir.File("missing/level.json"), "{}\n", error));
+  EXPECT_NE(error.find("the file is unchanged"), std::string::npos) << error;
+  EXPECT_TRUE(detail::WriteFileAtomically(dir.File("level.json"), "{}\n", error)) << error;
+  EXPECT_EQ(Read(dir.File("level.json")), "{}\n");
+}
+
+}  // namespace
+}  // namespace procession

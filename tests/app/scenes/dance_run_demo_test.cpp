@@ -1,0 +1,106 @@
+#include "app/scenes/dance_run_demo.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "app/scenes.h"
+#include "app/scenes/dance_autoplay.h"
+#include "dance/game_manager.h"
+#include "dance/ui_dance_button_area.h"
+#include "dance/ui_grade.h"
+#include "platform/audio.h"
+#include "platform/settings.h"
+#include "screens/ui_game.h"
+
+namespace procession {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The demo scene on an engine of its own, its progress kept in a fresh settings file.
+class DanceRunDemoTest : public ::testing::Test {
+ protected:
+  DanceRunDemoTest()
+      : file_(fs::temp_directory_path() /
+              ("procession-demo-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".json")),
+        store_((fs::remove(file_), file_)) {
+    Settings::SetCurrent(&store_);
+    audio_.OpenNullOutput(engine);
+    RegisterScenes(engine);
+  }
+  ~DanceRunDemoTest() override {
+    Settings::SetCurrent(nullptr);
+    fs::remove(file_);
+  }
+
+  // Plays the whole run by itself; returns the printed result texts. Each step, `watch` sees the
+  // grade word shown.
+  std::string Play(float accuracy, uint64_t seed, std::set<std::string>* words = nullptr) {
+    engine.RandomGen().Seed(seed);
+    EXPECT_TRUE(engine.LoadScene(kDanceRunDemoScene));
+    std::string error;
+    EXPECT_TRUE(StartDanceAutoplay(engine, accuracy, error)) << error;
+    const double seconds = DanceRunSeconds(1);
+    for (double t = 0; t < seconds; t += Engine::kFixedStep) {
+      engine.Step();
+      if (words && UIGame::instance && UIGame::instance->grade && UIGame::instance->grade->textGrade)
+        words->insert(UIGame::instance->grade->textGrade->Text());
+    }
+    std::ostringstream out;
+    EXPECT_TRUE(WriteDanceRunResult(out));
+    return out.str();
+  }
+  int StoredProgress() const { return SettingsStore(file_).GetInt(GameManager::kLevelKey, -1); }
+
+  Engine engine;
+
+ private:
+  fs::path file_;
+  SettingsStore store_;
+  AudioSystem audio_;
+};
+
+TEST_F(DanceRunDemoTest, AutoplayHitsEveryMarkerPerfectlyWinsAndUnlocksTheNextLevel) {
+  std::set<std::string> words;
+  const std::string result = Play(1, 1, &words);
+  const GameManager& score = *GameManager::instance;
+  const size_t markers = UIGame::instance->areaDanceButton->trailBeats.size();
+  EXPECT_EQ(markers, 32u) << "one marker a beat of the active range";
+  EXPECT_EQ(score.BeatsHit, 32);
+  EXPECT_EQ(score.BeatsMiss, 0);
+  EXPECT_EQ(result,
+            "title: laid to rest\n"
+            "description: a funeral to remember\n"
+            "rank: S\n"
+            "combo: 32 COMBO\n"
+            "hit: 100.00% Hit\n");
+  EXPECT_EQ(words, (std::set<std::string>{"", "PERFECT"}));
+  EXPECT_EQ(StoredProgress(), 1);
+}
+
+TEST_F(DanceRunDemoTest, AutoplayWithTimingErrorShowsWorseGradesAndMissesSomeMarkers) {
+  std::set<std::string> words;
+  const std::string result = Play(0.7f, 7, &words);
+  const GameManager& score = *GameManager::instance;
+  EXPECT_GT(score.BeatsMiss, 0);
+  EXPECT_GT(score.BeatsHit, score.BeatsMiss);
+  EXPECT_EQ(score.BeatsHit + score.BeatsMiss, 32);
+  EXPECT_TRUE(words.count("MISS"));
+  EXPECT_GE(words.size(), 4u) << "the empty start, MISS and at least two grade words";
+  std::ostringstream hit;
+  hit << "hit: " << detail::FormatTwoDecimals(score.BeatsHit * 100.0f / 32) << "% Hit\n";
+  EXPECT_NE(result.find(hit.str()), std::string::npos) << result;
+  EXPECT_NE(result.find("combo: " + std::to_string(score.MaxCombo) + " COMBO\n"), std::string::npos) << result;
+  EXPECT_EQ(StoredProgress(), 1) << "a finished run is a win, whatever the score";
+
+  std::string again = Play(0.7f, 7);
+  EXPECT_EQ(again, result) << "the seed makes the run reproducible";
+}
+
+}  // namespace
+}  // namespace procession
