@@ -12,7 +12,7 @@ namespace procession {
 std::filesystem::path AssetDirectory();
 void SetAssetDirectory(std::filesystem::path dir);  // empty: back to the lookup above
 // The folders every asset directory holds; a folder without them is not one.
-inline constexpr const char* kAssetTreeFolders[] = {"sounds", "localisation"};
+inline constexpr const char* kAssetTreeFolders[] = {"sounds", "localisation", "levels"};
 
 // False with `error` set to one line when `dir` does not hold the asset tree (kAssetTreeFolders).
 bool CheckAssetDirectory(const std::filesystem::path& dir, std::string& error);

@@ -55,7 +55,7 @@ TEST(CommonOptions, NamedAssetFolderWithoutTheAssetsStopsTheStartWithOneLine) {
   const Applied empty = Apply(options);
   EXPECT_EQ(empty.status, 2);
   EXPECT_EQ(empty.err, "procession-headless: assets: " + dir.Path() +
-                           " does not hold the game's assets (no sounds/, localisation/ in it)\n");
+                           " does not hold the game's assets (no sounds/, localisation/, levels/ in it)\n");
 
   options.assetDir = PROCESSION_ASSET_DIR;
   options.settingsFile = dir.File("new-settings.json");

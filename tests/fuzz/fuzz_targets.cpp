@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string_view>
 
+#include "dance/level_loader.h"
 #include "platform/audio.h"
 #include "platform/data_file.h"
 #include "platform/engine.h"
@@ -114,12 +115,25 @@ void AudioClip(const uint8_t* data, size_t size) {
     Require(std::isfinite(samples[i]), "decoded samples are finite");
 }
 
+void LevelFiles(const uint8_t* data, size_t size) {
+  if (size == 0) return;
+  const fs::path file = WriteInput("level.json", data + 1, size - 1);
+  LogCapture log;
+  LevelLoader loader;
+  switch (data[0] % 3) {
+    case 0: (void)loader.LoadLevel(file.string(), LevelLoader::LevelChecks{}); break;
+    case 1: (void)loader.LoadBeatSheet(file.string()); break;
+    default: (void)loader.LoadGradeTable(file.string()); break;
+  }
+}
+
 Entry EntryNamed(const std::string& target) {
   if (target == "data_file") return &DataFile;
   if (target == "settings") return &Settings;
   if (target == "localisation") return &Localisation;
   if (target == "sound_category") return &SoundCategory;
   if (target == "audio_clip") return &AudioClip;
+  if (target == "level_files") return &LevelFiles;
   return nullptr;
 }
 

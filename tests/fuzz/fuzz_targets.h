@@ -13,6 +13,8 @@ void Settings(const uint8_t* data, size_t size);
 void Localisation(const uint8_t* data, size_t size);
 void SoundCategory(const uint8_t* data, size_t size);
 void AudioClip(const uint8_t* data, size_t size);
+// The first byte picks the level, beat sheet or grade table loader; the rest is the file.
+void LevelFiles(const uint8_t* data, size_t size);
 
 // The entry named `target` ("data_file", "settings", ...), or null.
 using Entry = void (*)(const uint8_t*, size_t);

@@ -18,8 +18,9 @@ TEST(AssetDirectory, CheckNamesWhatIsMissing) {
   EXPECT_NE(error.find("is not a folder"), std::string::npos) << error;
   fs::create_directory(dir.File("sounds"));
   EXPECT_FALSE(CheckAssetDirectory(dir.Path(), error));
-  EXPECT_NE(error.find("(no localisation/ in it)"), std::string::npos) << error;
+  EXPECT_NE(error.find("(no localisation/, levels/ in it)"), std::string::npos) << error;
   fs::create_directory(dir.File("localisation"));
+  fs::create_directory(dir.File("levels"));
   EXPECT_TRUE(CheckAssetDirectory(dir.Path(), error));
 }
 
