@@ -30,6 +30,7 @@ for loader in "${loaders[@]}"; do
   esac
   echo "fuzzing $loader for ${seconds}s"
   if ! ASAN_OPTIONS=detect_leaks=1:malloc_limit_mb=2048 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      LSAN_OPTIONS="suppressions=$PWD/tests/fuzz/lsan.supp:print_suppressions=0" \
       "build/fuzz/tests/fuzz/fuzz_$loader" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2560 \
       -timeout=10 -artifact_prefix="$crashes/" "$corpus" "${seeds[@]}" \
       > "build/fuzz/$loader.log" 2>&1; then
