@@ -106,22 +106,30 @@ void BM_TrailBeatSpawnHitDestroy(benchmark::State& state) {
   DemoRun run;
   run.engine.FindObject("Director")->SetActive(false);
   run.engine.Run(0.1);
-  size_t cycles = 0;
-  const size_t start = allocations;
+  size_t cycles = 0, spawn = 0, hit = 0, destroy = 0;
   for (auto _ : state) {
+    size_t mark = allocations;
     run.area->GenTrailBeat(DanceSheetData::PosType::L);
     UITrailBeat& beat = *run.area->trailBeats.back();
     run.engine.Step();
+    spawn += allocations - mark;
+    mark = allocations;
     beat.Hit();
+    hit += allocations - mark;
+    mark = allocations;
     run.engine.Destroy(beat.Owner());
     run.engine.Step();
+    destroy += allocations - mark;
     if (++cycles % 1024 == 0) {  // the list keeps every record; drop them outside the timing
       state.PauseTiming();
       run.area->trailBeats.clear();
       state.ResumeTiming();
     }
   }
-  state.counters["allocs_per_cycle"] = static_cast<double>(allocations - start) / static_cast<double>(cycles);
+  const double n = static_cast<double>(cycles);
+  state.counters["allocs_spawn"] = static_cast<double>(spawn) / n;  // the copy of the template, first step
+  state.counters["allocs_hit"] = static_cast<double>(hit) / n;      // sparks, tweens, score, combo text
+  state.counters["allocs_destroy"] = static_cast<double>(destroy) / n;
 }
 BENCHMARK(BM_TrailBeatSpawnHitDestroy)->Unit(benchmark::kMicrosecond);
 

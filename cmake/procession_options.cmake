@@ -8,6 +8,8 @@ if(PROCESSION_SANITIZE)
   target_compile_options(procession_options INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(procession_options INTERFACE -fsanitize=address,undefined)
+  # Sanitized builds check PROCESSION_ASSERT whatever the build type.
+  target_compile_definitions(procession_options INTERFACE PROCESSION_ASSERTS=1)
 endif()
 
 # Third-party packages, all from Debian. The same lookups run again in the installed package

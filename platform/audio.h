@@ -223,10 +223,11 @@ class AudioSystem {
   const AudioSettings& Settings() const { return settings_; }
   AudioMixer Mixer() const { return AudioMixer(core_); }
 
-  // Opens the SDL audio device; when there is none, falls back to the null output on `engine`
-  // and says so once in the log. Returns what was opened.
+  // Opens the sound device of the installed backend (InstallSdlBackends on the desktop); when there
+  // is none, or it makes no sound, falls back to the null output on `engine` and says so once in
+  // the log. Returns what was opened.
   AudioOutputKind OpenOutput(Engine& engine);
-  // Opens the SDL device only; false (with a log line) when it cannot be opened.
+  // Opens the backend's device only; false (with a log line) when it cannot be opened.
   bool OpenDevice();
   // The null output: at the end of every step of `engine`, mixes the frames that the step's real
   // time covers. With `wavPath`, every mixed frame is also written to that WAV file (16-bit stereo

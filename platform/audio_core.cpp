@@ -1,4 +1,4 @@
-#include "platform/audio_core.h"
+#include "platform/internal/audio_core.h"
 
 #include <algorithm>
 #include <cmath>
@@ -220,13 +220,77 @@ void AudioCore::Publish(int index, const Voice& v) {
   slot.state.store((v.generation << 1) | (v.ended ? 1u : 0u), std::memory_order_release);
 }
 
+namespace {
+
+// Adds f(k) for k in [0, n) in blocks of eight, which the compiler turns into vector instructions.
+template <class F>
+inline void InBlocks(int n, F f) {
+  int k = 0;
+  for (; k + 8 <= n; k += 8)
+    for (int j = 0; j < 8; ++j) f(k + j);
+  for (; k < n; ++k) f(k);
+}
+
+// The unit-step run: `n` whole clip frames from `src` added to `out` (which starts at output frame
+// `first`) at the general loop's gain, (gainStart + gainSlope × frame) × envelope, with identical
+// bits. At a constant gain that is gainStart × envelope: with a slope of ±0 the sum can differ only
+// in the sign of a zero gain, and the output never holds a negative zero for it to show in.
+template <int kChannels>
+void AddRun(const float* __restrict src, int channels, float* __restrict out, int first, int n, float gainStart,
+            float gainSlope, float envelope) {
+  const int ch = kChannels > 0 ? kChannels : channels;
+  if (gainSlope == 0) {
+    const float g = gainStart * envelope;
+    if constexpr (kChannels == 2) {
+      InBlocks(2 * n, [&](int k) { out[k] += src[k] * g; });
+    } else if constexpr (kChannels == 1) {
+      InBlocks(n, [&](int k) {
+        const float s = src[k] * g;
+        out[2 * k] += s;
+        out[2 * k + 1] += s;
+      });
+    } else {
+      InBlocks(n, [&](int k) {
+        out[2 * k] += src[k * ch] * g;
+        out[2 * k + 1] += src[k * ch + 1] * g;
+      });
+    }
+    return;
+  }
+  InBlocks(n, [&](int k) {
+    const float g = (gainStart + gainSlope * static_cast<float>(first + k)) * envelope;
+    const float left = src[k * ch];
+    const float right = ch > 1 ? src[k * ch + 1] : left;
+    out[2 * k] += left * g;
+    out[2 * k + 1] += right * g;
+  });
+}
+
+}  // namespace
+
 void AudioCore::RenderVoice(Voice& v, const Params& p, float* out, int frames) {
+  const double step = static_cast<double>(p.pitch.load(std::memory_order_relaxed)) * v.rate;
+  if (step == 1.0) {
+    switch (v.channels) {
+      case 1: return RenderVoiceWith<1, true>(v, p, out, frames, step);
+      case 2: return RenderVoiceWith<2, true>(v, p, out, frames, step);
+      default: return RenderVoiceWith<0, true>(v, p, out, frames, step);
+    }
+  }
+  switch (v.channels) {
+    case 1: return RenderVoiceWith<1, false>(v, p, out, frames, step);
+    case 2: return RenderVoiceWith<2, false>(v, p, out, frames, step);
+    default: return RenderVoiceWith<0, false>(v, p, out, frames, step);
+  }
+}
+
+template <int kChannels, bool kUnitStep>
+void AudioCore::RenderVoiceWith(Voice& v, const Params& p, float* out, int frames, double step) {
   const int group = p.group.load(std::memory_order_relaxed);
   const float groupGain =
       group >= 0 && group < AudioMixer::kGroupCount ? groupGains_[group].load(std::memory_order_relaxed) : 1.f;
   const float target = std::clamp(p.volume.load(std::memory_order_relaxed), 0.f, 1.f) * groupGain;
   const bool loop = p.loop.load(std::memory_order_relaxed);
-  const double step = static_cast<double>(p.pitch.load(std::memory_order_relaxed)) * v.rate;
 
   // The gain moves to its new value across the buffer so volume changes never step.
   const float gainStart = v.gain;
@@ -242,13 +306,28 @@ void AudioCore::RenderVoice(Voice& v, const Params& p, float* out, int frames) {
 
   const double length = static_cast<double>(v.frames);
   const int64_t last = v.frames - 1;
-  const int ch = v.channels;
+  const int ch = kChannels > 0 ? kChannels : v.channels;
   const float* data = v.data;
   double pos = v.position;
   float envelope = v.envelope;
   float envelopeStep = v.envelopeStep;
 
   for (; i < frames; ++i) {
+    if constexpr (kUnitStep) {
+      // On a whole frame with no ramp under way, interpolation adds nothing (at most the sign of a
+      // zero, which the sum never shows): the frames up to the clip's last, whose neighbour is the
+      // loop seam or the end, are a plain run. Clips hold finite samples only.
+      if (envelopeStep == 0 && v.phase == Phase::Playing && pos == std::floor(pos)) {
+        const int64_t i0 = static_cast<int64_t>(pos);
+        const int n = static_cast<int>(std::min<int64_t>(frames - i, last - i0));
+        if (n > 0) {
+          AddRun<kChannels>(data + i0 * ch, ch, out + 2 * i, i, n, gainStart, gainSlope, envelope);
+          pos += n;
+          i += n;
+          if (i == frames) break;
+        }
+      }
+    }
     float left, right;
     if (v.phase == Phase::Holding) {
       left = v.holdLeft;

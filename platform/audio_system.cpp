@@ -1,11 +1,12 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/audio.h"
-#include "platform/audio_core.h"
-#include "platform/sdl/sdl_audio_device.h"
+#include "platform/internal/audio_core.h"
+#include "platform/internal/audio_output.h"
 #include "platform/settings.h"
 #include "platform/wav_writer.h"
 
@@ -43,27 +44,21 @@ AudioSettings AudioSettings::FromSettings() {
   return s;
 }
 
-namespace detail {
-class AudioOutput {
- public:
-  virtual ~AudioOutput() = default;
-  virtual int LatencyFrames() const = 0;
-  virtual int64_t PlaybackFrames() const = 0;
-};
-}  // namespace detail
-
 namespace {
 
-class DeviceOutput final : public detail::AudioOutput {
- public:
-  explicit DeviceOutput(std::unique_ptr<detail::SdlAudioDevice> device) : device_(std::move(device)) {}
-  int LatencyFrames() const override { return device_->LatencyFrames(); }
-  int64_t PlaybackFrames() const override { return device_->PlaybackFrames(); }
-  detail::SdlAudioDevice& Device() { return *device_; }
+detail::AudioDeviceOpener& InstalledOpener() {
+  static detail::AudioDeviceOpener opener = nullptr;
+  return opener;
+}
 
- private:
-  std::unique_ptr<detail::SdlAudioDevice> device_;
-};
+detail::OpenedAudioDevice OpenDeviceThroughBackend(std::shared_ptr<detail::AudioCore> core, const AudioSettings& s,
+                                                   std::string& error) {
+  if (!InstalledOpener()) {
+    error = "no audio device backend is installed";
+    return {};
+  }
+  return InstalledOpener()(std::move(core), s.sampleRate, s.bufferFrames, error);
+}
 
 // Mixes on the game thread at the end of every step, exactly the frames the step's real time
 // covers, so a headless run's audio follows the frame clock frame for frame.
@@ -109,6 +104,10 @@ class NullOutput final : public detail::AudioOutput {
 
 }  // namespace
 
+detail::AudioDeviceOpener detail::InstallAudioDeviceOpener(AudioDeviceOpener opener) {
+  return std::exchange(InstalledOpener(), opener);
+}
+
 AudioSystem::AudioSystem(AudioSettings settings)
     : settings_(Checked(settings)),
       core_(std::make_shared<detail::AudioCore>(settings_.sampleRate, settings_.voices)),
@@ -140,14 +139,14 @@ AudioSystem* AudioSystem::CurrentOrNull() { return currentSystem; }
 bool AudioSystem::OpenDevice() {
   CloseOutput();
   std::string error;
-  auto device = detail::SdlAudioDevice::Open(core_, settings_.sampleRate, settings_.bufferFrames, error);
-  if (!device) {
+  auto device = OpenDeviceThroughBackend(core_, settings_, error);
+  if (!device.output) {
     Log::Warning("Audio: cannot open an output device: " + error);
     return false;
   }
-  Log::Info("Audio: output through SDL driver \"" + device->DriverName() + "\", " +
-            std::to_string(device->BufferFrames()) + " frames at " + std::to_string(settings_.sampleRate) + " Hz");
-  output_ = std::make_unique<DeviceOutput>(std::move(device));
+  Log::Info("Audio: output through " + device.description + ", " + std::to_string(device.bufferFrames) + " frames at " +
+            std::to_string(settings_.sampleRate) + " Hz");
+  output_ = std::move(device.output);
   outputKind_ = AudioOutputKind::Device;
   return true;
 }
@@ -155,15 +154,15 @@ bool AudioSystem::OpenDevice() {
 AudioOutputKind AudioSystem::OpenOutput(Engine& engine) {
   CloseOutput();
   std::string error;
-  auto device = detail::SdlAudioDevice::Open(core_, settings_.sampleRate, settings_.bufferFrames, error);
-  if (device && device->IsSilentDriver()) {
-    error = "SDL driver \"" + device->DriverName() + "\" makes no sound";
-    device.reset();
+  auto device = OpenDeviceThroughBackend(core_, settings_, error);
+  if (device.output && device.silent) {
+    error = device.description + " makes no sound";
+    device.output.reset();
   }
-  if (device) {
-    Log::Info("Audio: output through SDL driver \"" + device->DriverName() + "\", " +
-              std::to_string(device->BufferFrames()) + " frames at " + std::to_string(settings_.sampleRate) + " Hz");
-    output_ = std::make_unique<DeviceOutput>(std::move(device));
+  if (device.output) {
+    Log::Info("Audio: output through " + device.description + ", " + std::to_string(device.bufferFrames) +
+              " frames at " + std::to_string(settings_.sampleRate) + " Hz");
+    output_ = std::move(device.output);
     outputKind_ = AudioOutputKind::Device;
     return outputKind_;
   }

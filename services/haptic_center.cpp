@@ -2,7 +2,7 @@
 
 namespace procession {
 
-Ref<HapticCenter> HapticCenter::instance;
+Ref<HapticCenter> HapticCenter::instance_;
 
 void HapticCenter::RegisterTemplate(Engine& engine) {
   if (engine.HasTemplate(kTemplateName)) return;
@@ -10,14 +10,14 @@ void HapticCenter::RegisterTemplate(Engine& engine) {
 }
 
 HapticCenter* HapticCenter::Instance() {
-  if (HapticCenter* c = instance.Get(); c && !c->IsDestroyed()) return c;
+  if (HapticCenter* c = instance_.Get(); c && !c->IsDestroyed()) return c;
   Engine& engine = Engine::Current();
   RegisterTemplate(engine);
   SceneObject* stored = engine.LoadTemplate(kTemplateName);
   if (!stored) return nullptr;
   SceneObject& copy = engine.Instantiate(*stored);
   HapticCenter* center = copy.GetComponent<HapticCenter>();
-  instance = Ref<HapticCenter>(center);
+  instance_ = Ref<HapticCenter>(center);
   copy.SetSurviveSceneLoad(true);
   if (center) center->PrepareHapticEngine();
   return center;

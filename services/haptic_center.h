@@ -33,7 +33,7 @@ class HapticCenter : public Component {
   void ReleaseHapticGenerators() { CurrentHapticsPlugin().ReleaseHapticGenerators(); }
 
  private:
-  static Ref<HapticCenter> instance;
+  static Ref<HapticCenter> instance_;
 };
 
 }  // namespace procession

@@ -7,7 +7,7 @@
 
 namespace procession {
 
-Ref<AudioCenter> AudioCenter::instance;
+Ref<AudioCenter> AudioCenter::instance_;
 
 void AudioCenter::RegisterTemplates(Engine& engine) {
   if (!engine.HasTemplate(kUnitTemplateName)) {
@@ -38,21 +38,21 @@ void AudioCenter::RegisterTemplates(Engine& engine) {
 }
 
 AudioCenter* AudioCenter::Instance() {
-  if (AudioCenter* c = instance.Get(); c && !c->IsDestroyed()) return c;
+  if (AudioCenter* c = instance_.Get(); c && !c->IsDestroyed()) return c;
   Engine& engine = Engine::Current();
   RegisterTemplates(engine);
   SceneObject* stored = engine.LoadTemplate(kTemplateName);
   if (!stored) return nullptr;
   SceneObject& copy = engine.Instantiate(*stored);
   AudioCenter* center = copy.GetComponent<AudioCenter>();
-  instance = Ref<AudioCenter>(center);
+  instance_ = Ref<AudioCenter>(center);
   copy.SetSurviveSceneLoad(true);
   return center;
 }
 
 void AudioCenter::OnCreate() {
-  instance = Ref<AudioCenter>(this);
-  idleAudioUnits.Clear();
+  instance_ = Ref<AudioCenter>(this);
+  idleAudioUnits_.Clear();
 }
 
 AudioUnit* AudioCenter::Play(Vec3 position, const std::shared_ptr<AudioData>& data, float volume) {
@@ -75,8 +75,8 @@ AudioUnit* AudioCenter::Play(std::string_view name) {
 
 void AudioCenter::PlayQueued(Vec3 position, const std::shared_ptr<AudioData>& data, float volume) {
   // Signed: a negative maximum accepts nothing.
-  if (static_cast<long long>(playQueue.Size()) > playQueueMaxLength) return;
-  playQueue.Push(PlayQueueInfo{Vec2(position.x, position.y), data, volume});
+  if (static_cast<long long>(playQueue_.Size()) > playQueueMaxLength) return;
+  playQueue_.Push(PlayQueueInfo{Vec2(position.x, position.y), data, volume});
 }
 
 void AudioCenter::PlayQueued(Vec2 position, std::string_view name, float volume) {
@@ -88,10 +88,10 @@ void AudioCenter::PlayQueued(Vec2 position, std::string_view name, float volume)
 
 AudioUnit* AudioCenter::GetIdleAudioUnit() {
   if (enableRecycle) {
-    while (!idleAudioUnits.Empty()) {
-      Ref<AudioUnit> unit = idleAudioUnits.Pop();
+    while (!idleAudioUnits_.Empty()) {
+      Ref<AudioUnit> unit = idleAudioUnits_.Pop();
       if (AudioUnit* u = unit.Get()) {  // a player destroyed while idle is never handed out
-        u->idle = false;
+        u->idle_ = false;
         return u;
       }
     }
@@ -108,22 +108,25 @@ AudioUnit* AudioCenter::GetIdleAudioUnit() {
     Owner().GetEngine().Destroy(copy);
     return nullptr;
   }
-  unit->center = Ref<AudioCenter>(this);
-  audioUnits.push_back(Ref<AudioUnit>(unit));
+  unit->center_ = Ref<AudioCenter>(this);
+  // Players destroyed since the last one was made (finished without recycling, or taken by a scene
+  // load) leave the list, so it stays as long as the live players however long the game runs.
+  std::erase_if(audioUnits_, [](const Ref<AudioUnit>& u) { return !u; });
+  audioUnits_.push_back(Ref<AudioUnit>(unit));
   return unit;
 }
 
 AudioUnit* AudioCenter::GetAudioUnit(int unitId) const {
-  for (const auto& ref : audioUnits)
+  for (const auto& ref : audioUnits_)
     if (AudioUnit* u = ref.Get(); u && u->id == unitId) return u;
   return nullptr;
 }
 
 void AudioCenter::TakeBack(AudioUnit& unit) {
   // A player finished twice (stopped after its sound ended) waits in the queue once.
-  if (!unit.idle) {
-    unit.idle = true;
-    idleAudioUnits.Push(Ref<AudioUnit>(&unit));
+  if (!unit.idle_) {
+    unit.idle_ = true;
+    idleAudioUnits_.Push(Ref<AudioUnit>(&unit));
   }
   if (SceneObject* area = idleArea.Get()) unit.Owner().SetParent(area, true);
 }
@@ -136,26 +139,26 @@ void AudioCenter::SetVolumes(float value, const char* first, const char* second)
 }
 
 void AudioCenter::SetMusicVolume(float value) {
-  musicVolume = value;
+  musicVolume_ = value;
   SetVolumes(value, "Music Volume", "Overlay Music Volume");
 }
 
 void AudioCenter::SetSfxVolume(float value) {
-  sfxVolume = value;
+  sfxVolume_ = value;
   SetVolumes(value, "Sound FX Volume", "UI Volume");
 }
 
 void AudioCenter::SetEnvVolume(float value) {
-  envVolume = value;
+  envVolume_ = value;
   SetVolumes(value, "Env Volume", nullptr);
 }
 
 void AudioCenter::Update() {
-  if (playQueue.Empty()) return;
-  playQueueTimer += Time::Delta();
-  if (playQueueTimer >= playQueueGap) {
-    playQueueTimer = 0;
-    PlayQueueInfo info = playQueue.Pop();
+  if (playQueue_.Empty()) return;
+  playQueueTimer_ += Time::Delta();
+  if (playQueueTimer_ >= playQueueGap) {
+    playQueueTimer_ = 0;
+    PlayQueueInfo info = playQueue_.Pop();
     Play(Vec3(info.pos.x, info.pos.y, 0), info.audioData, info.volume);
   }
 }

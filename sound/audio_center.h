@@ -63,20 +63,21 @@ class AudioCenter : public Component {
   AudioUnit* GetIdleAudioUnit();
   // The first live player whose id equals `unitId`; destroyed players are skipped.
   AudioUnit* GetAudioUnit(int unitId) const;
-  int NextAudioID() { return ++audioID; }
+  int NextAudioID() { return ++audioID_; }
 
   // Stored as written; the mixer gets -70 + 70 × clamp(v, 0, 1) dB.
-  float MusicVolume() const { return musicVolume; }
+  float MusicVolume() const { return musicVolume_; }
   void SetMusicVolume(float value);
-  float SfxVolume() const { return sfxVolume; }
+  float SfxVolume() const { return sfxVolume_; }
   void SetSfxVolume(float value);
-  float EnvVolume() const { return envVolume; }
+  float EnvVolume() const { return envVolume_; }
   void SetEnvVolume(float value);
 
-  // Read-only views, for tools and tests.
-  const std::vector<Ref<AudioUnit>>& AudioUnits() const { return audioUnits; }
-  size_t IdleCount() const { return idleAudioUnits.Size(); }
-  size_t PlayQueueLength() const { return playQueue.Size(); }
+  // Read-only views, for tools and tests. The players in creation order; entries of destroyed
+  // players (which read empty) are dropped when the next player is made.
+  const std::vector<Ref<AudioUnit>>& AudioUnits() const { return audioUnits_; }
+  size_t IdleCount() const { return idleAudioUnits_.Size(); }
+  size_t PlayQueueLength() const { return playQueue_.Size(); }
 
   void OnCreate() override;
   void Update() override;
@@ -86,15 +87,15 @@ class AudioCenter : public Component {
   void SetVolumes(float value, const char* first, const char* second);
   void TakeBack(AudioUnit& unit);
 
-  static Ref<AudioCenter> instance;
-  float musicVolume = 1;
-  float sfxVolume = 1;
-  float envVolume = 1;
-  std::vector<Ref<AudioUnit>> audioUnits;
-  FifoQueue<Ref<AudioUnit>> idleAudioUnits;
-  FifoQueue<PlayQueueInfo> playQueue;
-  float playQueueTimer = 0;
-  int audioID = 0;
+  static Ref<AudioCenter> instance_;
+  float musicVolume_ = 1;
+  float sfxVolume_ = 1;
+  float envVolume_ = 1;
+  std::vector<Ref<AudioUnit>> audioUnits_;
+  FifoQueue<Ref<AudioUnit>> idleAudioUnits_;
+  FifoQueue<PlayQueueInfo> playQueue_;
+  float playQueueTimer_ = 0;
+  int audioID_ = 0;
 };
 
 }  // namespace procession

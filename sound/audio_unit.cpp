@@ -1,43 +1,45 @@
 #include "sound/audio_unit.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "sound/audio_center.h"
 
 namespace procession {
 
 AudioSource* AudioUnit::Source() {
-  if (!audioSource) audioSource = Ref<AudioSource>(GetComponent<AudioSource>());
-  return audioSource.Get();
+  if (!audioSource_) audioSource_ = Ref<AudioSource>(GetComponent<AudioSource>());
+  return audioSource_.Get();
 }
 
-AudioCenter* AudioUnit::Center() const { return center.Get(); }
+AudioCenter* AudioUnit::Center() const { return center_.Get(); }
 
 void AudioUnit::ApplyVolume() {
-  if (AudioSource* s = Source()) s->SetVolume(dataVolume * fadeVolumeMultiplier * volume);
+  if (AudioSource* s = Source()) s->SetVolume(dataVolume_ * fadeVolumeMultiplier_ * volume_);
 }
 
 void AudioUnit::SetAudioData(std::shared_ptr<procession::AudioData> data) {
-  audioData = std::move(data);
-  if (!audioData) return;
+  audioData_ = std::move(data);
+  if (!audioData_) return;
   AudioSource* s = Source();
-  dataVolume = audioData->Volume();
-  dataPitch = audioData->Pitch();
+  dataVolume_ = audioData_->Volume();
+  dataPitch_ = audioData_->Pitch();
   if (!s) return;
-  s->SetClip(audioData->Clip());
-  s->SetPitch(dataPitch * pitch);
-  s->SetLoop(audioData->loop);
-  s->SetSpatialBlend(audioData->spatialBlend);
-  if (audioData->randomStartPos) {
+  s->SetClip(audioData_->Clip());
+  s->SetPitch(dataPitch_ * pitch_);
+  s->SetLoop(audioData_->loop);
+  s->SetSpatialBlend(audioData_->spatialBlend);
+  if (audioData_->randomStartPos) {
     const auto& clip = s->Clip();
     const int64_t frames = clip ? clip->SampleCount() : 0;
     s->SetTimeSamples(static_cast<int64_t>(std::floor(Random::Value() * static_cast<float>(frames))));
   } else {
-    s->SetTime(audioData->startTime);
+    s->SetTime(audioData_->startTime);
   }
-  if (audioData->fade.x > 0) fadeVolumeMultiplier = 0;
+  if (audioData_->fade.x > 0) fadeVolumeMultiplier_ = 0;
   if (AudioCenter* c = Center()) {
-    switch (audioData->mixerGroup) {
+    switch (audioData_->mixerGroup) {
       case AudioData::MixerGroup::SoundFX: s->SetOutputGroup(c->soundFxMixerGroup); break;
       case AudioData::MixerGroup::Music: s->SetOutputGroup(c->bgmMixerGroup); break;
       case AudioData::MixerGroup::UI: s->SetOutputGroup(c->uiMixerGroup); break;
@@ -49,22 +51,22 @@ void AudioUnit::SetAudioData(std::shared_ptr<procession::AudioData> data) {
 }
 
 float AudioUnit::Volume() const {
-  const AudioSource* s = audioSource ? audioSource.Get() : GetComponent<AudioSource>();
+  const AudioSource* s = audioSource_ ? audioSource_.Get() : GetComponent<AudioSource>();
   return s ? s->Volume() : 0.f;
 }
 
 void AudioUnit::SetVolume(float multiplier) {
-  volume = multiplier;
+  volume_ = multiplier;
   ApplyVolume();
 }
 
 void AudioUnit::SetPitch(float multiplier) {
-  pitch = multiplier;
-  if (AudioSource* s = Source()) s->SetPitch(dataPitch * pitch);
+  pitch_ = multiplier;
+  if (AudioSource* s = Source()) s->SetPitch(dataPitch_ * pitch_);
 }
 
 bool AudioUnit::IsPlaying() const {
-  const AudioSource* s = audioSource ? audioSource.Get() : GetComponent<AudioSource>();
+  const AudioSource* s = audioSource_ ? audioSource_.Get() : GetComponent<AudioSource>();
   return s && s->IsPlaying();
 }
 
@@ -77,32 +79,41 @@ void AudioUnit::SetIsPlaying(bool playing) {
 }
 
 void AudioUnit::Start() {
-  if (!audioData) return;
-  fadeVolumeMultiplier = 1;
-  playingTimer = 0;
+  if (!audioData_) return;
+  // A faded-in sound starts silent: a first frame at full volume would click.
+  fadingIn_ = audioData_->fade.x > 0;
+  fadeVolumeMultiplier_ = fadingIn_ ? 0.f : 1.f;
+  playingTimer_ = 0;
   ApplyVolume();
-  isFadingOut = false;
-  fadingOutTimer = 0;
-  curDelay = audioData->Delay();
+  isFadingOut_ = false;
+  fadingOutTimer_ = 0;
+  curDelay_ = audioData_->Delay();
+  delayLeft_ = curDelay_;
   AudioSource* s = Source();
   if (!s) return;
   s->SetEnabled(true);
-  s->Play(curDelay);
+  s->Play(curDelay_);
   // A finish still pending from an earlier start would cut this one short.
   CancelTimedCalls();
   if (!s->Loop()) {
-    // The sound lasts its length divided by the rate it plays at; at pitch 0 it holds until stopped.
-    const float rate = std::fabs(s->Pitch());
-    const auto& clip = s->Clip();
-    if (rate > 0 && clip) CallAfter(curDelay + clip->Length() / rate, [this] { OnAudioFinishPlaying(); });
+    // At pitch 0 the sound holds until stopped.
+    if (const float left = RealTimeLeft(*s); std::isfinite(left)) CallAfter(left, [this] { OnAudioFinishPlaying(); });
   }
   if (AudioCenter* c = Center(); c && c->playingArea) Owner().SetParent(c->playingArea.Get(), true);
 }
 
+float AudioUnit::RealTimeLeft(const AudioSource& s) const {
+  const auto& clip = s.Clip();
+  const float rate = std::fabs(s.Pitch());
+  if (!clip || rate == 0) return std::numeric_limits<float>::infinity();
+  const float clipLeft = s.Pitch() < 0 ? s.Time() : clip->Length() - s.Time();
+  return delayLeft_ + std::max(clipLeft, 0.f) / rate;
+}
+
 void AudioUnit::Halt() {
-  if (audioData && audioData->fade.y > 0) {
-    isFadingOut = true;
-    fadingOutTimer = 0;
+  if (audioData_ && audioData_->fade.y > 0) {
+    isFadingOut_ = true;
+    fadingOutTimer_ = 0;
     return;
   }
   OnAudioFinishPlaying();
@@ -112,7 +123,9 @@ void AudioUnit::Halt() {
 void AudioUnit::OnAudioFinishPlaying() {
   CancelTimedCalls();
   id = -1;
-  target.Reset();
+  target_.Reset();
+  // A kept record of a destroyed player has nothing left to stop, destroy or queue.
+  if (!GetSceneObject()) return;
   AudioCenter* c = Center();
   if (c && !c->enableRecycle) {
     Owner().GetEngine().Destroy(Owner());
@@ -123,31 +136,32 @@ void AudioUnit::OnAudioFinishPlaying() {
 }
 
 void AudioUnit::Update() {
-  if (!audioData) return;
+  if (!audioData_) return;
   AudioSource* s = Source();
   if (!s) return;
   const float dt = Time::Delta();
   if (s->IsPlaying()) {
-    playingTimer += dt;
-    if (SceneObject* t = target.Get()) SetPosition(t->Position());
-    const float f = audioData->fade.x;
-    if (f > 0 && playingTimer < f) {
-      fadeVolumeMultiplier = playingTimer / f;
+    // The delay is waited out first: the timer counts only the time the sound has been audible.
+    const float waited = std::min(delayLeft_, dt);
+    delayLeft_ -= waited;
+    playingTimer_ += dt - waited;
+    if (SceneObject* t = target_.Get()) SetPosition(t->Position());
+    if (fadingIn_ && !isFadingOut_) {
+      const float f = audioData_->fade.x;
+      fadeVolumeMultiplier_ = f > 0 ? std::min(playingTimer_ / f, 1.f) : 1.f;
+      fadingIn_ = fadeVolumeMultiplier_ < 1.f;
       ApplyVolume();
     }
   }
-  const float g = audioData->fade.y;
-  if (g > 0 && !audioData->loop) {
-    const auto& clip = s->Clip();
-    if (clip && clip->Length() - s->Time() <= g) isFadingOut = true;
-  }
-  if (s->IsPlaying() && isFadingOut && g > 0) {
-    fadingOutTimer += dt;
-    fadeVolumeMultiplier = (g - fadingOutTimer) / g;
+  const float g = audioData_->fade.y;
+  if (g > 0 && !audioData_->loop && RealTimeLeft(*s) <= g) isFadingOut_ = true;
+  if (s->IsPlaying() && isFadingOut_ && g > 0) {
+    fadingOutTimer_ += dt;
+    fadeVolumeMultiplier_ = (g - fadingOutTimer_) / g;
     ApplyVolume();
-    if (fadingOutTimer >= g) {
-      isFadingOut = false;
-      fadingOutTimer = 0;
+    if (fadingOutTimer_ >= g) {
+      isFadingOut_ = false;
+      fadingOutTimer_ = 0;
       OnAudioFinishPlaying();
       s->Stop();
     }

@@ -2,6 +2,8 @@
 // A pooled player: a scene object made from the audio center's player template, carrying an audio
 // source. It configures the source from a sound definition, waits the drawn delay, fades in and out,
 // can follow a scene object, and goes back to the center's idle queue when its sound ends.
+// A caller may keep a record of a player past its destruction: every operation on it is then safe
+// and does nothing that needs the scene object.
 #include <memory>
 
 #include "platform/audio.h"
@@ -18,20 +20,20 @@ class AudioUnit : public Component {
 
   // Writing configures the source from the definition: random clip, volume and pitch, loop,
   // spatial blend, start position, fade-in start and routing.
-  const std::shared_ptr<procession::AudioData>& AudioData() const { return audioData; }
+  const std::shared_ptr<procession::AudioData>& AudioData() const { return audioData_; }
   void SetAudioData(std::shared_ptr<procession::AudioData> data);
 
   // The audio source on the same scene object, looked up on first use and kept.
   AudioSource* Source();
 
-  SceneObject* Target() const { return target.Get(); }
-  void SetTarget(SceneObject* object) { target = Ref<SceneObject>(object); }
+  SceneObject* Target() const { return target_.Get(); }
+  void SetTarget(SceneObject* object) { target_ = Ref<SceneObject>(object); }
 
   // Read: the source's current volume (definition × fade × multiplier). Write: the multiplier.
   float Volume() const;
   void SetVolume(float multiplier);
   // The caller's pitch multiplier; the source plays at the definition's drawn pitch times it.
-  float Pitch() const { return pitch; }
+  float Pitch() const { return pitch_; }
   void SetPitch(float multiplier);
 
   // The player's world position; a kept record of a destroyed player reads the origin and moves nowhere.
@@ -61,21 +63,26 @@ class AudioUnit : public Component {
   void Halt();
   void ApplyVolume();
   AudioCenter* Center() const;
+  // Seconds until the sound ends by itself: the delay still to wait plus the clip left in the
+  // direction of play at the rate it plays. Infinite at pitch 0 or without a clip.
+  float RealTimeLeft(const AudioSource& s) const;
 
-  std::shared_ptr<procession::AudioData> audioData;
-  Ref<AudioSource> audioSource;
-  Ref<SceneObject> target;
-  float volume = 1;
-  float dataVolume = 1;
-  float fadeVolumeMultiplier = 1;
-  float pitch = 1;
-  float dataPitch = 1;
-  float playingTimer = 0;
-  float fadingOutTimer = 0;
-  bool isFadingOut = false;
-  float curDelay = 0;
-  bool idle = false;        // waiting in the center's idle queue
-  Ref<AudioCenter> center;  // the center that made this player
+  std::shared_ptr<procession::AudioData> audioData_;
+  Ref<AudioSource> audioSource_;
+  Ref<SceneObject> target_;
+  float volume_ = 1;
+  float dataVolume_ = 1;
+  float fadeVolumeMultiplier_ = 1;
+  float pitch_ = 1;
+  float dataPitch_ = 1;
+  float playingTimer_ = 0;  // audible time since the last start: the delay is not counted
+  float fadingOutTimer_ = 0;
+  bool isFadingOut_ = false;
+  float curDelay_ = 0;
+  float delayLeft_ = 0;      // of curDelay_, still to wait before the sound is heard
+  bool fadingIn_ = false;    // the fade-in factor has not yet reached 1
+  bool idle_ = false;        // waiting in the center's idle queue
+  Ref<AudioCenter> center_;  // the center that made this player
 };
 
 }  // namespace procession

@@ -1,11 +1,11 @@
-#include "platform/sdl/sdl_audio_device.h"
+#include "platform/sdl/internal/sdl_audio_device.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <chrono>
 
-#include "platform/audio_core.h"
+#include "platform/internal/audio_core.h"
 
 namespace procession::detail {
 

@@ -1,9 +1,10 @@
-#include "platform/audio_core.h"
+#include "platform/internal/audio_core.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 namespace procession::detail {
@@ -159,6 +160,118 @@ TEST_F(AudioCoreTest, GroupGainFollowsDecibelsAndSilencesAtMinus70) {
   for (float v : MixLeft(core, 16)) ASSERT_EQ(v, 0.f);
   EXPECT_EQ(core.GroupGain(1), 0.f);
   EXPECT_FLOAT_EQ(core.GroupGain(0), 1.f);  // the others keep 0 dB
+}
+
+// Noise in [-0.2, 0.2), `channels` per frame.
+std::shared_ptr<AudioClip> Noise(int channels, int rate, int frames, uint32_t seed) {
+  std::vector<float> samples(static_cast<size_t>(frames) * channels);
+  for (float& s : samples) {
+    seed = seed * 1664525u + 1013904223u;
+    s = (static_cast<float>(seed >> 8) / 16777216.f - 0.5f) * 0.4f;
+  }
+  return AudioClip::FromSamples("noise", channels, rate, std::move(samples));
+}
+
+// At pitch 1 on a clip at the output rate every output frame is the sum, voice by voice, of a clip
+// frame times the voice's gain, exactly: no interpolation may round it.
+TEST(AudioCoreExact, UnitStepSumsClipFramesTimesGainExactly) {
+  AudioCore core(kRate, 8);
+  struct Voice {
+    int channels;
+    int frames;
+    double start;
+    float volume;
+  };
+  const std::vector<Voice> voices = {{1, 700, 0, 0.5f}, {2, 333, 17, 0.25f}, {3, 1000, 5, 1.f}, {1, 64, 63, 0.7f}};
+  core.SetGroupDecibels(1, -6.f);
+  std::vector<std::shared_ptr<AudioClip>> clips;
+  for (size_t i = 0; i < voices.size(); ++i) {
+    const Voice& v = voices[i];
+    clips.push_back(Noise(v.channels, kRate, v.frames, 7u + static_cast<uint32_t>(i)));
+    const int id = core.AcquireVoice();
+    core.SetVolume(id, v.volume);
+    core.SetLoop(id, true);
+    core.SetGroup(id, 1);
+    core.Play(id, core.NextGeneration(id), clips.back(), v.start, 0, false);
+  }
+  const float groupGain = core.GroupGain(1);
+  const int frames = 1500;  // across several loop seams of every clip
+  std::vector<float> out(2 * static_cast<size_t>(frames));
+  core.Mix(out.data(), frames);
+  for (int f = 0; f < frames; ++f) {
+    float left = 0, right = 0;
+    for (size_t i = 0; i < voices.size(); ++i) {
+      const Voice& v = voices[i];
+      const float* frame = clips[i]->Data() + ((static_cast<int64_t>(v.start) + f) % v.frames) * v.channels;
+      const float g = v.volume * groupGain;
+      left += frame[0] * g;
+      right += (v.channels > 1 ? frame[1] : frame[0]) * g;
+    }
+    ASSERT_EQ(out[2 * f], AudioCore::SoftClip(left)) << "frame " << f;
+    ASSERT_EQ(out[2 * f + 1], AudioCore::SoftClip(right)) << "frame " << f;
+  }
+}
+
+// FNV-1a over the bits of every sample.
+uint64_t Fingerprint(const std::vector<float>& samples) {
+  uint64_t h = 1469598103934665603ull;
+  for (float s : samples) {
+    uint32_t bits;
+    std::memcpy(&bits, &s, sizeof bits);
+    for (int b = 0; b < 4; ++b) {
+      h ^= (bits >> (8 * b)) & 0xffu;
+      h *= 1099511628211ull;
+    }
+  }
+  return h;
+}
+
+// A session that exercises every path of the mixer: unit and fractional steps, one to three
+// channels, loop seams both ways, ends, delays, ramps in and out, volume and group glides, and
+// buffers of awkward sizes. Its output is pinned bit for bit: a faster mixer must not change it.
+TEST(AudioCoreExact, SessionOutputIsUnchangedToTheLastBit) {
+  AudioCore core(kRate, 16);
+  struct Voice {
+    int channels, rate, frames;
+    float pitch;
+    bool loop;
+    double start;
+    int64_t delay;
+    bool attack;
+  };
+  const std::vector<Voice> voices = {
+      {1, kRate, 700, 1.f, true, 0, 0, false},     {2, kRate, 333, 1.f, true, 123, 0, true},
+      {3, kRate, 900, 1.f, false, 0, 0, false},    {1, 44100, 800, 1.f, true, 0, 0, false},
+      {2, kRate, 500, 0.75f, true, 0, 0, false},   {1, kRate, 400, -1.f, true, 200, 0, false},
+      {1, kRate, 2000, 1.f, false, 0, 300, false}, {2, kRate, 5000, 1.f, true, 0, 0, false},
+      {1, kRate, 3000, 1.f, true, 0, 0, false},    {2, kRate, 1200, 2.f, false, 0, 0, false},
+      {1, kRate, 600, 1.f, true, 10.5, 0, true},   {2, 22050, 600, -0.5f, false, 599, 0, false}};
+  std::vector<int> ids;
+  for (size_t i = 0; i < voices.size(); ++i) {
+    const Voice& v = voices[i];
+    const int id = core.AcquireVoice();
+    ids.push_back(id);
+    core.SetPitch(id, v.pitch);
+    core.SetLoop(id, v.loop);
+    core.SetVolume(id, 0.3f + 0.05f * static_cast<float>(i));
+    core.SetGroup(id, static_cast<int>(i) % AudioMixer::kGroupCount);
+    core.Play(id, core.NextGeneration(id), Noise(v.channels, v.rate, v.frames, 100u + static_cast<uint32_t>(i)),
+              v.start, v.delay, v.attack);
+  }
+  std::vector<float> all;
+  const int sizes[] = {512, 37, 256, 1, 128, 300, 512, 64, 999, 7, 512, 200};
+  for (int b = 0; b < 12; ++b) {
+    if (b == 3) core.SetVolume(ids[8], 0.9f);
+    if (b == 4) core.SetGroupDecibels(2, -12.f);
+    if (b == 5) core.Stop(ids[7]);
+    if (b == 7) core.SetVolume(ids[8], 0.1f);
+    if (b == 8) core.SetPitch(ids[0], 1.25f);
+    if (b == 9) core.SetPitch(ids[0], 1.f);
+    std::vector<float> out(2 * static_cast<size_t>(sizes[b]));
+    core.Mix(out.data(), sizes[b]);
+    all.insert(all.end(), out.begin(), out.end());
+  }
+  EXPECT_EQ(Fingerprint(all), 17632905841247321666ull);
 }
 
 TEST(AudioCoreSoftClip, IsIdentityBelowTheKneeAndStaysUnderFullScale) {

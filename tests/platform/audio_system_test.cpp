@@ -75,20 +75,10 @@ TEST(AudioSystem, UnwritableWavPathStillRunsTheNullOutput) {
   EXPECT_EQ(audio.FramesProduced(), 480);
 }
 
-TEST(AudioSystem, WithoutASoundingDeviceRunsOnTheNullOutputAndSaysSoOnce) {
-  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+TEST(AudioSystem, WithoutADeviceBackendRunsOnTheNullOutputAndSaysSoOnce) {
   Engine engine;
   LogCapture log;
-  {
-    AudioSystem audio;
-    EXPECT_EQ(audio.OpenOutput(engine), AudioOutputKind::Null);
-    engine.Step(0.01);
-    EXPECT_EQ(audio.FramesProduced(), 480);
-    EXPECT_EQ(audio.OpenOutput(engine), AudioOutputKind::Null);
-  }
-  size_t said = 0;
-  for (auto& line : log.Lines()) said += line.text.find("null device") != std::string::npos;
-  EXPECT_EQ(said, 1u);
+  EXPECT_EQ(testing::OpenOutputTwiceOnTheNullDevice(engine, log), 1u);
 }
 
 TEST(AudioSystem, SettingsOutOfRangeFallBackToDefaultsWithAnError) {

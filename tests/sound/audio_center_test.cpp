@@ -82,13 +82,27 @@ TEST_F(AudioCenterTest, WithoutRecycleFinishedPlayersAreDestroyedAndSkipped) {
   Run(0.1);
   EXPECT_EQ(record->Position(), Vec3()) << "a kept record of a destroyed player reads safely";
   record->SetPosition(Vec3(1, 2, 3));
-  ASSERT_EQ(center->AudioUnits().size(), 1u) << "the list keeps a stale entry";
-  EXPECT_FALSE(center->AudioUnits()[0]);
   EXPECT_EQ(center->GetAudioUnit(4), nullptr);
   EXPECT_EQ(center->GetAudioUnit(-1), nullptr) << "a destroyed player is never handed out";
   EXPECT_EQ(center->IdleCount(), 0u);
-  EXPECT_NE(center->Play(Definition(0.05f)), nullptr);
-  EXPECT_EQ(center->AudioUnits().size(), 2u);
+}
+
+TEST_F(AudioCenterTest, DestroyedPlayersLeaveTheListWhenTheNextIsMade) {
+  center->enableRecycle = false;
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_TRUE(center->Play(Definition(0.01f)));
+    EXPECT_EQ(center->AudioUnits().size(), 1u) << "play " << i;
+    Run(0.02);
+  }
+  center->enableRecycle = true;
+  AudioUnit* kept = center->Play(Definition(5.f));
+  engine.RegisterScene("empty", [](Engine&) {});
+  center->GetIdleAudioUnit();  // not started: it sits in the scene and goes with it
+  engine.LoadScene("empty");
+  Run(kStep);
+  center->Play(Definition(5.f));
+  ASSERT_EQ(center->AudioUnits().size(), 2u);
+  EXPECT_EQ(center->AudioUnits()[0].Get(), kept) << "live players keep their order";
 }
 
 TEST_F(AudioCenterTest, GetAudioUnitFindsTheFirstPlayerWithThatId) {

@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "support/audio_fixtures.h"
 #include "support/sound_fixture.h"
 
 namespace procession {
@@ -91,16 +98,19 @@ struct FinishCase {
   float pitch;
   float delay;
   double busyUntil;  // the player is still playing just before this
+  float startTime = 0;
 };
 
 class AudioUnitFinish : public AudioUnitTest, public ::testing::WithParamInterface<FinishCase> {};
 
-// A 0.1 s clip: the player frees after the delay plus the length over the magnitude of the pitch.
+// A 0.1 s clip: the player frees after the delay plus the clip left from the start position, in the
+// direction of play, over the magnitude of the pitch.
 TEST_P(AudioUnitFinish, FreesThePlayerWhenTheSoundHasPlayedWhole) {
   const FinishCase& c = GetParam();
   auto d = Definition(0.1f);
   d->pitch = c.pitch;
   d->delay = Vec2(c.delay, c.delay);
+  d->startTime = c.startTime;
   AudioUnit* unit = center->Play(d);
   Run(c.busyUntil - 2 * kStep);
   EXPECT_EQ(center->IdleCount(), 0u);
@@ -114,8 +124,27 @@ TEST_P(AudioUnitFinish, FreesThePlayerWhenTheSoundHasPlayedWhole) {
 INSTANTIATE_TEST_SUITE_P(Pitch, AudioUnitFinish,
                          ::testing::Values(FinishCase{"double", 2.f, 0, 0.05}, FinishCase{"half", 0.5f, 0, 0.2},
                                            FinishCase{"one", 1.f, 0, 0.1}, FinishCase{"backwards", -2.f, 0, 0.05},
-                                           FinishCase{"delayed", 1.f, 0.25f, 0.35}),
+                                           FinishCase{"delayed", 1.f, 0.25f, 0.35},
+                                           FinishCase{"lateStart", 1.f, 0, 0.04, 0.06f},
+                                           FinishCase{"lateStartDouble", 2.f, 0, 0.02, 0.06f},
+                                           FinishCase{"lateStartBackwards", -1.f, 0, 0.06, 0.06f},
+                                           FinishCase{"lateStartDelayed", 1.f, 0.25f, 0.29, 0.06f}),
                          [](const auto& param) { return std::string(param.param.label); });
+
+TEST_F(AudioUnitTest, RandomStartFreesThePlayerWhenTheRestOfTheClipHasPlayed) {
+  auto d = Definition(1.f);
+  d->randomStartPos = true;
+  engine.RandomGen().Seed(5);
+  AudioUnit* unit = center->Play(d);
+  const double left = 1.0 - unit->Source()->Time();
+  ASSERT_GT(left, 0.1);
+  ASSERT_LT(left, 0.9);
+  Run(left - 2 * kStep);
+  EXPECT_TRUE(unit->IsPlaying());
+  EXPECT_EQ(center->IdleCount(), 0u);
+  Run(3 * kStep);
+  EXPECT_EQ(center->IdleCount(), 1u);
+}
 
 TEST_F(AudioUnitTest, ZeroPitchHoldsUntilStopped) {
   auto d = Definition(0.1f);
@@ -140,18 +169,64 @@ TEST_F(AudioUnitTest, LoopingSoundPlaysUntilStopped) {
   EXPECT_TRUE(unit->Owner().ActiveSelf()) << "idle players stay active";
 }
 
-TEST_F(AudioUnitTest, FadeInStartsFullThenRisesWithThePlayingTime) {
-  auto d = Definition(2.f);
+struct FadeInCase {
+  const char* label;
+  float delay;
+  std::vector<std::pair<double, float>> factors;  // (seconds after the start, fade factor then)
+};
+
+class AudioUnitFadeIn : public AudioUnitTest, public ::testing::WithParamInterface<FadeInCase> {};
+
+// A 0.5 s fade-in: silent at the start, rising with the time the sound has been heard, exactly full
+// once the fade is over.
+TEST_P(AudioUnitFadeIn, RisesFromSilenceWithTheAudibleTimeToExactlyFull) {
+  const FadeInCase& c = GetParam();
+  auto d = Definition(5.f);
   d->fade = Vec2(0.5f, 0);
+  d->delay = Vec2(c.delay, c.delay);
   AudioUnit* unit = center->Play(d, 0.8f);
-  EXPECT_FLOAT_EQ(unit->Volume(), 0.8f);
-  Run(kStep);
-  EXPECT_FLOAT_EQ(unit->Volume(), 0.8f * static_cast<float>(kStep / 0.5));
-  Run(0.25 - kStep);
-  EXPECT_FLOAT_EQ(unit->Volume(), 0.8f * 0.5f);
-  Run(0.5);
-  EXPECT_LT(unit->Volume(), 0.8f) << "the factor stops short of 1 once the fade length is reached";
-  EXPECT_GT(unit->Volume(), 0.79f);
+  double now = 0;
+  for (auto [at, factor] : c.factors) {
+    Run(at - now);
+    now = at;
+    EXPECT_FLOAT_EQ(unit->Volume(), 0.8f * factor) << "at " << at << " s";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Delay, AudioUnitFadeIn,
+    ::testing::Values(
+        FadeInCase{"none", 0, {{0, 0.f}, {kStep, static_cast<float>(kStep / 0.5)}, {0.25, 0.5f}, {0.75, 1.f}}},
+        FadeInCase{"oneSecond", 1.f, {{0, 0.f}, {1.0, 0.f}, {1.25, 0.5f}, {1.75, 1.f}}}),
+    [](const auto& param) { return std::string(param.param.label); });
+
+// The mix itself: the first 10 ms of a faded-in tone stay far below its steady level.
+TEST_F(AudioUnitTest, FadedInToneRisesFromSilenceInTheRecording) {
+  testing::ScratchDir dir;
+  const std::string wav = dir.File("fade.wav");
+  audio.CloseOutput();
+  ASSERT_TRUE(audio.OpenNullOutput(engine, wav));
+  std::vector<float> tone(kRate);
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = 0.5f * std::sin(2 * 3.14159265f * 440.f * i / kRate);
+  auto d = std::make_shared<AudioData>();
+  d->clips = {AudioClip::FromSamples("Tone 01", 1, kRate, tone)};
+  d->fade = Vec2(0.5f, 0);
+  // Queued, the sound starts inside the step, after the players' updates and before the mix.
+  center->PlayQueued(Vec3(), d, 1.f);
+  Run(0.7);
+  audio.CloseOutput();
+  const testing::WavContent content = testing::ReadWav16(wav);
+  ASSERT_EQ(content.channels, 2);
+  auto peak = [&](double from, double to) {
+    int p = 0;
+    for (size_t i = static_cast<size_t>(from * content.rate) * 2; i < static_cast<size_t>(to * content.rate) * 2; ++i)
+      p = std::max(p, std::abs(static_cast<int>(content.samples[i])));
+    return p;
+  };
+  ASSERT_GE(content.samples.size(), static_cast<size_t>(0.7 * content.rate) * 2);
+  const int steady = peak(0.6, 0.7);
+  ASSERT_GT(steady, 10000);
+  EXPECT_LT(peak(0, 0.01), steady / 20) << "no step at the start";
 }
 
 TEST_F(AudioUnitTest, StopWithFadeOutKeepsPlayingWhileTheVolumeFalls) {
@@ -176,6 +251,39 @@ TEST_F(AudioUnitTest, StopWithoutFadeOutStopsAtOnce) {
   EXPECT_FALSE(unit->IsPlaying());
   EXPECT_EQ(center->IdleCount(), 1u);
 }
+
+struct EndFadeCase {
+  const char* label;
+  float pitch;
+  float clipSeconds;
+  double heardFor;  // the sound's real length
+};
+
+class AudioUnitEndFade : public AudioUnitTest, public ::testing::WithParamInterface<EndFadeCase> {};
+
+// A 0.4 s fade-out begins when that much real time is left and ends with the sound.
+TEST_P(AudioUnitEndFade, BeginsWhenTheFadeOutLengthOfRealTimeIsLeft) {
+  const EndFadeCase& c = GetParam();
+  auto d = Definition(c.clipSeconds);
+  d->pitch = c.pitch;
+  d->fade = Vec2(0, 0.4f);
+  AudioUnit* unit = center->Play(d);
+  Run(c.heardFor - 0.45);
+  EXPECT_TRUE(unit->IsPlaying());
+  EXPECT_EQ(unit->Volume(), 1.f) << "full until the fade-out is due";
+  Run(0.4);
+  EXPECT_TRUE(unit->IsPlaying());
+  EXPECT_GT(unit->Volume(), 0.f);
+  EXPECT_LT(unit->Volume(), 0.25f) << "nearly faded out as the sound ends";
+  Run(0.1);
+  EXPECT_FALSE(unit->IsPlaying());
+  EXPECT_EQ(center->IdleCount(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pitch, AudioUnitEndFade,
+                         ::testing::Values(EndFadeCase{"double", 2.f, 2.f, 1.0}, EndFadeCase{"half", 0.5f, 1.f, 2.0},
+                                           EndFadeCase{"backwards", -1.f, 2.f, 2.0}),
+                         [](const auto& param) { return std::string(param.param.label); });
 
 TEST_F(AudioUnitTest, NearTheEndOfTheClipTheFadeOutBegins) {
   auto d = Definition(0.5f);
@@ -236,6 +344,65 @@ TEST_F(AudioUnitTest, StartWithoutADefinitionDoesNothing) {
   EXPECT_EQ(unit->Volume(), 1.f) << "reads the untouched source's volume";
   Run(kStep);
 }
+
+// Ways a caller can be left holding the record of a destroyed player.
+struct LostPlayerCase {
+  const char* label;
+  bool sceneLoad;  // false: finished without recycling, which destroys the player
+};
+
+class AudioUnitLost : public AudioUnitTest, public ::testing::WithParamInterface<LostPlayerCase> {
+ protected:
+  Record<AudioUnit> Lose() {
+    if (!GetParam().sceneLoad) {
+      center->enableRecycle = false;
+      auto record = center->Play(Definition(0.05f))->RecordOf<AudioUnit>();
+      Run(0.1);
+      return record;
+    }
+    // Taken but not yet started, a player sits in the scene, and a scene load destroys it.
+    auto record = center->GetIdleAudioUnit()->RecordOf<AudioUnit>();
+    engine.RegisterScene("empty", [](Engine&) {});
+    engine.LoadScene("empty");
+    Run(kStep);
+    return record;
+  }
+};
+
+TEST_P(AudioUnitLost, EveryOperationOnTheRecordIsSafeAndDoesNothing) {
+  Record<AudioUnit> unit = Lose();
+  ASSERT_TRUE(unit->IsDestroyed());
+  auto faded = Definition(1.f);
+  faded->fade = Vec2(0.2f, 0.2f);
+  for (const auto& d : {Definition(1.f), faded}) {
+    unit->SetAudioData(d);
+    unit->SetVolume(0.5f);
+    unit->SetPitch(2.f);
+    unit->SetPosition(Vec3(1, 2, 3));
+    unit->SetTarget(&engine.CreateObject("mover"));
+    unit->id = 3;
+    unit->Play();
+    EXPECT_FALSE(unit->IsPlaying());
+    unit->Stop();
+    unit->SetIsPlaying(false);
+    unit->OnAudioFinishPlaying();
+    Run(0.3);
+  }
+  EXPECT_FALSE(unit->IsPlaying());
+  EXPECT_EQ(unit->Volume(), 0.f);
+  EXPECT_EQ(unit->Position(), Vec3());
+  EXPECT_EQ(unit->id, -1);
+  EXPECT_EQ(center->IdleCount(), 0u) << "a destroyed player is never queued";
+  AudioUnit* fresh = center->Play(Definition(1.f));
+  ASSERT_TRUE(fresh);
+  EXPECT_NE(fresh, unit.get());
+  EXPECT_TRUE(fresh->IsPlaying());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lost, AudioUnitLost,
+                         ::testing::Values(LostPlayerCase{"finishedWithoutRecycle", false},
+                                           LostPlayerCase{"takenBeforeASceneLoad", true}),
+                         [](const auto& param) { return std::string(param.param.label); });
 
 }  // namespace
 }  // namespace procession

@@ -13,6 +13,7 @@
 #include "dance/ui_dance_button_area.h"
 #include "dance/ui_grade.h"
 #include "platform/audio.h"
+#include "platform/pointer.h"
 #include "platform/settings.h"
 #include "screens/ui_game.h"
 
@@ -100,6 +101,48 @@ TEST_F(DanceRunDemoTest, AutoplayWithTimingErrorShowsWorseGradesAndMissesSomeMar
 
   std::string again = Play(0.7f, 7);
   EXPECT_EQ(again, result) << "the seed makes the run reproducible";
+}
+
+TEST_F(DanceRunDemoTest, KeysAndButtonPressesJudgeTheirOwnSide) {
+  ASSERT_TRUE(engine.LoadScene(kDanceRunDemoScene));
+  const auto& beats = UIGame::instance->areaDanceButton->trailBeats;
+  const GameManager& score = *GameManager::instance;
+  // Steps until marker `index` sits at the centre of its window.
+  auto bestPlaced = [&](size_t index) {
+    while (beats.size() <= index || beats[index]->trailPercent < 1) engine.Step();
+  };
+  auto post = [&](InputEvent::Kind kind, int key, Vec2 at = {}) {
+    InputEvent e;
+    e.kind = kind;
+    e.time = engine.RealNow();
+    e.key = key;
+    e.position = at;
+    engine.PostInput(e);
+    engine.Step();
+  };
+  // The test level's sheet begins L, R, L, L, R.
+  bestPlaced(0);
+  post(InputEvent::Kind::KeyDown, 'j');  // the other side: nothing to judge
+  EXPECT_EQ(score.BeatsHit, 0);
+  post(InputEvent::Kind::KeyDown, 'f');
+  EXPECT_EQ(score.BeatsHit, 1);
+  EXPECT_TRUE(beats[0]->Hitted());
+
+  bestPlaced(1);
+  const Vec2 rightButton = UIGame::instance->areaDanceButton->buttonR->GetComponent<LayoutRect>()->AnchoredPosition();
+  post(InputEvent::Kind::PointerDown, 0, rightButton);
+  post(InputEvent::Kind::PointerUp, 0, rightButton);
+  EXPECT_TRUE(beats[1]->Hitted()) << "a click on RIGHT";
+
+  bestPlaced(2);
+  post(InputEvent::Kind::KeyDown, keys::kLeft);
+  EXPECT_TRUE(beats[2]->Hitted());
+  bestPlaced(4);
+  post(InputEvent::Kind::KeyDown, keys::kRight);
+  EXPECT_TRUE(beats[4]->Hitted());
+  EXPECT_FALSE(beats[3]->Hitted()) << "left alone, marker 3 is missed";
+  EXPECT_EQ(score.BeatsHit, 4);
+  EXPECT_EQ(score.BeatsMiss, 1);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platform/sdl/sdl_audio_device.h"
+#include "platform/sdl/internal/sdl_audio_device.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/audio_core.h"
+#include "platform/internal/audio_core.h"
 
 namespace procession::detail {
 namespace {

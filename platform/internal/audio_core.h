@@ -152,6 +152,10 @@ class AudioCore {
   void Apply(const AudioCommand& command);
   void DrainCommands();
   void RenderVoice(Voice& v, const Params& p, float* out, int frames);
+  // The voice's channel count fixed at compile time (1 or 2) or read from the voice (0), and whether
+  // it moves one clip frame per output frame, which opens the plain-run path.
+  template <int kChannels, bool kUnitStep>
+  void RenderVoiceWith(Voice& v, const Params& p, float* out, int frames, double step);
   void Publish(int index, const Voice& v);
   void CollectRetired();
 

@@ -1,0 +1,15 @@
+// Prints how our platform code compares with peer libraries doing the same work, as ratios with
+// their goals. Usage: peers [ROUNDS] (default 31).
+#include <cstdio>
+#include <cstdlib>
+
+#include "bench/peers/mixer_peer.h"
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 31;
+  if (rounds < 1) {
+    std::fprintf(stderr, "usage: peers [ROUNDS]  (ROUNDS a positive whole number)\n");
+    return 2;
+  }
+  return procession::peers::RunMixerComparison(rounds) ? 0 : 1;
+}
