@@ -170,7 +170,7 @@ class CapsuleCollider : public Collider {
 // Joins the own object's body to `connectedBody` (or to the world when empty) at `anchor`, a point
 // in the own object's x-y plane. With limits, the angle of the own body relative to the connected
 // one stays within [lowerAngle, upperAngle] degrees, measured from how they stood when the joint
-// joined the world.
+// joined the world, or from `referenceAngle` when useReferenceAngle is set.
 class RevoluteJoint : public Component {
  public:
   Ref<RigidBody> connectedBody;
@@ -178,6 +178,8 @@ class RevoluteJoint : public Component {
   bool useLimits = false;
   float lowerAngle = 0;
   float upperAngle = 0;
+  bool useReferenceAngle = false;
+  float referenceAngle = 0;  // degrees of the own body relative to the connected one that count as 0
   bool collideConnected = false;
 
   RevoluteJoint() = default;
