@@ -31,8 +31,10 @@ struct Joint {
   float restAngle = 0;  // degrees about z relative to the parent; the bone runs along its own +y
   float length = 0;     // from the joint to the end of the bone, along +y
   float radius = 0.1f;  // half the limb's thickness, for drawing and colliders
-  std::string part;     // what the bone is dressed as: "head", "neck", "torso", "hips", "arm", "leg", ...
-  int depth = 0;        // drawing order inside the figure (higher in front)
+  // What the bone is dressed as: "head", "neck", "hand" (skin), "torso", "upperArm", "lowerArm"
+  // (suit), "foot" (shoes), anything else (trousers).
+  std::string part;
+  int depth = 0;                            // drawing order inside the figure (higher in front)
   float lowerLimit = -90, upperLimit = 90;  // ragdoll joint limits, degrees from the rest pose
 };
 
@@ -189,6 +191,10 @@ class AnimationController : public Component {
   bool IsInTransition(int layer = 0) const;
   // Changes of state so far on a layer: a restarted state would count; tests watch it.
   uint64_t StateChangeCount(int layer = 0) const;
+
+  // Finds the bones again at the next evaluation: call it after rebuilding the rig or changing
+  // rigRoot (bones are otherwise found once, at the first evaluation after a machine is assigned).
+  void Rebind() { bonesResolved_ = false; }
 
   // Advances by `seconds` of game time, applies pending triggers and writes the pose into the bones.
   void Evaluate(float seconds);

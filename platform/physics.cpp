@@ -62,6 +62,7 @@ struct PhysicsWorldImpl {
     b.angularVelocity_ = body->GetAngularVelocity() * kRadToDeg;
     world.DestroyBody(body);
     b.handle_ = nullptr;
+    b.written_ = false;
     depthDirty = true;
   }
 
@@ -91,7 +92,16 @@ struct PhysicsWorldImpl {
       body = world.CreateBody(&def);
       b.handle_ = body;
       depthDirty = true;
-    } else if (b.kinematic_) {
+    } else if (!b.kinematic_) {
+      // Placed anew by code (or moved with a parent) since the world last wrote it: it jumps there.
+      constexpr float kMoved = 1e-4f;
+      if (b.written_ &&
+          (std::abs(p.x - b.writtenPosition_.x) > kMoved || std::abs(p.y - b.writtenPosition_.y) > kMoved ||
+           std::abs(std::remainder(angle - b.writtenAngle_, 2 * kPi)) > kMoved)) {
+        body->SetTransform(b2Vec2(p.x, p.y), angle);
+        body->SetAwake(true);
+      }
+    } else {
       // Driven to where its object is now, so that it pushes what it meets on the way.
       const b2Vec2 at = body->GetPosition();
       const b2Vec2 delta(p.x - at.x, p.y - at.y);
@@ -248,6 +258,15 @@ struct PhysicsWorldImpl {
       o->SetPosition({p.x, p.y, o->Position().z});
       o->SetRotation(Quat{0, 0, std::sin(half), std::cos(half)});
     }
+    // What the objects read now, parents written first, is what the next sync compares with.
+    for (RigidBody* b : byDepth) {
+      if (b->kinematic_) continue;
+      SceneObject* o = b->GetSceneObject();
+      const Vec3 at = o->Position();
+      b->writtenPosition_ = {at.x, at.y};
+      b->writtenAngle_ = AngleOf(*o);
+      b->written_ = true;
+    }
   }
 };
 
@@ -370,31 +389,38 @@ void PhysicsWorld::Drop(RevoluteJoint& joint) {
 // ---------------------------------------------------------------------------------------------
 // Components
 
-namespace {
-// Destruction of a component inside a copied tree is the engine's; a removed one goes at frame end.
-template <class C>
-void RemoveComponent(C& c, bool& removed, std::shared_ptr<PhysicsWorld>& world) {
-  if (removed) return;
-  removed = true;
-  if (world) world->Drop(c);
-  if (c.GetSceneObject() && !c.IsDestroyed()) c.GetSceneObject()->GetEngine().Destroy(c);
-}
-}  // namespace
+namespace detail {
 
-RigidBody::RigidBody(const RigidBody& other)
-    : Component(other),
-      linearDamping(other.linearDamping),
-      angularDamping(other.angularDamping),
-      gravityScale(other.gravityScale),
-      fixedRotation(other.fixedRotation),
-      kinematic_(other.kinematic_) {}
-
-RigidBody::~RigidBody() {
-  if (world_) world_->Drop(*this);
+template <class Part>
+void WorldPart<Part>::Remove() {
+  if (removed_) return;
+  removed_ = true;
+  if (auto world = world_.lock()) world->Drop(static_cast<Part&>(*this));
+  if (GetSceneObject() && !IsDestroyed()) GetSceneObject()->GetEngine().Destroy(*this);
 }
+
+template <class Part>
+void WorldPart<Part>::OnEnable() {
+  if (removed_) return;
+  auto world = world_.lock();
+  if (!world) world_ = world = SharedWorld(Owner().GetEngine());
+  world->Add(static_cast<Part&>(*this));
+}
+
+template <class Part>
+void WorldPart<Part>::OnDisable() {
+  if (auto world = world_.lock()) world->Drop(static_cast<Part&>(*this));
+}
+
+template class WorldPart<RigidBody>;
+template class WorldPart<Collider>;
+template class WorldPart<RevoluteJoint>;
+
+}  // namespace detail
 
 void RigidBody::SetIsKinematic(bool kinematic) {
   kinematic_ = kinematic;
+  written_ = false;
   if (auto* body = static_cast<b2Body*>(handle_)) {
     body->SetType(kinematic ? b2_kinematicBody : b2_dynamicBody);
     body->SetAwake(true);
@@ -434,78 +460,9 @@ float RigidBody::Mass() const {
   return body && !kinematic_ ? body->GetMass() : 0;
 }
 
-bool RigidBody::InWorld() const { return handle_ != nullptr; }
-
-void RigidBody::Remove() { RemoveComponent(*this, removed_, world_); }
-
-void RigidBody::OnEnable() {
-  if (removed_) return;
-  if (!world_) world_ = SharedWorld(Owner().GetEngine());
-  world_->Add(*this);
-}
-
-void RigidBody::OnDisable() {
-  if (world_) world_->Drop(*this);
-}
-
-Collider::Collider(const Collider& other)
-    : Component(other),
-      offset(other.offset),
-      density(other.density),
-      friction(other.friction),
-      restitution(other.restitution),
-      collisionGroup(other.collisionGroup) {}
-
-Collider::~Collider() {
-  if (world_) world_->Drop(*this);
-}
-
-bool Collider::InWorld() const { return handle_ != nullptr; }
-
-void Collider::Remove() { RemoveComponent(*this, removed_, world_); }
-
-void Collider::OnEnable() {
-  if (removed_) return;
-  if (!world_) world_ = SharedWorld(Owner().GetEngine());
-  world_->Add(*this);
-}
-
-void Collider::OnDisable() {
-  if (world_) world_->Drop(*this);
-}
-
-RevoluteJoint::RevoluteJoint(const RevoluteJoint& other)
-    : Component(other),
-      connectedBody(other.connectedBody),
-      anchor(other.anchor),
-      useLimits(other.useLimits),
-      lowerAngle(other.lowerAngle),
-      upperAngle(other.upperAngle),
-      useReferenceAngle(other.useReferenceAngle),
-      referenceAngle(other.referenceAngle),
-      collideConnected(other.collideConnected) {}
-
-RevoluteJoint::~RevoluteJoint() {
-  if (world_) world_->Drop(*this);
-}
-
-bool RevoluteJoint::InWorld() const { return handle_ != nullptr; }
-
 float RevoluteJoint::JointAngle() const {
   auto* joint = static_cast<b2RevoluteJoint*>(static_cast<b2Joint*>(handle_));
   return joint ? joint->GetJointAngle() * kRadToDeg : 0;
-}
-
-void RevoluteJoint::Remove() { RemoveComponent(*this, removed_, world_); }
-
-void RevoluteJoint::OnEnable() {
-  if (removed_) return;
-  if (!world_) world_ = SharedWorld(Owner().GetEngine());
-  world_->Add(*this);
-}
-
-void RevoluteJoint::OnDisable() {
-  if (world_) world_->Drop(*this);
 }
 
 }  // namespace procession

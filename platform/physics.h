@@ -31,7 +31,7 @@ struct PhysicsWorldImpl;
 
 class PhysicsWorld {
  public:
-  // The world of `engine`, made on first use; it lives as long as the engine or its last body.
+  // The world of `engine`, made on first use; it lives as long as the engine.
   static PhysicsWorld& For(Engine& engine);
   PhysicsWorld();
   ~PhysicsWorld();
@@ -74,18 +74,41 @@ class PhysicsWorld {
   uint64_t steps_ = 0;
 };
 
+namespace detail {
+// What bodies, colliders and joints share: a part is in the world between its OnEnable and its
+// OnDisable (which the engine always pairs, destruction included), and a copy joins afresh.
+template <class Part>
+class WorldPart : public Component {
+ public:
+  WorldPart() = default;
+  WorldPart(const WorldPart& other) : Component(other) {}
+
+  bool InWorld() const { return handle_ != nullptr; }
+  // Out of the world now; the component is destroyed at the end of the frame.
+  void Remove();
+
+  void OnEnable() override;
+  void OnDisable() override;
+
+ protected:
+  friend class procession::PhysicsWorld;
+  friend struct PhysicsWorldImpl;
+  bool removed_ = false;
+  std::weak_ptr<PhysicsWorld> world_;  // the engine owns the world
+  void* handle_ = nullptr;             // the world's record of this part, owned by the world
+};
+}  // namespace detail
+
 // A body on its object. Kinematic: moved by its object (animation, code), pushing dynamic bodies
-// but not pushed. Dynamic: moved by the world, its placement written back into its object.
-class RigidBody : public Component {
+// but not pushed. Dynamic: moved by the world, its placement written back into its object; an
+// object placed anew by code since the last write-back takes its body with it (a jump, keeping
+// the body's velocity).
+class RigidBody : public detail::WorldPart<RigidBody> {
  public:
   float linearDamping = 0;
   float angularDamping = 0.05f;
   float gravityScale = 1;
   bool fixedRotation = false;
-
-  RigidBody() = default;
-  RigidBody(const RigidBody& other);
-  ~RigidBody() override;
 
   bool IsKinematic() const { return kinematic_; }
   void SetIsKinematic(bool kinematic);  // takes effect at once; a dynamic body keeps its velocity
@@ -98,27 +121,19 @@ class RigidBody : public Component {
   void SetAngularVelocity(float degreesPerSecond);
   void ApplyImpulse(Vec2 impulse);  // at the centre of mass; ignored while kinematic
   float Mass() const;               // 0 while kinematic or out of the world
-  bool InWorld() const;
-
-  // Out of the world now (with the joints that hold it); the component is destroyed at the end of
-  // the frame.
-  void Remove();
-
-  void OnEnable() override;
-  void OnDisable() override;
+                                    // Remove() takes the joints that hold the body out with it.
 
  private:
-  friend class PhysicsWorld;
   friend struct detail::PhysicsWorldImpl;
   bool kinematic_ = false;
-  bool removed_ = false;
   Vec2 velocity_;
   float angularVelocity_ = 0;
-  std::shared_ptr<PhysicsWorld> world_;  // keeps the world alive while the body may use it
-  void* handle_ = nullptr;               // the world's body, owned by the world
+  Vec2 writtenPosition_;  // the placement last written back, to see the object moved by others
+  float writtenAngle_ = 0;
+  bool written_ = false;
 };
 
-class Collider : public Component {
+class Collider : public detail::WorldPart<Collider> {
  public:
   Vec2 offset;  // in the object's x-y plane
   float density = 1;
@@ -127,26 +142,12 @@ class Collider : public Component {
   // Colliders sharing the same negative group never touch each other (a ragdoll's own bones).
   int collisionGroup = 0;
 
-  Collider() = default;
-  Collider(const Collider& other);
-  ~Collider() override;
-
-  bool InWorld() const;
-  // Out of the world now; the component is destroyed at the end of the frame.
-  void Remove();
   // Call after changing a size or a material value: the collider is rebuilt at the next step.
   void MarkChanged() { changed_ = true; }
 
-  void OnEnable() override;
-  void OnDisable() override;
-
  private:
-  friend class PhysicsWorld;
   friend struct detail::PhysicsWorldImpl;
-  bool removed_ = false;
   bool changed_ = false;
-  std::shared_ptr<PhysicsWorld> world_;
-  void* handle_ = nullptr;  // the world's record of this collider's shapes
 };
 
 class BoxCollider : public Collider {
@@ -171,7 +172,7 @@ class CapsuleCollider : public Collider {
 // in the own object's x-y plane. With limits, the angle of the own body relative to the connected
 // one stays within [lowerAngle, upperAngle] degrees, measured from how they stood when the joint
 // joined the world, or from `referenceAngle` when useReferenceAngle is set.
-class RevoluteJoint : public Component {
+class RevoluteJoint : public detail::WorldPart<RevoluteJoint> {
  public:
   Ref<RigidBody> connectedBody;
   Vec2 anchor;
@@ -182,24 +183,7 @@ class RevoluteJoint : public Component {
   float referenceAngle = 0;  // degrees of the own body relative to the connected one that count as 0
   bool collideConnected = false;
 
-  RevoluteJoint() = default;
-  RevoluteJoint(const RevoluteJoint& other);
-  ~RevoluteJoint() override;
-
-  bool InWorld() const;
   float JointAngle() const;  // degrees; 0 while out of the world
-  // Out of the world now; the component is destroyed at the end of the frame.
-  void Remove();
-
-  void OnEnable() override;
-  void OnDisable() override;
-
- private:
-  friend class PhysicsWorld;
-  friend struct detail::PhysicsWorldImpl;
-  bool removed_ = false;
-  std::shared_ptr<PhysicsWorld> world_;
-  void* handle_ = nullptr;
 };
 
 }  // namespace procession

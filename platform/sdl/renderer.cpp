@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/outline.h"
+#include "platform/output_file.h"
 #include "platform/particle_system.h"
 #include "platform/postprocess.h"
 #include "platform/render.h"
@@ -73,19 +74,10 @@ bool WritePng(const PixelBuffer& image, const std::string& path, std::string& er
     error = "cannot write '" + path + "': PNG encoding failed";
     return false;
   }
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    error = "cannot write '" + path + "': " + std::strerror(errno);
-    return false;
-  }
-  const bool written = std::fwrite(encoded.data(), 1, encoded.size(), f) == encoded.size();
-  const int writeErrno = errno;
-  const bool closed = std::fclose(f) == 0;
-  if (!written || !closed) {
-    error = "cannot write '" + path + "': " + std::strerror(written ? errno : writeErrno);
-    return false;
-  }
-  return true;
+  OutputFile file;
+  if (!file.Open(path, error)) return false;
+  file.Write(encoded.data(), encoded.size());
+  return file.Commit(error);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -192,6 +184,12 @@ Xform PlacementUnder(const SceneObject& o, const SceneObject& root) {
   Xform x;
   for (const SceneObject* p = &o; p && p != &root; p = p->Parent()) x = Compose(LocalOf(*p), x);
   return x;
+}
+
+// A world point's pixel through the camera whose view fills the canvas area, and its depth.
+std::pair<Vec2, float> WorldToPixels(const Camera& camera, const CanvasFit& fit, Vec3 world) {
+  const Vec3 v = camera.WorldToViewportPoint(world);
+  return {fit.ToPixels({(v.x - 0.5f) * Canvas::kReferenceSize.x, (v.y - 0.5f) * Canvas::kReferenceSize.y}), v.z};
 }
 
 Color Times(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
@@ -744,11 +742,7 @@ struct Renderer::Impl {
                   const std::vector<const Light*>& lights) {
     const CanvasFit fit = FitCanvas(Canvas::kReferenceSize, dst.Width(), dst.Height());
     const Vec3 right = camera.Owner().Rotation().Rotate({1, 0, 0});
-    auto toPixels = [&](Vec3 world) {
-      const Vec3 v = camera.WorldToViewportPoint(world);
-      return std::make_pair(
-          fit.ToPixels({(v.x - 0.5f) * Canvas::kReferenceSize.x, (v.y - 0.5f) * Canvas::kReferenceSize.y}), v.z);
-    };
+    auto toPixels = [&](Vec3 world) { return WorldToPixels(camera, fit, world); };
     for (const Light* light : lights) {
       const float strength = Unit(light->Intensity() * light->color.a) * 0.85f;
       if (strength <= 0 || !(light->range > 0)) continue;
@@ -784,11 +778,7 @@ struct Renderer::Impl {
                           const std::vector<const ParticleSystem*>& systems) {
     const CanvasFit fit = FitCanvas(Canvas::kReferenceSize, dst.Width(), dst.Height());
     const Vec3 right = camera.Owner().Rotation().Rotate({1, 0, 0});
-    auto toPixels = [&](Vec3 world) {
-      const Vec3 v = camera.WorldToViewportPoint(world);
-      return std::make_pair(
-          fit.ToPixels({(v.x - 0.5f) * Canvas::kReferenceSize.x, (v.y - 0.5f) * Canvas::kReferenceSize.y}), v.z);
-    };
+    auto toPixels = [&](Vec3 world) { return WorldToPixels(camera, fit, world); };
     for (const ParticleSystem* system : systems) {
       const SceneObject& o = system->Owner();
       for (const ParticleSystem::Particle& p : system->Particles()) {

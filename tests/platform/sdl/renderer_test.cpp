@@ -4,6 +4,7 @@
 #include <stb_image.h>
 #include <stdlib.h>
 
+#include <cstring>
 #include <filesystem>
 #include <limits>
 
@@ -11,6 +12,8 @@
 #include "platform/postprocess.h"
 #include "platform/render.h"
 #include "platform/ui.h"
+#include "support/audio_fixtures.h"
+#include "support/file_size_limit.h"
 
 namespace procession {
 namespace {
@@ -346,6 +349,65 @@ TEST_F(RendererTest, ParticlesAreDiscsThatFadeInTheCanvasAndInTheWorld) {
   EXPECT_NEAR(Draw().At(740, 960).g, 128, 2);
 }
 
+TEST_F(RendererTest, CapsulesAreRoundedLimbsOverTheirOutline) {
+  SceneObject& camera = engine.CreateObject("Camera");
+  camera.SetLocalPosition({0, 0, -10});
+  auto& cam = camera.AddComponent<Camera>();
+  cam.orthographic = true;
+  cam.orthographicSize = 9.6f;  // 100 pixels a world unit at 1080 x 1920
+  SceneObject& limb = engine.CreateObject("Limb");
+  limb.SetLocalPosition({0, -1, 0});
+  auto& capsule = limb.AddComponent<CapsuleRenderer>();
+  capsule.length = 2;
+  capsule.radius = 0.5f;
+  capsule.color = {1, 0, 0, 1};
+  capsule.outlineColor = {0, 1, 0, 1};
+  capsule.outlineWidth = 0.1f;
+
+  // The limb runs from (540, 1060) up to (540, 860) in pixels, 50 pixels either side.
+  const PixelBuffer& f = Draw();
+  EXPECT_EQ(f.At(540, 960), kRed);
+  EXPECT_EQ(f.At(540 + 45, 960), kRed);
+  EXPECT_EQ(f.At(540 + 55, 960), kGreen) << "the outline around it";
+  EXPECT_EQ(f.At(540 + 65, 960), kBackground);
+  EXPECT_EQ(f.At(540, 860 - 45), kRed) << "a round cap over the far end";
+  EXPECT_EQ(f.At(540 + 48, 860 - 48), kBackground) << "rounded, not square";
+  EXPECT_EQ(f.At(540, 1060 + 55), kGreen);
+
+  limb.SetLocalEulerAngles({0, 0, -90});  // now it points along +x
+  const PixelBuffer& turned = Draw();
+  EXPECT_EQ(turned.At(540 + 150, 1060), kRed);
+  EXPECT_EQ(turned.At(540, 960), kBackground);
+}
+
+TEST_F(RendererTest, LightsGlowSoftlyOutToTheirRangeByTheirIntensity) {
+  SceneObject& camera = engine.CreateObject("Camera");
+  camera.SetLocalPosition({0, 0, -10});
+  auto& cam = camera.AddComponent<Camera>();
+  cam.orthographic = true;
+  cam.orthographicSize = 9.6f;
+  auto& light = engine.CreateObject("Lamp").AddComponent<Light>();
+  light.color = {1, 1, 1, 1};
+  light.range = 2;  // 200 pixels
+  light.SetIntensity(1);
+
+  const PixelBuffer& f = Draw();
+  const int centre = f.At(540, 960).r, half = f.At(640, 960).r, edge = f.At(735, 960).r;
+  EXPECT_GT(centre, 180);
+  EXPECT_GT(centre, half);
+  EXPECT_GT(half, edge);
+  EXPECT_GT(half, 0);
+  EXPECT_EQ(f.At(750, 960), kBackground) << "nothing beyond the range";
+
+  light.SetIntensity(0.5f);
+  EXPECT_NEAR(Draw().At(540, 960).r, centre / 2, 2) << "half the intensity, half the glow";
+  light.SetIntensity(0);
+  EXPECT_EQ(Draw().At(540, 960), kBackground);
+  light.SetIntensity(1);
+  light.SetEnabled(false);
+  EXPECT_EQ(Draw().At(540, 960), kBackground);
+}
+
 TEST_F(RendererTest, GlobalVolumesDarkenTheEdgesByTheirWeight) {
   Image(Canvas(), {0, 0}, {1080, 1920}, {1, 1, 1, 1});
   SceneObject& o = engine.CreateObject("Volume");
@@ -473,6 +535,28 @@ TEST(PixelBufferPng, WrittenFileReadsBackPixelForPixel) {
   EXPECT_FALSE(WritePng(image, (dir / "missing" / "b.png").string(), error));
   EXPECT_NE(error.find("missing/b.png"), std::string::npos) << error;
   fs::remove_all(dir);
+}
+
+TEST(PixelBufferPng, FailedWriteLeavesTheEarlierPictureWhole) {
+  testing::ScratchDir dir;
+  const std::string path = dir.File("a.png");
+  PixelBuffer small(2, 2);
+  small.Fill({1, 2, 3, 255});
+  std::string error;
+  ASSERT_TRUE(WritePng(small, path, error)) << error;
+  const auto before = fs::file_size(path);
+  PixelBuffer noisy(256, 256);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x)
+      noisy.Set(x, y,
+                {static_cast<uint8_t>(x * 7 + y), static_cast<uint8_t>(x ^ y), static_cast<uint8_t>(y * 13), 255});
+  {
+    testing::FileSizeLimit limit(4096);
+    EXPECT_FALSE(WritePng(noisy, path, error));
+  }
+  EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
+  EXPECT_EQ(fs::file_size(path), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 }
 
 }  // namespace
