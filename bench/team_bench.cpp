@@ -1,23 +1,18 @@
 // The bearer team's costs. A logic step of the dance run demo mid-run with the team of eight
 // characters dancing (ragdolls off), the physics phase timed on its own; and eight ragdolls falling
-// at once: the physics step, and the frame drawn at 540 x 960. Heap allocations are counted by
-// replacing the global allocation functions of this program.
+// at once: the physics step, and the frame drawn at 540 x 960. Heap allocations are counted by the
+// shared allocation counter.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <tuple>
-
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"  // the replacements pair malloc with free
-#endif
 
 #include "app/scenes.h"
 #include "app/scenes/dance_autoplay.h"
 #include "app/scenes/dance_run_demo.h"
 #include "app/scenes/team_demo.h"
+#include "bench/allocation_counter.h"
 #include "dance/fx_manager.h"
 #include "dance/ui_dance_button_area.h"
 #include "platform/audio.h"
@@ -27,45 +22,10 @@
 #include "platform/settings.h"
 #include "screens/ui_game.h"
 
-namespace {
-size_t allocations = 0;
-}  // namespace
-
-void* operator new(std::size_t size) {
-  ++allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  ++allocations;
-  return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-
 namespace procession {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Times the engine's physics phase: the world's own handler is replaced by one that advances the
-// same world and adds up the time it takes.
-struct PhysicsTimer {
-  explicit PhysicsTimer(Engine& engine) {
-    PhysicsWorld& world = PhysicsWorld::For(engine);
-    Engine* e = &engine;
-    engine.SetPhaseHandler(StepPhase::Physics, [this, &world, e] {
-      const auto start = Clock::now();
-      world.Advance(e->Delta());
-      seconds += std::chrono::duration<double>(Clock::now() - start).count();
-    });
-  }
-  double seconds = 0;
-};
 
 // A scene on an engine of its own, its settings in memory.
 struct Scene {
@@ -90,7 +50,6 @@ void BM_DanceRunStepWithTeam(benchmark::State& state) {
   std::string error;
   StartDanceAutoplay(scene.engine, 1, error);
   scene.engine.Run(6);  // inside the active range, the trails filled, taps counted
-  PhysicsTimer physics(scene.engine);
   UIDanceButtonArea& area = *UIGame::instance->areaDanceButton;
 
   // Allocations of the steps in which no marker is spawned, hit or destroyed (the trail's own
@@ -103,30 +62,34 @@ void BM_DanceRunStepWithTeam(benchmark::State& state) {
     }
     return std::tuple{area.trailBeats.size(), alive, hit};
   };
-  size_t quietSteps = 0, quietAllocations = 0;
+  size_t quietSteps = 0;
+  long long quietAllocations = 0;
   for (int i = 0; i < 4096; ++i) {
     const auto before = markers();
-    const size_t counted = allocations;
+    const long long counted = allocations.load();
     scene.engine.Step();
-    const size_t made = allocations - counted;
+    const long long made = allocations.load() - counted;
     if (markers() == before) {
       ++quietSteps;
       quietAllocations += made;
     }
   }
 
-  physics.seconds = 0;
-  double total = 0;
-  size_t steps = 0;
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    scene.engine.Step();
-    total += std::chrono::duration<double>(Clock::now() - start).count();
-    ++steps;
-  }
-  const double n = static_cast<double>(steps);
-  state.counters["logic_us"] = (total - physics.seconds) * 1e6 / n;  // the step without its physics phase
-  state.counters["physics_us"] = physics.seconds * 1e6 / n;
+  // The timed steps are the game's logic: the physics phase is held back by a step too long to
+  // come due (ragdolls off, nothing in the game reads the bodies). Then the physics step is timed
+  // on its own and reported per physics step and per logic step.
+  PhysicsWorld& world = PhysicsWorld::For(scene.engine);
+  const float physicsStep = world.FixedStep();
+  world.SetFixedStep(1e9f);
+  for (auto _ : state) scene.engine.Step();
+  world.SetFixedStep(physicsStep);
+  constexpr int kPhysicsSteps = 512;
+  const auto start = Clock::now();
+  for (int i = 0; i < kPhysicsSteps; ++i) world.StepOnce();
+  const double physicsUs = std::chrono::duration<double, std::micro>(Clock::now() - start).count() / kPhysicsSteps;
+  state.counters["physics_step_us"] = physicsUs;
+  state.counters["physics_us_per_logic_step"] = physicsUs * Engine::kFixedStep / physicsStep;
+  state.counters["bodies"] = static_cast<double>(world.BodyCount());
   if (quietAllocations > 0) state.SkipWithError("a step without a marker's spawn, hit or destruction allocated");
   state.counters["allocs_per_quiet_step"] = static_cast<double>(quietAllocations) / static_cast<double>(quietSteps);
 }
