@@ -1,9 +1,12 @@
+// Contents: readers of authored values; skeletons; poses and clips; state machines and their
+// files; the animation controller; the multi-parent constraint.
 #include "platform/animation.h"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 
+#include "platform/assert.h"
 #include "platform/data_fields.h"
 #include "platform/data_file.h"
 
@@ -502,6 +505,7 @@ void AnimationController::SetStateMachine(std::shared_ptr<const AnimationStateMa
   bones_.clear();
   bonesResolved_ = false;
   if (!machine_) return;
+  PROCESSION_ASSERT(machine_->skeleton, "give the machine its skeleton (LoadAnimationStateMachine does)");
   for (const auto& p : machine_->parameters) values_.push_back(p.kind == Kind::Trigger ? 0.f : p.defaultValue);
   for (const auto& l : machine_->layers) {
     LayerState state;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/assert.h"
+#include "platform/outline.h"
 #include "platform/physics.h"
 #include "platform/render.h"
 
@@ -41,22 +43,36 @@ CapsuleRenderer& AddCapsule(SceneObject& o, float length, float radius, Color co
   return capsule;
 }
 
-void AddSprite(SceneObject& parent, const char* name, Vec2 at, Vec2 size, Color color, int order) {
+SceneObject& AddSprite(SceneObject& parent, const char* name, Vec2 at, Vec2 size, Color color, int order) {
   SceneObject& o = parent.GetEngine().CreateObject(name, &parent);
   o.SetLocalPosition({at.x, at.y, 0});
   auto& sprite = o.AddComponent<SpriteRenderer>();
   sprite.size = size;
   sprite.SetColor(color);
   sprite.sortingOrder = order;
+  return o;
+}
+
+void Outline(SceneObject& o, Color color, float width) {
+  auto& outline = o.AddComponent<OutlineEffect>();
+  outline.color = color;
+  outline.SetWidth(width);
+}
+
+void AddBoxBody(SceneObject& o, Vec2 size) {
+  o.AddComponent<RigidBody>().SetIsKinematic(true);
+  o.AddComponent<BoxCollider>().size = size;
 }
 
 }  // namespace
 
 SceneObject& BuildFigure(SceneObject& root, const Skeleton& skeleton, const FigureStyle& style) {
+  PROCESSION_ASSERT(!skeleton.joints.empty(), "build figures from a skeleton with joints (ReadSkeleton gives one)");
   Engine& engine = root.GetEngine();
   std::vector<SceneObject*> bones;
   bones.reserve(skeleton.joints.size());
   for (const Joint& joint : skeleton.joints) {
+    PROCESSION_ASSERT(joint.parent < static_cast<int>(bones.size()), "list a joint after its parent");
     SceneObject* parent = joint.parent >= 0 ? bones[static_cast<size_t>(joint.parent)] : &root;
     SceneObject& bone = engine.CreateObject(joint.name, parent);
     bone.SetLocalPosition({joint.offset.x, joint.offset.y, 0});
@@ -99,6 +115,7 @@ void AddRagdoll(SceneObject& root, const Skeleton& skeleton, int collisionGroup)
     collider.length = joint.length;
     collider.collisionGroup = collisionGroup;
     collider.friction = 0.8f;
+    PROCESSION_ASSERT(joint.parent < static_cast<int>(j), "list a joint after its parent");
     if (joint.parent < 0 || !bodies[static_cast<size_t>(joint.parent)]) continue;
     auto& hinge = bone->AddComponent<RevoluteJoint>();
     hinge.connectedBody = Ref<RigidBody>(bodies[static_cast<size_t>(joint.parent)]);
@@ -108,6 +125,34 @@ void AddRagdoll(SceneObject& root, const Skeleton& skeleton, int collisionGroup)
     hinge.useReferenceAngle = true;
     hinge.referenceAngle = joint.restAngle;
   }
+}
+
+CoffinParts BuildCoffin(SceneObject& root, const CoffinStyle& style) {
+  Engine& engine = root.GetEngine();
+  const Vec2 size = style.size;
+  const int order = style.sortingOrder;
+  CoffinParts parts;
+  SceneObject& main = engine.CreateObject("main", &root);
+  parts.main = &main;
+  Outline(AddSprite(main, "back", {0, 0}, size, style.inside, order), style.outline, style.outlineWidth);
+  const float front = size.y * 0.62f;  // the front panel hides the lower part of what lies inside
+  Outline(AddSprite(main, "front", {0, (front - size.y) / 2}, {size.x, front}, style.wood, order + 20), style.outline,
+          style.outlineWidth);
+  AddSprite(main, "trim", {0, front - size.y / 2 - size.y * 0.08f}, {size.x, size.y * 0.1f}, style.trim, order + 21);
+  AddBoxBody(main, size);
+  parts.bed = &engine.CreateObject("bed", &main);
+  parts.bed->SetLocalPosition({0, size.y * 0.2f, 0});
+
+  const Vec2 lidSize{size.x * 0.5f, size.y * 0.2f};
+  SceneObject& cover = engine.CreateObject("cover", &root);
+  parts.cover = &cover;
+  const float a = style.lidAngle * kDegToRad;
+  // Hinged at the box's top left corner: the lid's centre half its length along its slope.
+  cover.SetLocalPosition({-size.x / 2 + std::cos(a) * lidSize.x / 2, size.y / 2 + std::sin(a) * lidSize.x / 2, 0});
+  cover.SetLocalRotation(TurnZ(style.lidAngle));
+  Outline(AddSprite(cover, "lid", {0, 0}, lidSize, style.lid, order + 1), style.outline, style.outlineWidth);
+  AddBoxBody(cover, lidSize);
+  return parts;
 }
 
 }  // namespace procession

@@ -1,3 +1,5 @@
+// Contents: the world's records and its matching of the scene (bodies, shapes, joints, write-back);
+// the world by engine and its fixed step; the parts' membership and the body's operations.
 #include "platform/physics.h"
 
 #include <box2d/box2d.h>
@@ -66,6 +68,17 @@ struct PhysicsWorldImpl {
     depthDirty = true;
   }
 
+  static bool Finite(Vec3 p, float angle) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(angle); }
+
+  // One line per object and fault, so that a fault held for many steps is said once.
+  std::vector<std::pair<Ref<SceneObject>, std::string>> warned;
+  void Warn(SceneObject& o, const std::string& what) {
+    for (const auto& [object, said] : warned)
+      if (object.Get() == &o && said == what) return;
+    warned.emplace_back(Ref<SceneObject>(&o), what);
+    Log::Warning("Physics: '" + o.Name() + "' " + what + "; it is left out until it is.");
+  }
+
   static float AngleOf(const SceneObject& o) {
     const Quat q = o.Rotation();
     return 2 * std::atan2(q.z, q.w);
@@ -82,6 +95,15 @@ struct PhysicsWorldImpl {
     const Vec3 p = o->Position();
     const float angle = AngleOf(*o);
     b2Body* body = BodyOf(b);
+    if (!Finite(p, angle)) {
+      // A placement that is not a number never reaches the world: the body waits where it was.
+      if (body && b.kinematic_) {
+        body->SetLinearVelocity(b2Vec2(0, 0));
+        body->SetAngularVelocity(0);
+      }
+      Warn(*o, "has a placement that is not a number");
+      return;
+    }
     if (!body) {
       b2BodyDef def;
       def.type = b.kinematic_ ? b2_kinematicBody : b2_dynamicBody;
@@ -135,6 +157,12 @@ struct PhysicsWorldImpl {
     };
     constexpr float kSmallest = 0.005f;  // Box2D refuses slivers
     const b2Vec2 at(c.offset.x, c.offset.y);
+    if (!at.IsValid()) {
+      Warn(c.Owner(), "has a collider offset that is not a number");
+      c.handle_ = shapes.release();  // an empty record: rebuilt when marked changed
+      c.changed_ = false;
+      return;
+    }
     if (auto* box = dynamic_cast<BoxCollider*>(&c)) {
       if (box->size.x >= kSmallest && box->size.y >= kSmallest) {
         b2PolygonShape shape;
@@ -178,14 +206,19 @@ struct PhysicsWorldImpl {
       ClearShapes(c);
       shapes = nullptr;
     }
+    const Vec3 p = wanted ? Vec3{} : o->Position();
+    const float angle = wanted ? 0 : AngleOf(*o);
+    if (!Finite(p, angle)) {
+      Warn(*o, "has a placement that is not a number");
+      return;
+    }
     if (!shapes) {
       b2Body* body = wanted;
       if (!body) {
         b2BodyDef def;
         def.type = b2_staticBody;
-        const Vec3 p = o->Position();
         def.position.Set(p.x, p.y);
-        def.angle = AngleOf(*o);
+        def.angle = angle;
         body = world.CreateBody(&def);
       }
       BuildShapes(c, body);
@@ -193,8 +226,6 @@ struct PhysicsWorldImpl {
       return;
     }
     if (shapes->ownsBody) {  // a static collider follows its object when moved
-      const Vec3 p = o->Position();
-      const float angle = AngleOf(*o);
       const b2Vec2 at = shapes->body->GetPosition();
       if (at.x != p.x || at.y != p.y || shapes->body->GetAngle() != angle)
         shapes->body->SetTransform(b2Vec2(p.x, p.y), angle);
@@ -220,11 +251,15 @@ struct PhysicsWorldImpl {
     }
     if (other == BodyOf(*own)) return;
     const Vec3 a = o->TransformPoint({j.anchor.x, j.anchor.y, 0});
+    if (!std::isfinite(a.x) || !std::isfinite(a.y)) {
+      Warn(*o, "has a joint anchor that is not a number");
+      return;
+    }
     b2RevoluteJointDef def;
     def.Initialize(other, BodyOf(*own), b2Vec2(a.x, a.y));
     if (j.useReferenceAngle && std::isfinite(j.referenceAngle)) def.referenceAngle = j.referenceAngle * kDegToRad;
     def.collideConnected = j.collideConnected;
-    def.enableLimit = j.useLimits;
+    def.enableLimit = j.useLimits && std::isfinite(j.lowerAngle) && std::isfinite(j.upperAngle);
     def.lowerAngle = std::min(j.lowerAngle, j.upperAngle) * kDegToRad;
     def.upperAngle = std::max(j.lowerAngle, j.upperAngle) * kDegToRad;
     j.handle_ = world.CreateJoint(&def);
@@ -234,6 +269,13 @@ struct PhysicsWorldImpl {
     int d = 0;
     for (; o; o = o->Parent()) ++d;
     return d;
+  }
+
+  // What the next sync compares the object's placement with, to see it moved by others.
+  static void Remember(RigidBody& b, Vec2 position, float angle) {
+    b.writtenPosition_ = position;
+    b.writtenAngle_ = angle;
+    b.written_ = true;
   }
 
   void WriteBack() {
@@ -251,21 +293,18 @@ struct PhysicsWorldImpl {
       const b2Vec2 v = body->GetLinearVelocity();
       b->velocity_ = {v.x, v.y};
       b->angularVelocity_ = body->GetAngularVelocity() * kRadToDeg;
-      if (b->kinematic_ || !body->IsAwake()) continue;
-      SceneObject* o = b->GetSceneObject();
-      const b2Vec2 p = body->GetPosition();
-      const float half = body->GetAngle() * 0.5f;
-      o->SetPosition({p.x, p.y, o->Position().z});
-      o->SetRotation(Quat{0, 0, std::sin(half), std::cos(half)});
-    }
-    // What the objects read now, parents written first, is what the next sync compares with.
-    for (RigidBody* b : byDepth) {
       if (b->kinematic_) continue;
       SceneObject* o = b->GetSceneObject();
-      const Vec3 at = o->Position();
-      b->writtenPosition_ = {at.x, at.y};
-      b->writtenAngle_ = AngleOf(*o);
-      b->written_ = true;
+      if (!body->IsAwake()) {
+        if (!b->written_) Remember(*b, {o->Position().x, o->Position().y}, AngleOf(*o));
+        continue;
+      }
+      const b2Vec2 p = body->GetPosition();
+      const float angle = body->GetAngle();
+      o->SetPosition({p.x, p.y, o->Position().z});
+      o->SetRotation(Quat{0, 0, std::sin(angle * 0.5f), std::cos(angle * 0.5f)});
+      // Parents are written first, so what the object reads from now on is what was written here.
+      Remember(*b, {p.x, p.y}, angle);
     }
   }
 };
@@ -345,6 +384,13 @@ void PhysicsWorld::StepOnce() {
   auto& w = *impl_;
   for (RigidBody* b : w.bodies) w.SyncBody(*b, fixedStep_);
   for (Collider* c : w.colliders) w.SyncCollider(*c);
+  // A dynamic body whose shapes give it no mass (none yet, or density 0) still falls: it weighs 1.
+  for (RigidBody* b : w.bodies)
+    if (b2Body* body = detail::PhysicsWorldImpl::BodyOf(*b);
+        body && body->GetType() == b2_dynamicBody && !(body->GetMass() > 0)) {
+      const b2MassData unit{1.0f, b2Vec2(0, 0), 0.05f};
+      body->SetMassData(&unit);
+    }
   for (RevoluteJoint* j : w.joints) w.SyncJoint(*j);
   w.world.Step(fixedStep_, std::max(1, velocityIterations), std::max(1, positionIterations));
   w.WriteBack();

@@ -102,7 +102,7 @@ class WorldPart : public Component {
 // A body on its object. Kinematic: moved by its object (animation, code), pushing dynamic bodies
 // but not pushed. Dynamic: moved by the world, its placement written back into its object; an
 // object placed anew by code since the last write-back takes its body with it (a jump, keeping
-// the body's velocity).
+// the body's velocity). Its mass comes from its colliders' densities; without any it weighs 1.
 class RigidBody : public detail::WorldPart<RigidBody> {
  public:
   float linearDamping = 0;

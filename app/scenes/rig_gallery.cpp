@@ -172,17 +172,16 @@ void Build(Engine& e) {
 
   SceneObject& coffin = e.CreateObject("Coffin");
   coffin.SetLocalPosition({1.0f, kBottomGround + 0.25f, 0});
-  Box(e, &coffin, "Box", {0, 0}, {2.1f, 0.5f}, {0.36f, 0.2f, 0.12f, 1}, 40);
-  Box(e, &coffin, "Trim", {0, 0.2f}, {2.1f, 0.07f}, {0.75f, 0.6f, 0.3f, 1}, 41);
-  Box(e, &coffin, "Lid", {-0.6f, 0.55f}, {1.0f, 0.1f}, {0.42f, 0.24f, 0.14f, 1}, 39)
-      .Owner()
-      .SetLocalEulerAngles({0, 0, 25});
+  CoffinStyle coffinStyle;
+  coffinStyle.sortingOrder = 20;
+  const CoffinParts coffinParts = BuildCoffin(coffin, coffinStyle);
   FigureStyle bodyStyle;
   bodyStyle.suit = {0.55f, 0.6f, 0.5f, 1};
   bodyStyle.skin = {0.62f, 0.78f, 0.6f, 1};
   bodyStyle.wearsHat = false;
-  bodyStyle.sortingOrder = 30;
-  AnimationController& body = Figure(e, "Body", {-0.95f, 0.22f}, machines, true, bodyStyle, &coffin);
+  bodyStyle.sortingOrder = 25;
+  // Lying along the box, hips near its middle and head to the right.
+  AnimationController& body = Figure(e, "Body", {-0.95f, 0}, machines, true, bodyStyle, coffinParts.bed);
   body.Owner().SetLocalEulerAngles({0, 0, -90});
   auto& coffinLight = coffin.AddComponent<Light>();
   coffinLight.color = {0.6f, 0.9f, 0.6f, 1};

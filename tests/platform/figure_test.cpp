@@ -89,5 +89,33 @@ TEST(Figure, TheRagdollGivesEveryBoneAKinematicBodyACapsuleAndAJointToItsParent)
   EXPECT_EQ(world.JointCount(), 2u);
 }
 
+TEST(Figure, TheCoffinIsABoxAndALidEachOnItsOwnKinematicBody) {
+  Engine engine;
+  engine.MakeCurrent();
+  SceneObject& root = engine.CreateObject("coffin");
+  CoffinStyle style;
+  style.size = {2, 0.6f};
+  style.sortingOrder = 40;
+  const CoffinParts parts = BuildCoffin(root, style);
+  ASSERT_NE(parts.main, nullptr);
+  ASSERT_NE(parts.cover, nullptr);
+  ASSERT_NE(parts.bed, nullptr);
+  EXPECT_EQ(parts.bed->Parent(), parts.main);
+  for (SceneObject* part : {parts.main, parts.cover}) {
+    auto* body = part->GetComponent<RigidBody>();
+    ASSERT_NE(body, nullptr) << part->Name();
+    EXPECT_TRUE(body->IsKinematic()) << part->Name();
+    EXPECT_NE(part->GetComponent<BoxCollider>(), nullptr) << part->Name();
+  }
+  EXPECT_EQ(parts.main->GetComponent<BoxCollider>()->size, (Vec2{2, 0.6f}));
+  // The back draws behind a body lying on the bed, the front panel over it.
+  EXPECT_LT(parts.main->FindChild("back")->GetComponent<SpriteRenderer>()->sortingOrder, 45);
+  EXPECT_GT(parts.main->FindChild("front")->GetComponent<SpriteRenderer>()->sortingOrder, 59);
+  EXPECT_NEAR(parts.cover->LocalRotation().ToEuler().z, style.lidAngle, 1e-3);
+  const Vec3 hinge = parts.cover->TransformPoint({-0.5f, 0, 0});
+  EXPECT_NEAR(hinge.x, -1, 1e-4) << "the lid is hinged on the box's left end";
+  EXPECT_NEAR(hinge.y, 0.3f, 1e-4);
+}
+
 }  // namespace
 }  // namespace procession

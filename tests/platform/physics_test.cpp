@@ -268,6 +268,44 @@ TEST_F(PhysicsTest, InactiveOrDisabledPartsAreOutOfTheWorld) {
   EXPECT_EQ(o.Position(), at);
 }
 
+TEST_F(PhysicsTest, ABodyWithoutShapesWeighsOneAndFalls) {
+  SceneObject& o = engine.CreateObject("bare");
+  o.SetLocalPosition({0, 1, 0});
+  auto& body = o.AddComponent<RigidBody>();
+  engine.Run(0.5);
+  EXPECT_EQ(body.Mass(), 1);
+  EXPECT_LT(o.Position().y, 0);
+  o.AddComponent<CircleCollider>().density = 2;  // a shape with density gives it its own mass
+  engine.Run(0.1);
+  EXPECT_NEAR(body.Mass(), 2 * kPi * 0.25f, 1e-4);
+}
+
+TEST_F(PhysicsTest, PlacementsAndSizesThatAreNotNumbersStayOutOfTheWorldWithOneWarning) {
+  Ground();
+  LogCapture log;
+  BoxCollider* box;
+  SceneObject& lost = Dynamic("lost", {NAN, 1, 0}, box);
+  CircleCollider* circle;
+  SceneObject& odd = Dynamic("odd", {2, 1, 0}, circle);
+  circle->offset = {NAN, 0};
+  SceneObject& hinged = engine.CreateObject("hinged");
+  hinged.SetLocalPosition({-2, 1, 0});
+  hinged.AddComponent<RigidBody>();
+  auto& hinge = hinged.AddComponent<RevoluteJoint>();
+  hinge.anchor = {0, INFINITY};
+  engine.Run(0.5);
+  EXPECT_FALSE(lost.GetComponent<RigidBody>()->InWorld());
+  EXPECT_FALSE(hinge.InWorld());
+  EXPECT_LT(odd.Position().y, 0.5f) << "a body without a usable shape still falls";
+  EXPECT_EQ(log.Count(LogLevel::Warning), 3u);
+  EXPECT_TRUE(log.Contains("'lost' has a placement that is not a number"));
+
+  lost.SetPosition({-4, 1, 0});  // mended: it joins
+  engine.Run(0.1);
+  EXPECT_TRUE(lost.GetComponent<RigidBody>()->InWorld());
+  EXPECT_LT(lost.Position().y, 1);
+}
+
 TEST_F(PhysicsTest, ChildBodiesAreWrittenBackAfterTheirParents) {
   SceneObject& parent = engine.CreateObject("parent");
   parent.SetLocalPosition({0, 5, 0});

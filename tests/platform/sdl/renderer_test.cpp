@@ -463,6 +463,37 @@ TEST_F(RendererTest, ValuesThatAreNotNumbersDrawNothingAndHarmNothing) {
   }
 }
 
+TEST_F(RendererTest, CapsulesAndLightsThatAreNotNumbersDrawNothing) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    std::function<void(CapsuleRenderer&, Light&)> spoil;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"radius", [&](CapsuleRenderer& c, Light& l) { c.radius = nan; l.SetIntensity(0); }},
+      {"length", [&](CapsuleRenderer& c, Light& l) { c.length = inf; l.SetIntensity(0); }},
+      {"capsule place", [&](CapsuleRenderer& c, Light& l) { c.Owner().SetLocalPosition({nan, 0, 0}); l.SetIntensity(0); }},
+      {"intensity", [&](CapsuleRenderer& c, Light& l) { c.SetEnabled(false); l.SetIntensity(nan); }},
+      {"range", [&](CapsuleRenderer& c, Light& l) { c.SetEnabled(false); l.range = nan; }},
+      {"light place", [&](CapsuleRenderer& c, Light& l) { c.SetEnabled(false); l.Owner().SetLocalPosition({0, inf, 0}); }},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    Engine own;
+    SceneObject& camera = own.CreateObject("Camera");
+    camera.SetLocalPosition({0, 0, -10});
+    camera.AddComponent<Camera>().orthographic = true;
+    auto& capsule = own.CreateObject("Limb").AddComponent<CapsuleRenderer>();
+    capsule.color = {1, 0, 0, 1};
+    auto& light = own.CreateObject("Lamp").AddComponent<Light>();
+    c.spoil(capsule, light);
+    PixelBuffer f(108, 192);
+    renderer.Draw(own, f);
+    EXPECT_EQ(f.At(54, 96), kBackground) << c.name;
+  }
+}
+
 TEST_F(RendererTest, MissingFontSaysWhatWasSearchedOnceAndSkipsOnlyText) {
   LogCapture log;
   Renderer own(Options([](bool bold, std::string& searched) {
