@@ -157,40 +157,33 @@ BearerTeam BuildBearerTeam(Engine& e, const std::string& lineUpName, float centr
   // so that it comes down with him when the team falls.
   SceneObject& coffinObject = e.CreateObject("Coffin", &procession);
   coffinObject.SetLocalPosition({-0.1f, kShoulderHeight + 0.3f, 0});
-  Sprite(e, coffinObject, "Box", {0, 0}, {4.4f, 0.6f}, {0.36f, 0.2f, 0.12f, 1}, 100);
-  Sprite(e, coffinObject, "Trim", {0, 0.22f}, {4.4f, 0.07f}, {0.75f, 0.6f, 0.3f, 1}, 101);
-  Sprite(e, coffinObject, "Handle", {-1.2f, -0.05f}, {0.5f, 0.08f}, {0.75f, 0.6f, 0.3f, 1}, 101);
-  Sprite(e, coffinObject, "Handle", {1.2f, -0.05f}, {0.5f, 0.08f}, {0.75f, 0.6f, 0.3f, 1}, 101);
-  RigidBody& coffinBody = coffinObject.AddComponent<RigidBody>();
-  coffinBody.SetIsKinematic(true);  // carried until the team falls
-  BoxCollider& coffinBox = coffinObject.AddComponent<BoxCollider>();
-  coffinBox.size = {4.4f, 0.6f};
-  coffinBox.collisionGroup = kRagdollGroup;
-  SceneObject& lid = e.CreateObject("Lid", &coffinObject);
-  lid.SetLocalPosition({0, 0.36f, 0});
-  Sprite(e, lid, "Board", {0, 0}, {4.5f, 0.12f}, {0.42f, 0.24f, 0.14f, 1}, 99);
-  RigidBody& lidBody = lid.AddComponent<RigidBody>();
-  lidBody.SetIsKinematic(true);
-  BoxCollider& lidBox = lid.AddComponent<BoxCollider>();
-  lidBox.size = {4.5f, 0.12f};
-  lidBox.collisionGroup = kRagdollGroup;
+  CoffinStyle coffinStyle;
+  coffinStyle.size = {4.4f, 0.6f};
+  coffinStyle.lidAngle = 12;
+  coffinStyle.sortingOrder = 90;
+  const CoffinParts coffinParts = BuildCoffin(coffinObject, coffinStyle);
+  for (SceneObject* part : {coffinParts.main, coffinParts.cover})
+    if (part)
+      for (Collider* collider : part->GetComponents<Collider>()) collider->collisionGroup = kRagdollGroup;
+  RigidBody* coffinBody = coffinParts.main ? coffinParts.main->GetComponent<RigidBody>() : nullptr;
+  RigidBody* lidBody = coffinParts.cover ? coffinParts.cover->GetComponent<RigidBody>() : nullptr;
 
-  // The body lies in the coffin, head at the front, drawn just behind the box's side.
-  SceneObject& bodyObject = e.CreateObject("Body", &coffinObject);
-  bodyObject.SetLocalPosition({-1.75f, 0.3f, 0});
+  // The body lies in the middle of the box, head to the right, between the box's back and its front panel.
+  SceneObject& bodyObject = e.CreateObject("Body", coffinParts.bed ? coffinParts.bed : &coffinObject);
+  bodyObject.SetLocalPosition({-0.95f, 0, 0});
   bodyObject.SetLocalEulerAngles({0, 0, -90});
   FigureStyle bodyStyle;
   bodyStyle.suit = {0.55f, 0.6f, 0.5f, 1};
   bodyStyle.skin = {0.62f, 0.78f, 0.6f, 1};
   bodyStyle.wearsHat = false;
-  bodyStyle.sortingOrder = 80;
+  bodyStyle.sortingOrder = 95;
   FXCharacter& body = Character(bodyObject, rigs.body, bodyStyle);
   body.isLeader = true;  // no carrying pose
 
   FXCoffin& coffin = coffinObject.AddComponent<FXCoffin>();
   coffin.followTarget = front ? front->FindChild("hips/spine/neck/head") : nullptr;
-  coffin.main = &coffinBody;
-  coffin.cover = &lidBody;
+  coffin.main = coffinBody;
+  coffin.cover = lidBody;
   coffin.body = &body;
   team.coffin = &coffin;
   out.coffin = &coffin;
@@ -199,7 +192,7 @@ BearerTeam BuildBearerTeam(Engine& e, const std::string& lineUpName, float centr
   // the body sits up to clap.
   SceneObject& finaleObject = e.CreateObject("Finale", &procession);
   finaleObject.SetLocalPosition({-1.2f, kShoulderHeight + 1.6f, 0});
-  Sprite(e, finaleObject, "Halo", {0, 0}, {1.6f, 1.6f}, {0.8f, 1.0f, 0.75f, 0.45f}, 90, SpriteRenderer::Shape::Circle);
+  Sprite(e, finaleObject, "Halo", {0, 0}, {1.6f, 1.6f}, {0.9f, 1.0f, 0.85f, 0.28f}, 80, SpriteRenderer::Shape::Circle);
   TweenScale& swell = finaleObject.AddComponent<TweenScale>();
   swell.valueOut = {0, 0, 1};
   swell.valueIn = {1, 1, 1};
