@@ -4,6 +4,7 @@
 #include "app/scenes/metronome.h"
 #include "app/scenes/platform_gallery.h"
 #include "app/scenes/rig_gallery.h"
+#include "app/scenes/team_demo.h"
 #include "app/scenes/tween_gallery.h"
 
 namespace procession {
@@ -13,6 +14,7 @@ void RegisterScenes(Engine& engine) {
   RegisterMetronome(engine);
   RegisterPlatformGallery(engine);
   RegisterRigGallery(engine);
+  RegisterTeamDemo(engine);
   RegisterTweenGallery(engine);
 }
 
