@@ -135,7 +135,7 @@ bool ParsePixelSize(const std::string& text, int& width, int& height) {
 }
 
 std::optional<int> ApplyCommonOptions(const CommonOptions& options, const char* program, const char* usage,
-                                      std::ostream& out) {
+                                      std::ostream& out, std::ostream& err) {
   if (options.help) {
     out << usage;
     return 0;
@@ -146,12 +146,17 @@ std::optional<int> ApplyCommonOptions(const CommonOptions& options, const char* 
   }
   if (!options.settingsFile.empty()) Settings::SetFileOverride(options.settingsFile);
   if (!options.assetDir.empty()) SetAssetDirectory(options.assetDir);
+  std::string error;
+  if (!Settings::CheckNamedFile(error) || !CheckNamedAssetDirectory(error)) {
+    err << program << ": " << error << "\n";
+    return 2;
+  }
   return std::nullopt;
 }
 
 std::optional<int> StartUp(const CommonOptions& options, const Program& program, std::unique_ptr<Engine>& engine,
                            std::ostream& out, std::ostream& err) {
-  if (auto status = ApplyCommonOptions(options, program.name, program.usage, out)) return status;
+  if (auto status = ApplyCommonOptions(options, program.name, program.usage, out, err)) return status;
   engine = std::make_unique<Engine>();
   RegisterScenes(*engine);
   if (options.listScenes) {

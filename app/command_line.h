@@ -68,8 +68,10 @@ bool ParsePixelSize(const std::string& text, int& width, int& height);
 
 // Prints the usage or the version when asked and gives the exit status; otherwise points the
 // settings store and the asset lookup where the options say and gives nothing, so the run goes on.
+// A named settings file that is not one, or a named asset folder without the assets, gives one line
+// on `err` and exit status 2.
 std::optional<int> ApplyCommonOptions(const CommonOptions& options, const char* program, const char* usage,
-                                      std::ostream& out);
+                                      std::ostream& out, std::ostream& err);
 
 struct Program {
   const char* name;

@@ -3,6 +3,8 @@
 #include "app/scenes/dance_run_demo.h"
 #include "app/scenes/metronome.h"
 #include "app/scenes/platform_gallery.h"
+#include "app/scenes/rig_gallery.h"
+#include "app/scenes/team_demo.h"
 #include "app/scenes/tween_gallery.h"
 
 namespace procession {
@@ -11,6 +13,8 @@ void RegisterScenes(Engine& engine) {
   RegisterDanceRunDemo(engine);
   RegisterMetronome(engine);
   RegisterPlatformGallery(engine);
+  RegisterRigGallery(engine);
+  RegisterTeamDemo(engine);
   RegisterTweenGallery(engine);
 }
 

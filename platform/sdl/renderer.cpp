@@ -195,6 +195,12 @@ Xform PlacementUnder(const SceneObject& o, const SceneObject& root) {
   return x;
 }
 
+// A world point's pixel through the camera whose view fills the canvas area, and its depth.
+std::pair<Vec2, float> WorldToPixels(const Camera& camera, const CanvasFit& fit, Vec3 world) {
+  const Vec3 v = camera.WorldToViewportPoint(world);
+  return {fit.ToPixels({(v.x - 0.5f) * Canvas::kReferenceSize.x, (v.y - 0.5f) * Canvas::kReferenceSize.y}), v.z};
+}
+
 Color Times(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
 // [0, 1], with anything that is not a number read as 0: authored and animated values reach the
@@ -211,11 +217,19 @@ struct Shape {
   bool ellipse = false;
   Fill fill = Fill::None;
   float amount = 1;
+  bool stadium = false;  // the rectangle with its short sides rounded off (a capsule)
 };
 
 bool Inside(const Shape& s, Vec2 p) {
   if (p.x < s.lo.x || p.x >= s.hi.x || p.y < s.lo.y || p.y >= s.hi.y) return false;
   const float cx = (s.lo.x + s.hi.x) / 2, cy = (s.lo.y + s.hi.y) / 2;
+  if (s.stadium) {
+    // Within half the short side of the segment joining the two cap centres.
+    const float w = s.hi.x - s.lo.x, h = s.hi.y - s.lo.y, r = std::min(w, h) / 2;
+    const float dx = std::max(0.f, std::abs(p.x - cx) - (w / 2 - r)),
+                dy = std::max(0.f, std::abs(p.y - cy) - (h / 2 - r));
+    return dx * dx + dy * dy <= r * r;
+  }
   if (s.ellipse) {
     const float dx = (p.x - cx) / ((s.hi.x - s.lo.x) / 2), dy = (p.y - cy) / ((s.hi.y - s.lo.y) / 2);
     if (dx * dx + dy * dy > 1) return false;
@@ -334,7 +348,7 @@ constexpr int kTableArea = 1024;
 
 // One thing to draw, recorded by the walk over the scene and drawn band by band.
 struct DrawCommand {
-  enum class Kind : uint8_t { Shape, Mask, Blit };
+  enum class Kind : uint8_t { Shape, Mask, Blit, Glow };
   Kind kind = Kind::Shape;
   PixelRect box;  // the pixels it may change, within its clip
   Affine2 inv;    // pixels to local units (Shape, Mask)
@@ -389,6 +403,33 @@ RowInterval ConvexRow(const Shape& s, const Affine2& inv, double ys) {
     } else if (a > 0 || c > 0) {
       row.l = HUGE_VAL, row.r = -HUGE_VAL;
     }
+  }
+  if (s.stadium && !row.Empty()) {
+    // The band between the caps' centres and the two caps: the hull of their intervals.
+    const double w = static_cast<double>(s.hi.x) - s.lo.x, h = static_cast<double>(s.hi.y) - s.lo.y;
+    const double r = std::min(w, h) / 2, ax = w / 2 - r, ay = h / 2 - r;
+    RowInterval hull{HUGE_VAL, -HUGE_VAL};
+    auto take = [&](const RowInterval& part) {
+      if (part.Empty()) return;
+      hull.l = std::min(hull.l, part.l);
+      hull.r = std::max(hull.r, part.r);
+    };
+    RowInterval band = row;  // the rectangle keeps the short side; the long one ends at the caps
+    if (ax > 0) {
+      band.Keep(px0 - (cx - ax), pxd);
+      band.Keep((cx + ax) - px0, -pxd);
+      take(band);
+    } else if (ay > 0) {
+      band.Keep(py0 - (cy - ay), pyd);
+      band.Keep((cy + ay) - py0, -pyd);
+      take(band);
+    }
+    for (const double side : {-1.0, 1.0}) {  // the caps, centred ax (or ay) either side
+      const double ux = (px0 - (cx + side * ax)) / r, vx = pxd / r, uy = (py0 - (cy + side * ay)) / r, vy = pyd / r;
+      const double a = vx * vx + vy * vy, b = ux * vx + uy * vy, c = ux * ux + uy * uy - 1, d = b * b - a * c;
+      if (a > 0 && d >= 0) take({std::max(row.l, (-b - std::sqrt(d)) / a), std::min(row.r, (-b + std::sqrt(d)) / a)});
+    }
+    row = hull;
   }
   if (s.fill == Fill::Radial && s.amount <= 0.5f && !row.Empty()) {
     // Clockwise from +y up to the angle A: x >= 0 and sin A y - cos A x > 0 about the centre.
@@ -514,6 +555,25 @@ void BlitMaskRows(PixelBuffer& dst, const DrawCommand& c, int y0, int y1) {
   }
 }
 
+// A light's glow, added over what is there: strongest at its centre, gone at its radius.
+void GlowRows(PixelBuffer& dst, const DrawCommand& c, int y0, int y1) {
+  const Vec2 centre = c.topLeft;
+  const float inv = 1 / c.unit;
+  for (int y = std::max(y0, c.box.y0); y < std::min(y1, c.box.y1); ++y) {
+    uint8_t* row = dst.Data() + static_cast<size_t>(y) * dst.Width() * 4;
+    const float dy = (y + 0.5f - centre.y) * inv;
+    for (int x = c.box.x0; x < c.box.x1; ++x) {
+      const float dx = (x + 0.5f - centre.x) * inv;
+      const float d2 = dx * dx + dy * dy;
+      if (d2 >= 1) continue;
+      const float fall = 1 - std::sqrt(d2);
+      const float a = c.alpha * fall * fall;
+      uint8_t* p = row + x * 4;
+      for (int i = 0; i < 3; ++i) p[i] = static_cast<uint8_t>(std::min(255.f, p[i] + c.rgb[i] * a));
+    }
+  }
+}
+
 // What a frame draws, in order. The walk over the scene records it on the calling thread (fonts
 // and the text cache are used only there); bands of rows are then drawn from it independently, so
 // any split into bands gives the same bytes. Masks are the renderer's cached text, kept until the
@@ -575,6 +635,22 @@ class DrawList {
     commands_.push_back(c);
   }
 
+  // A glow of `rgb` at `strength` around `centre` (pixels), out to `radius` pixels.
+  void Glow(const PixelRect& clip, Vec2 centre, float radius, float strength, const float rgb[3]) {
+    DrawCommand c;
+    c.kind = DrawCommand::Kind::Glow;
+    c.box = {std::max(clip.x0, static_cast<int>(std::floor(centre.x - radius))),
+             std::max(clip.y0, static_cast<int>(std::floor(centre.y - radius))),
+             std::min(clip.x1, static_cast<int>(std::ceil(centre.x + radius))),
+             std::min(clip.y1, static_cast<int>(std::ceil(centre.y + radius)))};
+    if (c.box.x0 >= c.box.x1 || c.box.y0 >= c.box.y1) return;
+    c.topLeft = centre;
+    c.unit = radius;
+    c.alpha = strength;
+    std::copy(rgb, rgb + 3, c.rgb);
+    commands_.push_back(c);
+  }
+
   // Draws every command's part in the rows [y0, y1) of `dst`, which has this list's size.
   void DrawRows(PixelBuffer& dst, int y0, int y1) const {
     for (const DrawCommand& c : commands_) {
@@ -585,6 +661,7 @@ class DrawList {
           break;
         case DrawCommand::Kind::Mask: DrawMaskRows(dst, c, y0, y1); break;
         case DrawCommand::Kind::Blit: BlitMaskRows(dst, c, y0, y1); break;
+        case DrawCommand::Kind::Glow: GlowRows(dst, c, y0, y1); break;
       }
     }
   }
@@ -1046,6 +1123,7 @@ struct Renderer::Impl {
     const Camera* camera = nullptr;
     std::vector<const RendererBase*> renderers;
     std::vector<const ParticleSystem*> particles;
+    std::vector<const Light*> lights;
     float vignette = 0, fringe = 0;
   };
 
@@ -1061,6 +1139,8 @@ struct Renderer::Impl {
         scene.renderers.push_back(renderer);
       } else if (auto* system = dynamic_cast<const ParticleSystem*>(c.get())) {
         if (!inCanvas) scene.particles.push_back(system);
+      } else if (auto* light = dynamic_cast<const Light*>(c.get())) {
+        if (!inCanvas) scene.lights.push_back(light);
       } else if (auto* volume = dynamic_cast<const PostProcessVolume*>(c.get())) {
         if (volume->isGlobal) {
           const float w = Unit(volume->Weight());
@@ -1094,6 +1174,10 @@ struct Renderer::Impl {
       Vec2 half{0.5f, 0.5f};
       bool ellipse = false;
       const MaterialPropertyBlock& block = r->PropertyBlock();
+      if (auto* capsule = dynamic_cast<const CapsuleRenderer*>(r)) {
+        DrawCapsule(dst, clip, map, *capsule);
+        continue;
+      }
       if (auto* sprite = dynamic_cast<const SpriteRenderer*>(r)) {
         color = sprite->Color();
         if (block.HasColor(kColorProperty)) color = Times(color, block.GetColor(kColorProperty));
@@ -1120,16 +1204,51 @@ struct Renderer::Impl {
     }
   }
 
+  // A capsule from the origin along +y, over its outline.
+  void DrawCapsule(DrawList& dst, const PixelRect& clip, const Affine2& map, const CapsuleRenderer& capsule) {
+    const float r = capsule.radius, length = std::max(0.f, capsule.length);
+    if (!(r > 0)) return;
+    Color color = capsule.color;
+    if (const MaterialPropertyBlock& block = capsule.PropertyBlock(); block.HasColor(kColorProperty))
+      color = Times(color, block.GetColor(kColorProperty));
+    const Vec2 lo{-r, -r}, hi{r, length + r};
+    if (capsule.outlineWidth > 0) {
+      const float w = capsule.outlineWidth;
+      Color oc = capsule.outlineColor;
+      oc.a *= Unit(color.a);
+      Shape outline{lo - Vec2{w, w}, hi + Vec2{w, w}};
+      outline.stadium = true;
+      FillShape(dst, clip, map, outline, oc);
+    }
+    Shape body{lo, hi};
+    body.stadium = true;
+    FillShape(dst, clip, map, body, color);
+  }
+
+  // Lights as a soft glow added over the world: strongest at the light, fading out at its range.
+  void DrawLights(DrawList& dst, const PixelRect& clip, const Camera& camera, const std::vector<const Light*>& lights) {
+    const CanvasFit fit = FitCanvas(Canvas::kReferenceSize, dst.Width(), dst.Height());
+    const Vec3 right = camera.Owner().Rotation().Rotate({1, 0, 0});
+    auto toPixels = [&](Vec3 world) { return WorldToPixels(camera, fit, world); };
+    for (const Light* light : lights) {
+      const float strength = Unit(light->Intensity() * light->color.a) * 0.85f;
+      if (strength <= 0 || !(light->range > 0)) continue;
+      const Vec3 at = light->Owner().Position();
+      const auto [centre, depth] = toPixels(at);
+      if (depth < camera.nearClip || depth > camera.farClip) continue;
+      const float radius = (toPixels(at + right * light->range).first - centre).Length();
+      if (!(radius >= 1) || !std::isfinite(radius)) continue;
+      const float rgb[3] = {Unit(light->color.r) * 255, Unit(light->color.g) * 255, Unit(light->color.b) * 255};
+      dst.Glow(clip, centre, radius, strength, rgb);
+    }
+  }
+
   // World particles face the camera: a disc of the particle's size at its projected centre.
   void DrawWorldParticles(DrawList& dst, const PixelRect& clip, const Camera& camera,
                           const std::vector<const ParticleSystem*>& systems) {
     const CanvasFit fit = FitCanvas(Canvas::kReferenceSize, dst.Width(), dst.Height());
     const Vec3 right = camera.Owner().Rotation().Rotate({1, 0, 0});
-    auto toPixels = [&](Vec3 world) {
-      const Vec3 v = camera.WorldToViewportPoint(world);
-      return std::make_pair(
-          fit.ToPixels({(v.x - 0.5f) * Canvas::kReferenceSize.x, (v.y - 0.5f) * Canvas::kReferenceSize.y}), v.z);
-    };
+    auto toPixels = [&](Vec3 world) { return WorldToPixels(camera, fit, world); };
     for (const ParticleSystem* system : systems) {
       const SceneObject& o = system->Owner();
       for (const ParticleSystem::Particle& p : system->Particles()) {
@@ -1175,6 +1294,7 @@ struct Renderer::Impl {
       if (root->ActiveSelf()) Collect(*root, false, scene);
     if (scene.camera) {
       DrawWorld(list, area, *scene.camera, scene.renderers);
+      DrawLights(list, area, *scene.camera, scene.lights);
       DrawWorldParticles(list, area, *scene.camera, scene.particles);
     }
 
