@@ -57,6 +57,15 @@ class RendererTest : public ::testing::Test {
     image.SetColor(color);
     return image;
   }
+  // Orthographic, 10 units back, looking along +z: 100 pixels a world unit at 1080 x 1920.
+  SceneObject& WorldCamera() {
+    SceneObject& camera = engine.CreateObject("Camera");
+    camera.SetLocalPosition({0, 0, -10});
+    auto& cam = camera.AddComponent<Camera>();
+    cam.orthographic = true;
+    cam.orthographicSize = 9.6f;
+    return camera;
+  }
   const PixelBuffer& Draw(int width = 1080, int height = 1920) {
     frame.Resize(width, height);
     renderer.Draw(engine, frame);
@@ -209,11 +218,7 @@ TEST_F(RendererTest, ChildrenDrawOverTheirParentAndLaterSiblingsOverEarlierOnes)
 }
 
 TEST_F(RendererTest, CanvasesDrawBySortingOrderThenSceneOrderOverTheWorld) {
-  SceneObject& camera = engine.CreateObject("Camera");
-  camera.SetLocalPosition({0, 0, -10});
-  auto& cam = camera.AddComponent<Camera>();
-  cam.orthographic = true;
-  cam.orthographicSize = 9.6f;
+  WorldCamera();
   SceneObject& sprite = engine.CreateObject("Sprite");
   sprite.AddComponent<SpriteRenderer>().size = {20, 40};  // covers the whole view
   Image(Canvas(2), {-200, 0}, {100, 100}, {0, 1, 0, 1});  // first in scene, drawn last
@@ -276,11 +281,7 @@ TEST_F(RendererTest, SlidersShowTheirValueThroughTheirFillRectangle) {
 }
 
 TEST_F(RendererTest, SpritesAndMeshesAreDrawnThroughTheFirstActiveCamera) {
-  SceneObject& camera = engine.CreateObject("Camera");
-  camera.SetLocalPosition({0, 0, -10});
-  auto& cam = camera.AddComponent<Camera>();
-  cam.orthographic = true;
-  cam.orthographicSize = 9.6f;  // 100 pixels a world unit at 1080 x 1920
+  SceneObject& camera = WorldCamera();
 
   SceneObject& plain = engine.CreateObject("Plain");
   plain.SetLocalPosition({-3, 0, 0});
@@ -323,11 +324,7 @@ TEST_F(RendererTest, ParticlesAreDiscsThatFadeInTheCanvasAndInTheWorld) {
   sparks.startColorMin = sparks.startColorMax = {1, 0, 0, 1};
   sparks.Emit(1);
 
-  SceneObject& camera = engine.CreateObject("Camera");
-  camera.SetLocalPosition({0, 0, -10});
-  auto& cam = camera.AddComponent<Camera>();
-  cam.orthographic = true;
-  cam.orthographicSize = 9.6f;  // 100 pixels a world unit at 1080 x 1920
+  WorldCamera();
   auto& world = engine.CreateObject("World sparks").AddComponent<ParticleSystem>();
   world.Owner().SetLocalPosition({2, 0, 0});
   world.startSpeed = {0, 0};
@@ -351,11 +348,7 @@ TEST_F(RendererTest, ParticlesAreDiscsThatFadeInTheCanvasAndInTheWorld) {
 }
 
 TEST_F(RendererTest, CapsulesAreRoundedLimbsOverTheirOutline) {
-  SceneObject& camera = engine.CreateObject("Camera");
-  camera.SetLocalPosition({0, 0, -10});
-  auto& cam = camera.AddComponent<Camera>();
-  cam.orthographic = true;
-  cam.orthographicSize = 9.6f;  // 100 pixels a world unit at 1080 x 1920
+  WorldCamera();
   SceneObject& limb = engine.CreateObject("Limb");
   limb.SetLocalPosition({0, -1, 0});
   auto& capsule = limb.AddComponent<CapsuleRenderer>();
@@ -382,11 +375,7 @@ TEST_F(RendererTest, CapsulesAreRoundedLimbsOverTheirOutline) {
 }
 
 TEST_F(RendererTest, LightsGlowSoftlyOutToTheirRangeByTheirIntensity) {
-  SceneObject& camera = engine.CreateObject("Camera");
-  camera.SetLocalPosition({0, 0, -10});
-  auto& cam = camera.AddComponent<Camera>();
-  cam.orthographic = true;
-  cam.orthographicSize = 9.6f;
+  WorldCamera();
   auto& light = engine.CreateObject("Lamp").AddComponent<Light>();
   light.color = {1, 1, 1, 1};
   light.range = 2;  // 200 pixels
@@ -636,11 +625,7 @@ TEST_F(RendererTest, BandsOnSeveralThreadsDrawTheOneThreadPicture) {
   particles.startSize = {20, 60};
   particles.Emit(40);
   engine.Run(0.3);
-  SceneObject& camera = engine.CreateObject("Camera");
-  camera.SetLocalPosition({0, 0, -10});
-  auto& cam = camera.AddComponent<Camera>();
-  cam.orthographic = true;
-  cam.orthographicSize = 9.6f;
+  WorldCamera();
   SceneObject& limb = engine.CreateObject("Limb");
   limb.SetLocalEulerAngles({0, 0, 35});
   auto& capsule = limb.AddComponent<CapsuleRenderer>();
