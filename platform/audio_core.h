@@ -109,6 +109,10 @@ class AudioCore {
   void SetConsumerAttached(bool attached);
   bool ConsumerAttached() const { return consumerAttached_; }
 
+  // While paused the mix is silence and no voice moves on, so every sound resumes where it was.
+  void SetPaused(bool paused) { paused_.store(paused, std::memory_order_relaxed); }
+  bool Paused() const { return paused_.load(std::memory_order_relaxed); }
+
   // ---- mixing side ----
   // Writes `frames` interleaved stereo frames to `out`.
   void Mix(float* out, int frames);
@@ -166,6 +170,7 @@ class AudioCore {
   SpscRing<AudioCommand, kQueueCapacity> queue_;
   std::array<std::atomic<float>, AudioMixer::kGroupCount> groupGains_;
   std::atomic<int64_t> framesProduced_{0};
+  std::atomic<bool> paused_{false};
   std::atomic<size_t> commandsTaken_{0};  // published after each buffer
 
   // Game thread only.
