@@ -3,6 +3,7 @@
 #include "app/scenes/dance_run_demo.h"
 #include "app/scenes/metronome.h"
 #include "app/scenes/platform_gallery.h"
+#include "app/scenes/screens_demo.h"
 #include "app/scenes/tween_gallery.h"
 
 namespace procession {
@@ -11,6 +12,7 @@ void RegisterScenes(Engine& engine) {
   RegisterDanceRunDemo(engine);
   RegisterMetronome(engine);
   RegisterPlatformGallery(engine);
+  RegisterScreensDemo(engine);
   RegisterTweenGallery(engine);
 }
 
