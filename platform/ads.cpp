@@ -4,6 +4,7 @@
 
 #include "platform/engine.h"
 #include "platform/secret.h"
+#include "platform/service_slot.h"
 
 namespace procession {
 
@@ -75,25 +76,14 @@ class OfflineAdsMediation final : public AdsMediation {
   }
 };
 
-std::shared_ptr<AdsMediation>& Installed() {
-  static std::shared_ptr<AdsMediation> ads;
-  return ads;
-}
-
 }  // namespace
 
 std::shared_ptr<AdsMediation> MakeOfflineAdsMediation() { return std::make_shared<OfflineAdsMediation>(); }
 
-AdsMediation& CurrentAdsMediation() {
-  auto& ads = Installed();
-  if (!ads) ads = MakeOfflineAdsMediation();
-  return *ads;
-}
+AdsMediation& CurrentAdsMediation() { return detail::ServiceSlot<AdsMediation, &MakeOfflineAdsMediation>::Current(); }
 
 std::shared_ptr<AdsMediation> SetAdsMediation(std::shared_ptr<AdsMediation> ads) {
-  auto previous = std::move(Installed());
-  Installed() = std::move(ads);
-  return previous;
+  return detail::ServiceSlot<AdsMediation, &MakeOfflineAdsMediation>::Set(std::move(ads));
 }
 
 void RecordingAdsMediation::Init(const std::string& appKey, const std::vector<std::string>& adUnits) {

@@ -10,6 +10,7 @@
 
 #include "platform/engine.h"
 #include "platform/secret.h"
+#include "platform/service_slot.h"
 #include "platform/settings.h"
 
 namespace procession {
@@ -52,11 +53,6 @@ class OfflineAnalytics final : public Analytics {
   bool logEnabled_ = true;
 };
 
-std::shared_ptr<Analytics>& Installed() {
-  static std::shared_ptr<Analytics> analytics;
-  return analytics;
-}
-
 }  // namespace
 
 std::filesystem::path EventFilePath() {
@@ -88,16 +84,10 @@ void AppendUsageEvent(std::string_view sdk, std::string_view name,
 
 std::shared_ptr<Analytics> MakeOfflineAnalytics() { return std::make_shared<OfflineAnalytics>(); }
 
-Analytics& CurrentAnalytics() {
-  auto& a = Installed();
-  if (!a) a = MakeOfflineAnalytics();
-  return *a;
-}
+Analytics& CurrentAnalytics() { return detail::ServiceSlot<Analytics, &MakeOfflineAnalytics>::Current(); }
 
 std::shared_ptr<Analytics> SetAnalytics(std::shared_ptr<Analytics> analytics) {
-  auto previous = std::move(Installed());
-  Installed() = std::move(analytics);
-  return previous;
+  return detail::ServiceSlot<Analytics, &MakeOfflineAnalytics>::Set(std::move(analytics));
 }
 
 void RecordingAnalytics::Start(const std::string& appKey, const std::string& channelId) {

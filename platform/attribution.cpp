@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/secret.h"
+#include "platform/service_slot.h"
 
 #ifndef PROCESSION_ATTRIBUTION_APP_TOKEN
 #error "the build sets PROCESSION_ATTRIBUTION_APP_TOKEN (a CMake cache variable of the same name)"
@@ -54,25 +55,14 @@ class OfflineAttribution final : public Attribution {
   int agents_ = 0;
 };
 
-std::shared_ptr<Attribution>& Installed() {
-  static std::shared_ptr<Attribution> attribution;
-  return attribution;
-}
-
 }  // namespace
 
 std::shared_ptr<Attribution> MakeOfflineAttribution() { return std::make_shared<OfflineAttribution>(); }
 
-Attribution& CurrentAttribution() {
-  auto& a = Installed();
-  if (!a) a = MakeOfflineAttribution();
-  return *a;
-}
+Attribution& CurrentAttribution() { return detail::ServiceSlot<Attribution, &MakeOfflineAttribution>::Current(); }
 
 std::shared_ptr<Attribution> SetAttribution(std::shared_ptr<Attribution> attribution) {
-  auto previous = std::move(Installed());
-  Installed() = std::move(attribution);
-  return previous;
+  return detail::ServiceSlot<Attribution, &MakeOfflineAttribution>::Set(std::move(attribution));
 }
 
 void RecordingAttribution::Start(const AttributionConfig& config) {

@@ -1,6 +1,7 @@
 #include "platform/social.h"
 
 #include "platform/analytics.h"
+#include "platform/service_slot.h"
 
 namespace procession {
 
@@ -20,25 +21,14 @@ class OfflineSocial final : public Social {
   bool initialized_ = false;
 };
 
-std::shared_ptr<Social>& Installed() {
-  static std::shared_ptr<Social> social;
-  return social;
-}
-
 }  // namespace
 
 std::shared_ptr<Social> MakeOfflineSocial() { return std::make_shared<OfflineSocial>(); }
 
-Social& CurrentSocial() {
-  auto& s = Installed();
-  if (!s) s = MakeOfflineSocial();
-  return *s;
-}
+Social& CurrentSocial() { return detail::ServiceSlot<Social, &MakeOfflineSocial>::Current(); }
 
 std::shared_ptr<Social> SetSocial(std::shared_ptr<Social> social) {
-  auto previous = std::move(Installed());
-  Installed() = std::move(social);
-  return previous;
+  return detail::ServiceSlot<Social, &MakeOfflineSocial>::Set(std::move(social));
 }
 
 void RecordingSocial::Init(std::function<void()> onComplete) {

@@ -22,6 +22,8 @@
 #include "screens/ui_level_item_area.h"
 #include "screens/ui_pop_tip.h"
 #include "screens/ui_pop_tip_item.h"
+#include "services/ads_config.h"
+#include "services/i_ads_manager.h"
 #include "sound/audio_center.h"
 #include "tween/tween_alpha.h"
 #include "tween/tween_position.h"
@@ -197,6 +199,11 @@ void Build(Engine& e) {
   RegisterTemplates(e);
   e.CreateObject("Demo Progress").AddComponent<DemoProgress>();
   e.CreateObject("Game Manager").AddComponent<GameManager>();
+  // The vendor services start on their offline backends, as on any desktop build.
+  std::string error;
+  std::shared_ptr<AdsConfig> adsConfig = AdsConfig::LoadAsset(error);
+  if (!adsConfig) Log::Error(error);
+  e.CreateObject("Services").AddComponent<IAdsManager>().adsConfig = adsConfig;
 
   SceneObject& backdrop = e.CreateObject("Backdrop");
   SpriteRenderer& sky = backdrop.AddComponent<SpriteRenderer>();
