@@ -36,7 +36,7 @@ constexpr const char* kPopTipTemplate = "Screens Demo Pop Tip";
 constexpr const char* kAddPointTemplate = "Screens Demo Add Point";
 constexpr Color kInk{0.93f, 0.92f, 0.88f, 1};
 constexpr Color kGold{1.0f, 0.78f, 0.3f, 1};
-constexpr Color kPanel{0.16f, 0.2f, 0.34f, 0.9f};
+constexpr Color kPanel{0.16f, 0.2f, 0.34f, 1};
 
 // Progress held in memory while the scene lives, so the demo shows two unlocked entries on every
 // machine and never writes the player's settings.
@@ -133,10 +133,12 @@ std::shared_ptr<AudioData> Sound(const char* name) {
 // A button's hover brightens its panel; its press darkens it until the pointer lifts.
 void Feedback(UIButton& button, UIImage& panel) {
   const Color base = panel.Color();
+  const Color hover{base.r * 1.35f, base.g * 1.35f, base.b * 1.35f, base.a};
+  const Color pressed{base.r * 0.7f, base.g * 0.7f, base.b * 0.7f, base.a};
   Ref<UIImage> image(&panel);
-  button.PointerEnter.AddListener(image, [base](UIImage& i) { i.SetColor(base * 1.35f); });
+  button.PointerEnter.AddListener(image, [hover](UIImage& i) { i.SetColor(hover); });
   button.PointerExit.AddListener(image, [base](UIImage& i) { i.SetColor(base); });
-  button.PointerDown.AddListener(image, [base](UIImage& i) { i.SetColor(base * 0.7f); });
+  button.PointerDown.AddListener(image, [pressed](UIImage& i) { i.SetColor(pressed); });
   button.PointerUp.AddListener(image, [base](UIImage& i) { i.SetColor(base); });
 }
 
