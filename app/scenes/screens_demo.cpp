@@ -151,7 +151,7 @@ void RegisterTemplates(Engine& e) {
       Fill(root, {0.22f, 0.2f, 0.3f, 0.9f});
       UIPopTipItem& item = root.AddComponent<UIPopTipItem>();
       item.text = &Label(engine, root, "Text", {0, 0}, {540, 60}, "", 38, kInk);
-      item.audioIn = Sound("Pop 01");
+      item.audioIn = Sound("Pop");
       root.AddComponent<TweenAlpha>().ignoreTimeScale = false;
       TweenScale& scale = root.AddComponent<TweenScale>();
       scale.ignoreTimeScale = false;
@@ -167,7 +167,7 @@ void RegisterTemplates(Engine& e) {
       UIHudItem& item = root.AddComponent<UIHudItem>();
       item.text = &Label(engine, root, "Text", {0, 0}, {220, 80}, "", 52, kGold);
       item.text->bold = true;
-      item.audio = Sound("Tick 01");
+      item.audio = Sound("Tick");
       item.stepInfos = {{0.f, 0.4f, {0, 0}, Ease::OutBack, 0.25f},
                         {1.f, 1.f, {0, 60}, Ease::Linear, 0.45f},
                         {0.f, 0.8f, {0, 150}, Ease::Linear, 0.f}};
@@ -238,7 +238,7 @@ void Build(Engine& e) {
   SceneObject& page = Element(e, &canvas, "Level Page", {0, 420}, {900, 620});
   UILevelItemArea& area = page.AddComponent<UILevelItemArea>();
   area.danceDataCategory = DemoLevels();
-  std::shared_ptr<AudioData> click = Sound("Click 01");
+  std::shared_ptr<AudioData> click = Sound("Click");
   Ref<UIPopTip> tips;  // set below; the entries announce the level they start
   std::vector<Ref<SceneObject>> order;
   for (int i = 0; i < 4; ++i) {

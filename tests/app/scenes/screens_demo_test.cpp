@@ -9,6 +9,9 @@
 #include "platform/pointer.h"
 #include "platform/settings.h"
 #include "platform/ui.h"
+#include "screens/ui_button.h"
+#include "screens/ui_hud_area.h"
+#include "screens/ui_hud_item.h"
 #include "screens/ui_level_item.h"
 #include "screens/ui_level_item_area.h"
 #include "screens/ui_pop_tip.h"
@@ -76,6 +79,17 @@ TEST_F(ScreensDemoTest, TheLevelPageShowsFourEntriesWithTheFirstTwoUnlocked) {
   for (const auto& item : items) shown += item->textTime->Text() + (item->IsLocked() ? " L " : " - ");
   EXPECT_EQ(shown, "00:16 - 02:05 - 00:59 L 03:32 L ");
   EXPECT_FALSE(store.HasInt("level")) << "the demo's progress stays in memory";
+}
+
+TEST_F(ScreensDemoTest, ButtonsTipsAndNumbersHaveTheirSounds) {
+  EXPECT_TRUE(Find("Button").GetComponent<UIButton>()->audioClick);
+  EXPECT_TRUE(Find("Entry 1").GetComponent<UIButton>()->audioClick);
+  const SceneObject* tip = Find("Pop Tips").GetComponent<UIPopTip>()->popTipItemPrefab.Get();
+  ASSERT_TRUE(tip);
+  EXPECT_TRUE(tip->GetComponent<UIPopTipItem>()->audioIn);
+  const SceneObject* number = Find("Hud").GetComponent<UIHudArea>()->prefabInfos.at(0).prefab.Get();
+  ASSERT_TRUE(number);
+  EXPECT_TRUE(number->GetComponent<UIHudItem>()->audio);
 }
 
 TEST_F(ScreensDemoTest, MouseDoubleClickCountsAndPressesOnEntriesAnnounceOnlyUnlockedLevels) {
