@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/audio.h"
-#include "platform/audio_core.h"
+#include "platform/internal/audio_core.h"
 
 namespace procession {
 namespace {

@@ -1,5 +1,5 @@
 include(CMakePackageConfigHelpers)
-install(TARGETS procession_platform procession_game EXPORT procession-targets
+install(TARGETS procession_platform procession_platform_sdl procession_game EXPORT procession-targets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/procession)

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/engine.h"
+#include "platform/internal/service_slot.h"
 #include "platform/secret.h"
-#include "platform/service_slot.h"
 
 namespace procession {
 

@@ -9,8 +9,8 @@
 #include <random>
 
 #include "platform/engine.h"
+#include "platform/internal/service_slot.h"
 #include "platform/secret.h"
-#include "platform/service_slot.h"
 #include "platform/settings.h"
 
 namespace procession {

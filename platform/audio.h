@@ -223,20 +223,30 @@ class AudioSystem {
   const AudioSettings& Settings() const { return settings_; }
   AudioMixer Mixer() const { return AudioMixer(core_); }
 
-  // Opens the SDL audio device; when there is none, falls back to the null output on `engine`
-  // and says so once in the log. Returns what was opened.
+  // Opens the sound device of the installed backend (InstallSdlBackends on the desktop); when there
+  // is none, or it makes no sound, falls back to the null output on `engine` and says so once in
+  // the log. Returns what was opened.
   AudioOutputKind OpenOutput(Engine& engine);
-  // Opens the SDL device only; false (with a log line) when it cannot be opened.
+  // Opens the backend's device only; false (with a log line) when it cannot be opened.
   bool OpenDevice();
   // The null output: at the end of every step of `engine`, mixes the frames that the step's real
   // time covers. With `wavPath`, every mixed frame is also written to that WAV file (16-bit stereo
   // PCM), finished when the output closes. False (with a log line) when the file cannot be created.
   bool OpenNullOutput(Engine& engine, const std::string& wavPath = {});
+  // The same, with the one line in `error` instead of the log.
+  bool OpenNullOutput(Engine& engine, const std::string& wavPath, std::string& error);
+  // Completes the null output's recording and puts the file in place; the output keeps mixing.
+  // False, with one line in `error` giving the system's reason, when any write failed; no file is
+  // then left behind.
+  bool FinishRecording(std::string& error);
+  // Drops the null output's recording; no file is left behind.
+  void AbandonRecording();
   void CloseOutput();
   AudioOutputKind OutputKind() const { return outputKind_; }
 
   // The playback clock: frames the listener has heard so far, i.e. frames produced minus the frames
-  // still buffered in the device. Never negative.
+  // still buffered in the device. Never negative. On the null output, read during a step, it is
+  // the time the step ends on.
   int64_t FramesProduced() const;
   int64_t PlaybackFrames() const;
   double PlaybackSeconds() const;

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "platform/audio.h"
-#include "platform/audio_core.h"
+#include "platform/internal/audio_core.h"
 
 namespace procession {
 

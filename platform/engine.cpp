@@ -1,11 +1,17 @@
+// Contents: Time; the engine's life and the current engine; objects, activity and build scopes;
+// the routine hooks; the frame step; templates and scenes. Destruction is in engine_destroy.cpp,
+// live copies in engine_clone.cpp.
 #include "platform/engine.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <unordered_set>
+
+#include "platform/internal/engine_internal.h"
 
 namespace procession {
+
+using detail::CallbackScope;
 
 namespace {
 Engine* currentEngine = nullptr;
@@ -13,107 +19,7 @@ std::vector<Engine*>& LiveEngines() {
   static std::vector<Engine*> live;
   return live;
 }
-
-std::string Describe(const Component& c) {
-  const SceneObject* o = c.GetSceneObject();
-  return o ? "'" + o->Name() + "'" : std::string("a destroyed object");
-}
 }  // namespace
-
-// ---------------------------------------------------------------------------------------------
-// Live-copy bookkeeping
-
-namespace detail {
-class CloneContext {
- public:
-  std::unordered_map<const Object*, Object*> copies;
-  std::unordered_map<void*, void (*)(void*, CloneContext&)> refs;
-  void FixAll() {
-    // Fix in a stable order is not needed: each reference is fixed independently.
-    for (auto& [ref, fix] : refs) fix(ref, *this);
-    refs.clear();
-  }
-};
-void CloneRecord(void* ref, void (*fix)(void*, CloneContext&)) { activeClone->refs[ref] = fix; }
-void CloneForget(void* ref) { activeClone->refs.erase(ref); }
-Object* CloneLookup(CloneContext& ctx, Object* original) {
-  auto it = ctx.copies.find(original);
-  return it == ctx.copies.end() ? nullptr : it->second;
-}
-}  // namespace detail
-
-Object::~Object() { life_->alive = false; }
-
-void InspectorEvent::Invoke() const {
-  // Listeners may rebind this event or destroy targets: run over a snapshot.
-  auto snapshot = listeners_;
-  for (auto& l : snapshot) {
-    if (l.plainCall) {
-      l.plainCall();
-    } else if (Object* o = l.target.Get()) {
-      l.targetedCall(*o);
-    }
-  }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Routine records
-
-struct Engine::RoutineSlot {
-  Routine::Handle handle;
-  Component* owner = nullptr;
-  std::string name;
-  uint32_t gen = 1;
-  bool inUse = false;
-  bool running = false;
-  bool cancelled = false;
-  bool anchored = false;  // `anchor` is the previous due moment on `anchorClock`
-  Clock anchorClock = Clock::Scaled;
-  double anchor = 0;
-};
-
-struct Engine::Wake {
-  double due;
-  uint64_t seq;
-  uint64_t frame;  // frame the wait began in; never resumed in that frame
-  uint32_t slot;   // routine slot, or 0 for a timed call
-  uint32_t gen;
-  int32_t call;  // index into timedCalls_ when slot is 0
-};
-
-struct Engine::TimedCall {
-  std::shared_ptr<detail::Life> life;
-  Component* owner = nullptr;
-  uint32_t gen = 0;
-  std::function<void()> f;
-  bool inUse = false;
-};
-
-namespace {
-// Held while the engine runs game code (life calls, routines, builders): a scene load asked for
-// meanwhile would free objects that code is still using, so it waits for the end of a step.
-struct CallbackScope {
-  explicit CallbackScope(int& depth) : depth_(depth) { ++depth_; }
-  ~CallbackScope() { --depth_; }
-  CallbackScope(const CallbackScope&) = delete;
-  CallbackScope& operator=(const CallbackScope&) = delete;
-  int& depth_;
-};
-
-struct WakeLater {
-  template <class W>
-  bool operator()(const W& a, const W& b) const {
-    return a.due != b.due ? a.due > b.due : a.seq > b.seq;
-  }
-};
-}  // namespace
-
-void Routine::promise_type::unhandled_exception() {
-  Log::Error("A stepped routine ended with an exception; it is stopped.");
-}
-
-void WaitSeconds::await_suspend(Routine::Handle h) const { Engine::Current().ScheduleWait(h, seconds, clock); }
-void NextFrame::await_suspend(Routine::Handle h) const { Engine::Current().ScheduleNextFrame(h); }
 
 // ---------------------------------------------------------------------------------------------
 // Time
@@ -127,222 +33,6 @@ void Time::SetScale(float scale) { Engine::Current().SetTimeScale(scale); }
 uint64_t Time::Frame() { return Engine::Current().FrameCount(); }
 
 // ---------------------------------------------------------------------------------------------
-// Components
-
-Component::Component(const Component& other)
-    : Object(other), std::enable_shared_from_this<Component>(), enabled_(other.enabled_) {}
-
-Component::~Component() = default;
-
-void Component::SetEnabled(bool enabled) {
-  if (enabled_ == enabled) return;
-  enabled_ = enabled;
-  if (!owner_ || destroyed_ || !created_ || !owner_->activeInHierarchy_) return;
-  if (enabled)
-    owner_->engine_->EnableComponent(*this);
-  else
-    owner_->engine_->DisableComponent(*this);
-}
-
-bool Component::IsActiveAndEnabled() const { return owner_ && !destroyed_ && enableCalled_; }
-
-void Component::StartRoutine(std::string name, Routine routine) {
-  if (!routine) return;
-  if (!IsActiveAndEnabled()) {
-    Log::Warning("Routine '" + name + "' could not start: the component on " + Describe(*this) +
-                 " is inactive or disabled.");
-    return;  // the routine's frame is released with `routine`
-  }
-  Engine& e = *owner_->engine_;
-  uint32_t index;
-  if (!e.freeSlots_.empty()) {
-    index = e.freeSlots_.back();
-    e.freeSlots_.pop_back();
-  } else {
-    index = static_cast<uint32_t>(e.slots_.size());
-    e.slots_.emplace_back();
-  }
-  auto& s = e.slots_[index];
-  s.handle = routine.Release();
-  s.handle.promise().slot = index;
-  s.owner = this;
-  s.name = std::move(name);
-  s.inUse = true;
-  s.running = false;
-  s.cancelled = false;
-  s.anchored = true;
-  s.anchorClock = Clock::Scaled;
-  s.anchor = e.scaledNow_;
-  ++routineCount_;
-  e.ResumeSlot(index);
-}
-
-void Component::StartRoutine(const std::string& name) {
-  auto it = routineTable_.find(name);
-  if (it == routineTable_.end()) {
-    Log::Error("No routine named '" + name + "' is defined on the component on " + Describe(*this) + ".");
-    return;
-  }
-  StartRoutine(name, it->second());
-}
-
-void Component::DefineRoutine(std::string name, std::function<Routine()> factory) {
-  routineTable_[std::move(name)] = std::move(factory);
-}
-
-void Component::StopRoutine(const std::string& name) {
-  if (owner_ && routineCount_) owner_->engine_->CancelRoutinesOf(*this, &name);
-}
-
-void Component::StopAllRoutines() {
-  if (owner_ && routineCount_) owner_->engine_->CancelRoutinesOf(*this, nullptr);
-}
-
-int Component::RunningRoutineCount(const std::string& name) const {
-  if (!owner_ || !routineCount_) return 0;
-  if (name.empty()) return routineCount_;
-  int n = 0;
-  for (auto& s : owner_->engine_->slots_)
-    if (s.inUse && !s.cancelled && s.owner == this && s.name == name) ++n;
-  return n;
-}
-
-void Component::CallAfter(float seconds, std::function<void()> f, Clock clock) {
-  if (!owner_ || destroyed_ || !f) return;
-  Engine& e = *owner_->engine_;
-  if (!std::isfinite(seconds)) {
-    Log::Error("A timed call on " + Describe(*this) + " asked for a non-finite delay; it runs at the next step.");
-    seconds = 0;
-  }
-  int32_t index;
-  if (!e.freeCalls_.empty()) {
-    index = e.freeCalls_.back();
-    e.freeCalls_.pop_back();
-  } else {
-    index = static_cast<int32_t>(e.timedCalls_.size());
-    e.timedCalls_.emplace_back();
-  }
-  auto& call = e.timedCalls_[index];
-  call = {LifeToken(), this, timedGen_, std::move(f), true};
-  auto& heap = clock == Clock::Scaled ? e.scaledWakes_ : e.realWakes_;
-  double now = clock == Clock::Scaled ? e.scaledNow_ : e.realNow_;
-  heap.push_back({now + seconds, ++e.wakeSeq_, e.frame_, 0, 0, index});
-  std::push_heap(heap.begin(), heap.end(), WakeLater{});
-}
-
-void Component::CancelTimedCalls() { ++timedGen_; }
-
-// ---------------------------------------------------------------------------------------------
-// Scene objects
-
-SceneObject::SceneObject(Engine& engine, std::string name) : engine_(&engine), name_(std::move(name)) {}
-
-SceneObject::~SceneObject() = default;
-
-SceneObject& SceneObject::Root() {
-  SceneObject* o = this;
-  while (o->parent_ && !o->parent_->isTemplateStore_) o = o->parent_;
-  return *o;
-}
-
-bool SceneObject::IsTemplate() const {
-  const SceneObject* o = this;
-  while (o->parent_) o = o->parent_;
-  return o->isTemplateStore_;
-}
-
-void SceneObject::SetActive(bool active) {
-  if (activeSelf_ == active || dying_) return;
-  activeSelf_ = active;
-  bool parentActive = parent_ ? parent_->activeInHierarchy_ : !isTemplateStore_;
-  engine_->RefreshActivity(*this, parentActive);
-}
-
-SceneObject* SceneObject::FindChild(std::string_view path) const {
-  const SceneObject* o = this;
-  while (!path.empty()) {
-    size_t slash = path.find('/');
-    std::string_view part = path.substr(0, slash);
-    const SceneObject* next = nullptr;
-    for (auto& c : o->children_)
-      if (c->name_ == part) {
-        next = c.get();
-        break;
-      }
-    if (!next) return nullptr;
-    o = next;
-    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
-  }
-  return o == this ? nullptr : const_cast<SceneObject*>(o);
-}
-
-void SceneObject::SetParent(SceneObject* parent, bool keepWorldPlacement) {
-  if (parent == parent_ || dying_) return;
-  for (SceneObject* p = parent; p; p = p->parent_)
-    if (p == this) {
-      Log::Error("'" + name_ + "' cannot become a child of its own descendant '" + parent->name_ + "'.");
-      return;
-    }
-  Vec3 worldPos = Position();
-  Quat worldRot = Rotation();
-  auto& from = parent_ ? parent_->children_ : engine_->roots_;
-  auto it = std::find_if(from.begin(), from.end(), [this](auto& p) { return p.get() == this; });
-  std::unique_ptr<SceneObject> self = std::move(*it);
-  from.erase(it);
-  parent_ = parent;
-  if (parent && surviveLoad_) {
-    Log::Warning("'" + name_ + "' no longer survives scene loads: only top-level objects do.");
-    surviveLoad_ = false;
-  }
-  (parent ? parent->children_ : engine_->roots_).push_back(std::move(self));
-  if (keepWorldPlacement) {
-    SetPosition(worldPos);
-    SetRotation(worldRot);
-  }
-  engine_->RefreshActivity(*this, parent ? parent->activeInHierarchy_ : true);
-}
-
-Vec3 SceneObject::TransformPoint(Vec3 p) const {
-  Vec3 q = localPosition_ + localRotation_.Rotate(localScale_.Scaled(p));
-  return parent_ ? parent_->TransformPoint(q) : q;
-}
-
-Vec3 SceneObject::InverseTransformPoint(Vec3 world) const {
-  Vec3 q = parent_ ? parent_->InverseTransformPoint(world) : world;
-  Vec3 r = localRotation_.Inverse().Rotate(q - localPosition_);
-  auto div = [](float a, float b) { return b == 0 ? 0.0f : a / b; };
-  return {div(r.x, localScale_.x), div(r.y, localScale_.y), div(r.z, localScale_.z)};
-}
-
-Vec3 SceneObject::Position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
-
-void SceneObject::SetPosition(Vec3 world) { localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world; }
-
-Quat SceneObject::Rotation() const { return parent_ ? parent_->Rotation() * localRotation_ : localRotation_; }
-
-void SceneObject::SetRotation(Quat world) { localRotation_ = parent_ ? parent_->Rotation().Inverse() * world : world; }
-
-Vec3 SceneObject::LossyScale() const { return parent_ ? parent_->LossyScale().Scaled(localScale_) : localScale_; }
-
-void SceneObject::SetSurviveSceneLoad(bool survive) {
-  if (survive && parent_) {
-    Log::Warning("'" + name_ + "' cannot survive scene loads: only top-level objects can.");
-    return;
-  }
-  surviveLoad_ = survive;
-}
-
-Component& SceneObject::Attach(std::shared_ptr<Component> c, bool hasUpdate, Component* (*cloneFn)(const Component&)) {
-  c->owner_ = this;
-  c->hasUpdate_ = hasUpdate;
-  c->cloneFn_ = cloneFn;
-  Component& ref = *c;
-  components_.push_back(std::move(c));
-  engine_->OnAttach(ref);
-  return ref;
-}
-
-// ---------------------------------------------------------------------------------------------
 // Engine: objects and activity
 
 Engine::Engine() {
@@ -351,17 +41,16 @@ Engine::Engine() {
   templateStore_ = std::make_unique<SceneObject>(*this, "templates");
   templateStore_->isTemplateStore_ = true;
   templateStore_->activeSelf_ = false;
-  slots_.emplace_back();  // slot 0 means "no routine"
+  // The body's waits and clock reads go to the current engine, so the owning one is current while a
+  // routine runs, even when it is started between steps while another engine is current.
+  routines_.SetHost({this, &currentEngine, &callbackDepth_});
 }
 
 Engine::~Engine() {
-  tearingDown_ = true;
   Engine* saved = currentEngine;
   currentEngine = this;
   while (!roots_.empty()) DestroyNow(*roots_.back());
   while (!templateStore_->children_.empty()) DestroyNow(*templateStore_->children_.back());
-  for (auto& s : slots_)
-    if (s.inUse && s.handle) s.handle.destroy();
   std::erase(LiveEngines(), this);
   if (saved == this) saved = LiveEngines().empty() ? nullptr : LiveEngines().back();
   currentEngine = saved;
@@ -452,7 +141,7 @@ void Engine::RefreshActivity(SceneObject& o, bool parentActive) {
     } else {
       if (o.activeInHierarchy_) break;
       DisableComponent(c);
-      if (c.routineCount_) CancelRoutinesOf(c, nullptr);
+      if (c.routineCount_) routines_.Cancel(c, nullptr);
     }
   }
   for (size_t i = 0; i < o.children_.size(); ++i) RefreshActivity(*o.children_[i], o.activeInHierarchy_);
@@ -487,258 +176,6 @@ SceneObject* Engine::FindObject(std::string_view name) const {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Destruction
-
-void Engine::Destroy(SceneObject& object, float delay) {
-  if (object.isTemplateStore_) return;
-  if (!std::isfinite(delay)) {
-    Log::Error("Destroy of '" + object.Name() +
-               "' asked for a non-finite delay; it is destroyed at the end of the frame.");
-    delay = 0;
-  }
-  object.destroyPending_ = true;
-  pendingDestroy_.push_back({Ref<Object>(&object), scaledNow_ + std::max(0.0f, delay), false});
-}
-
-void Engine::Destroy(Component& component, float delay) {
-  if (!std::isfinite(delay)) {
-    Log::Error("Destroy of a component on " + Describe(component) +
-               " asked for a non-finite delay; it is destroyed at the end of the frame.");
-    delay = 0;
-  }
-  component.destroyPending_ = true;
-  pendingDestroy_.push_back({Ref<Object>(&component), scaledNow_ + std::max(0.0f, delay), true});
-}
-
-void Engine::DestroyNow(SceneObject& root) {
-  if (root.dying_) return;
-  CallbackScope callback(callbackDepth_);
-  std::vector<SceneObject*> tree;
-  std::function<void(SceneObject&)> collect = [&](SceneObject& o) {
-    o.dying_ = true;
-    tree.push_back(&o);
-    for (auto& c : o.children_) collect(*c);
-  };
-  collect(root);
-  // Disabled calls for the whole tree first, then destroyed calls, parents before children. The
-  // calls may add objects or components to the tree; those are freed with it, so further rounds
-  // give them the same calls.
-  for (;;) {
-    for (size_t k = 0; k < tree.size(); ++k)
-      for (size_t i = 0; i < tree[k]->children_.size(); ++i)
-        if (!tree[k]->children_[i]->dying_) collect(*tree[k]->children_[i]);
-    bool pending = false;
-    for (SceneObject* o : tree)
-      for (auto& c : o->components_) pending |= !c->destroyed_;
-    if (!pending) break;
-    for (size_t k = 0; k < tree.size(); ++k)
-      for (size_t i = 0; i < tree[k]->components_.size(); ++i) {
-        Component& c = *tree[k]->components_[i];
-        DisableComponent(c);
-        if (c.routineCount_) CancelRoutinesOf(c, nullptr);
-      }
-    for (size_t k = 0; k < tree.size(); ++k)
-      for (size_t i = 0; i < tree[k]->components_.size(); ++i) {
-        Component& c = *tree[k]->components_[i];
-        if (c.destroyed_) continue;
-        DisableComponent(c);  // added by an earlier destroyed call of this round
-        c.destroyed_ = true;
-        if (c.created_) c.OnDestroy();
-        if (c.routineCount_) CancelRoutinesOf(c, nullptr);
-      }
-  }
-  for (SceneObject* o : tree) {
-    for (auto& c : o->components_) {
-      c->destroyed_ = true;
-      c->enableCalled_ = false;
-      c->MarkDead();
-      c->owner_ = nullptr;
-    }
-    o->MarkDead();
-  }
-  std::erase_if(updateList_, [](Component* c) { return c->destroyed_; });
-  std::erase_if(firstFrameQueue_, [](Component* c) { return c->destroyed_; });
-  std::erase_if(deferredCreation_, [](Component* c) { return c->destroyed_; });
-  for (auto it = loadedTemplates_.begin(); it != loadedTemplates_.end();)
-    it = it->second->IsAlive() ? std::next(it) : loadedTemplates_.erase(it);
-  auto& siblings = root.parent_ ? root.parent_->children_ : roots_;
-  auto it = std::find_if(siblings.begin(), siblings.end(), [&](auto& p) { return p.get() == &root; });
-  if (it != siblings.end()) siblings.erase(it);  // frees the tree; records keep their components
-}
-
-void Engine::DestroyComponentNow(Component& c) {
-  if (c.destroyed_ || !c.owner_) return;
-  CallbackScope callback(callbackDepth_);
-  SceneObject* o = c.owner_;
-  DisableComponent(c);
-  if (c.routineCount_) CancelRoutinesOf(c, nullptr);
-  c.destroyed_ = true;
-  if (c.created_) c.OnDestroy();
-  if (c.routineCount_) CancelRoutinesOf(c, nullptr);
-  c.enableCalled_ = false;
-  c.MarkDead();
-  c.owner_ = nullptr;
-  std::erase(updateList_, &c);
-  std::erase(firstFrameQueue_, &c);
-  std::erase(deferredCreation_, &c);
-  auto it = std::find_if(o->components_.begin(), o->components_.end(), [&](auto& p) { return p.get() == &c; });
-  if (it != o->components_.end()) o->components_.erase(it);
-}
-
-void Engine::FlushDestruction() {
-  // Destroyed calls may destroy more; keep going until nothing due is left.
-  bool progress = true;
-  while (progress) {
-    progress = false;
-    for (size_t i = 0; i < pendingDestroy_.size(); ++i) {
-      if (pendingDestroy_[i].due > scaledNow_) continue;
-      PendingDestroy p = std::move(pendingDestroy_[i]);
-      pendingDestroy_.erase(pendingDestroy_.begin() + static_cast<long>(i));
-      --i;
-      Object* target = p.target.Get();
-      if (!target) continue;
-      progress = true;
-      if (p.isComponent)
-        DestroyComponentNow(*static_cast<Component*>(target));
-      else
-        DestroyNow(*static_cast<SceneObject*>(target));
-    }
-  }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Routines and timed calls
-
-void Engine::ScheduleWait(Routine::Handle h, double seconds, Clock clock) {
-  uint32_t index = h.promise().slot;
-  auto& s = slots_[index];
-  if (!std::isfinite(seconds)) {
-    Log::Error("Routine '" + s.name + "' on " + (s.owner ? Describe(*s.owner) : std::string("?")) +
-               " waited a non-finite time; it resumes at the next step.");
-    ScheduleNextFrame(h);
-    return;
-  }
-  double now = clock == Clock::Scaled ? scaledNow_ : realNow_;
-  double base = (s.anchored && s.anchorClock == clock) ? s.anchor : now;
-  double due = base + seconds;
-  s.anchored = true;
-  s.anchorClock = clock;
-  s.anchor = due;
-  auto& heap = clock == Clock::Scaled ? scaledWakes_ : realWakes_;
-  heap.push_back({due, ++wakeSeq_, frame_, index, s.gen, -1});
-  std::push_heap(heap.begin(), heap.end(), WakeLater{});
-}
-
-void Engine::ScheduleNextFrame(Routine::Handle h) {
-  uint32_t index = h.promise().slot;
-  auto& s = slots_[index];
-  s.anchored = false;  // the timeline starts again from the moment it resumes
-  nextFrameWakes_.push_back({0, ++wakeSeq_, frame_, index, s.gen, -1});
-}
-
-size_t Engine::PendingRoutineCount() const {
-  size_t n = 0;
-  for (auto& s : slots_) n += s.inUse && !s.cancelled;
-  return n;
-}
-
-void Engine::ResumeSlot(uint32_t index) {
-  // The body's waits and clock reads go to the current engine, so this one is current while it
-  // runs, even when a routine is started between steps while another engine is current.
-  Engine* savedEngine = currentEngine;
-  currentEngine = this;
-  CallbackScope callback(callbackDepth_);
-  uint32_t saved = runningSlot_;
-  runningSlot_ = index;
-  slots_[index].running = true;
-  Routine::Handle h = slots_[index].handle;
-  h.resume();
-  runningSlot_ = saved;
-  currentEngine = savedEngine;
-  auto& s = slots_[index];  // the slot table may have grown
-  s.running = false;
-  if (s.cancelled || h.done()) FinishSlot(index);
-}
-
-void Engine::FinishSlot(uint32_t index) {
-  auto& s = slots_[index];
-  if (!s.inUse) return;
-  if (s.handle) s.handle.destroy();
-  s.handle = {};
-  if (s.owner && !s.cancelled) --s.owner->routineCount_;
-  s.owner = nullptr;
-  s.name.clear();
-  s.inUse = false;
-  s.cancelled = false;
-  ++s.gen;
-  freeSlots_.push_back(index);
-}
-
-void Engine::CancelRoutinesOf(Component& c, const std::string* name) {
-  for (uint32_t i = 0; i < slots_.size(); ++i) {
-    auto& s = slots_[i];
-    if (!s.inUse || s.cancelled || s.owner != &c) continue;
-    if (name && s.name != *name) continue;
-    --c.routineCount_;
-    if (s.running) {
-      s.cancelled = true;  // freed when it suspends
-      s.owner = nullptr;
-    } else {
-      s.cancelled = true;
-      s.owner = nullptr;
-      FinishSlot(i);
-    }
-  }
-}
-
-void Engine::RunDue(uint64_t frame) {
-  // One-frame waits begun in an earlier frame.
-  if (!nextFrameWakes_.empty()) {
-    std::vector<Wake> ready;
-    ready.swap(nextFrameWakes_);
-    for (auto& w : ready) {
-      if (w.frame == frame) {
-        nextFrameWakes_.push_back(w);
-        continue;
-      }
-      auto& s = slots_[w.slot];
-      if (!s.inUse || s.gen != w.gen || s.cancelled) continue;
-      ResumeSlot(w.slot);
-    }
-  }
-  // Timed waits and calls whose moment has come, scaled clock first, each in due order.
-  for (int which = 0; which < 2; ++which) {
-    auto& heap = which == 0 ? scaledWakes_ : realWakes_;
-    double now = which == 0 ? scaledNow_ : realNow_;
-    std::vector<Wake> deferred;
-    while (!heap.empty() && heap.front().due <= now) {
-      std::pop_heap(heap.begin(), heap.end(), WakeLater{});
-      Wake w = heap.back();
-      heap.pop_back();
-      if (w.frame == frame) {
-        deferred.push_back(w);  // began this frame: resumes at the next step at the earliest
-        continue;
-      }
-      if (w.slot) {
-        auto& s = slots_[w.slot];
-        if (!s.inUse || s.gen != w.gen || s.cancelled) continue;
-        ResumeSlot(w.slot);
-      } else {
-        auto& call = timedCalls_[static_cast<size_t>(w.call)];
-        bool live = call.inUse && call.life && call.life->alive && call.owner && call.gen == call.owner->timedGen_;
-        std::function<void()> f = std::move(call.f);
-        call = TimedCall{};
-        freeCalls_.push_back(w.call);
-        if (live && f) f();
-      }
-    }
-    for (auto& w : deferred) {
-      heap.push_back(w);
-      std::push_heap(heap.begin(), heap.end(), WakeLater{});
-    }
-  }
-}
-
 // ---------------------------------------------------------------------------------------------
 // The frame step
 
@@ -769,6 +206,7 @@ bool Engine::Step(double realSeconds) {
   scaledDelta_ = static_cast<float>(realSeconds * timeScale_);
   realNow_ += realSeconds;
   scaledNow_ += realSeconds * timeScale_;
+  routines_.SetNow(scaledNow_, realNow_, frame_);
 
   // 1. Input whose moment falls at or before the end of this step, in time order.
   if (!inputQueue_.empty()) {
@@ -807,7 +245,7 @@ bool Engine::Step(double realSeconds) {
   }
 
   // 4. Timed calls and routines.
-  RunDue(frame_);
+  routines_.RunDue();
 
   // 5, 6. Tweens, then reactive timers.
   if (phaseHandlers_[0]) phaseHandlers_[0]();
@@ -858,59 +296,7 @@ void Engine::RemoveEndOfStepHook(int token) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Copies, templates, scenes
-
-void Engine::CloneTree(const SceneObject& original, SceneObject* parent, detail::CloneContext& ctx, SceneObject*& out) {
-  auto obj = std::make_unique<SceneObject>(*this, original.name_);
-  SceneObject& copy = *obj;
-  copy.parent_ = parent;
-  copy.activeSelf_ = original.activeSelf_;
-  copy.localPosition_ = original.localPosition_;
-  copy.localRotation_ = original.localRotation_;
-  copy.localScale_ = original.localScale_;
-  copy.activeInHierarchy_ = (parent ? parent->activeInHierarchy_ : true) && copy.activeSelf_;
-  ctx.copies[&original] = &copy;
-  (parent ? parent->children_ : roots_).push_back(std::move(obj));
-  out = &copy;
-  for (auto& child : original.children_) {
-    SceneObject* ignored = nullptr;
-    CloneTree(*child, &copy, ctx, ignored);
-  }
-}
-
-SceneObject& Engine::Instantiate(const SceneObject& original, SceneObject* parent) {
-  BuildScope scope(*this);
-  detail::CloneContext ctx;
-  SceneObject* root = nullptr;
-  CloneTree(original, parent, ctx, root);
-  // Copy components object by object in tree order; references are fixed once all copies exist.
-  detail::CloneContext* saved = detail::activeClone;
-  detail::activeClone = &ctx;
-  std::vector<std::pair<const SceneObject*, SceneObject*>> pairs;
-  std::function<void(const SceneObject&)> walk = [&](const SceneObject& o) {
-    pairs.emplace_back(&o, static_cast<SceneObject*>(ctx.copies[&o]));
-    for (auto& c : o.children_) walk(*c);
-  };
-  walk(original);
-  std::vector<std::pair<SceneObject*, Component*>> made;
-  for (auto& [from, to] : pairs)
-    for (auto& c : from->components_) {
-      if (c->destroyed_) continue;
-      Component* copy = c->cloneFn_ ? c->cloneFn_(*c) : nullptr;
-      if (!copy) {
-        Log::Error("A component on '" + from->name_ + "' cannot be copied; the copy goes without it.");
-        continue;
-      }
-      ctx.copies[c.get()] = copy;
-      copy->hasUpdate_ = c->hasUpdate_;
-      copy->cloneFn_ = c->cloneFn_;
-      made.emplace_back(to, copy);
-    }
-  ctx.FixAll();
-  detail::activeClone = saved;
-  for (auto& [to, copy] : made) to->Attach(std::shared_ptr<Component>(copy), copy->hasUpdate_, copy->cloneFn_);
-  return *root;
-}
+// Templates and scenes
 
 void Engine::RegisterTemplate(const std::string& name, TemplateBuilder builder) {
   templateBuilders_[name] = std::move(builder);

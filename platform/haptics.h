@@ -22,14 +22,13 @@ class HapticsPlugin {
   virtual void ReleaseHapticGenerators() {}
 };
 
-// The plugin in use; by default the controller rumble plugin.
+// The plugin in use; by default the one the default maker gives, made once when first needed.
 HapticsPlugin& CurrentHapticsPlugin();
 // Installs `plugin` (nullptr: the default again) and returns the one it replaces.
 std::shared_ptr<HapticsPlugin> SetHapticsPlugin(std::shared_ptr<HapticsPlugin> plugin);
-
-// Desktop haptics: each impact and notification becomes a short rumble of the first connected game
-// controller that can rumble (light, medium and heavy of rising strength); without one, nothing.
-std::shared_ptr<HapticsPlugin> MakeControllerRumbleHaptics();
+// How the default plugin is made. A backend sets it at start-up (the desktop one: controller
+// rumble); without one the default does nothing. Takes effect the next time a default is made.
+void SetDefaultHapticsPlugin(std::shared_ptr<HapticsPlugin> (*make)());
 
 // Records the name of every operation called, in order; for tests.
 class RecordingHaptics : public HapticsPlugin {

@@ -1,7 +1,7 @@
 #include "platform/social.h"
 
 #include "platform/analytics.h"
-#include "platform/service_slot.h"
+#include "platform/internal/service_slot.h"
 
 namespace procession {
 

@@ -136,15 +136,13 @@ void Tweening::SetDefaultClock(TweenClock clock) {
 }
 
 uint32_t Tweening::Acquire() {
-  if (!free_.empty()) {
-    uint32_t index = free_.back();
-    free_.pop_back();
-    return index;
+  const uint32_t index = indices_.Take();
+  if (index == slots_.size()) {
+    slots_.push_back(Slot{});
+    slots_.back().phase = Phase::Free;
+    cold_.emplace_back();
   }
-  slots_.push_back(Slot{});
-  slots_.back().phase = Phase::Free;
-  cold_.emplace_back();
-  return static_cast<uint32_t>(slots_.size() - 1);
+  return index;
 }
 
 Tweening::Closures& Tweening::ClosuresFor(uint32_t index) {
@@ -156,7 +154,7 @@ Tweening::Closures& Tweening::ClosuresFor(uint32_t index) {
 TweenHandle Tweening::Start(uint32_t index, void* context, ReadFn read, WriteFn write, int size, const float* end,
                             float duration, const TweenOptions& options) {
   if (options.owner && !options.owner->IsAlive()) {
-    free_.push_back(index);
+    indices_.Free(index);
     if (cold_[index].closures) *cold_[index].closures = {};
     return {};
   }
@@ -213,7 +211,7 @@ void Tweening::Release(uint32_t index) {
     return;
   }
   if (c.closures) *c.closures = {};
-  free_.push_back(index);
+  indices_.Free(index);
 }
 
 bool Tweening::Kill(TweenHandle handle) {
@@ -292,7 +290,7 @@ void Tweening::Advance(float scaledDelta, float realDelta) {
   advancing_ = false;
   for (uint32_t index : releasedInPass_) {
     if (cold_[index].closures) *cold_[index].closures = {};
-    free_.push_back(index);
+    indices_.Free(index);
   }
   releasedInPass_.clear();
   CompactIfWorthIt();

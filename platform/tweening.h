@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/index_pool.h"
 #include "platform/math.h"
 
 namespace procession {
@@ -217,7 +218,7 @@ class Tweening {
 
   std::vector<Slot> slots_;
   std::vector<Cold> cold_;
-  std::vector<uint32_t> free_;
+  IndexPool indices_;  // of slots_ and cold_
   std::vector<uint32_t> releasedInPass_;
   std::vector<Entry> order_;  // creation order, with stale entries of ended animations
   size_t running_ = 0;

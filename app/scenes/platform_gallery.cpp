@@ -16,7 +16,6 @@ namespace {
 
 constexpr Color kPanel{1, 1, 1, 0.07f};
 constexpr Color kTrack{1, 1, 1, 0.15f};
-constexpr Color kAccent{1.0f, 0.62f, 0.2f, 1};
 
 // The marker's look, authored as data the way the game's templates carry it.
 constexpr const char* kMarkerData = R"({

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -266,15 +267,18 @@ void Build(Engine& e) {
     t.valueOut = {0, 0};
     t.valueIn = {1, 1};
     Loop(t, o);
+    // The shake restarts with every cycle, where its reach is nought, so each cycle looks the same.
+    auto phase = std::make_shared<double>(0);
+    t.onOutComplete.AddListener([phase] { *phase = 0; });
     o.GetComponent<CellDriver>()->update = [dot = Ref<LayoutRect>(dot.GetComponent<LayoutRect>()),
                                             a = Ref<UIImage>(&amplitude), f = Ref<UIImage>(&frequency),
-                                            cam = Ref<VirtualCamera>(&vcam), phase = 0.0]() mutable {
+                                            cam = Ref<VirtualCamera>(&vcam), phase] {
       if (!dot || !a || !f || !cam || !cam->Noise()) return;
       const CameraNoise& noise = *cam->Noise();
-      phase += Time::RealDelta() * 2 * kPi * 6 * noise.FrequencyGain();
+      *phase += Time::RealDelta() * 2 * kPi * 6 * noise.FrequencyGain();
       const float reach = 50 * noise.AmplitudeGain();
-      dot->SetAnchoredPosition(
-          {-80 + reach * static_cast<float>(std::sin(phase)), -30 + reach * static_cast<float>(std::cos(phase * 1.3))});
+      dot->SetAnchoredPosition({-80 + reach * static_cast<float>(std::sin(*phase)),
+                                -30 + reach * static_cast<float>(std::cos(*phase * 1.3))});
       a->SetFillAmount(noise.AmplitudeGain());
       f->SetFillAmount(noise.FrequencyGain());
     };

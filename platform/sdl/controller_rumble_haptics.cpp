@@ -1,7 +1,7 @@
 // Haptics on desktop through SDL2 game controller rumble.
 #include <SDL.h>
 
-#include "platform/haptics.h"
+#include "platform/sdl/controller_rumble_haptics.h"
 
 namespace procession {
 

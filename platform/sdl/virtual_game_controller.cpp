@@ -1,4 +1,4 @@
-#include "platform/sdl/virtual_game_controller.h"
+#include "platform/sdl/internal/virtual_game_controller.h"
 
 #include <SDL.h>
 

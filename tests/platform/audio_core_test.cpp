@@ -1,4 +1,4 @@
-#include "platform/audio_core.h"
+#include "platform/internal/audio_core.h"
 
 #include <gtest/gtest.h>
 

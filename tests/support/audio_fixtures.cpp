@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/audio.h"
+
 namespace procession::testing {
 
 namespace {
@@ -95,6 +97,19 @@ WavContent ReadWav16(const std::string& path) {
   EXPECT_EQ(u32(4), bytes.size() - 8) << "RIFF size in the header";
   for (size_t at = 44; at + 1 < bytes.size(); at += 2) c.samples.push_back(static_cast<int16_t>(u16(at)));
   return c;
+}
+
+size_t OpenOutputTwiceOnTheNullDevice(Engine& engine, const LogCapture& log) {
+  {
+    AudioSystem audio;
+    EXPECT_EQ(audio.OpenOutput(engine), AudioOutputKind::Null);
+    engine.Step(0.01);
+    EXPECT_EQ(audio.FramesProduced(), 480);
+    EXPECT_EQ(audio.OpenOutput(engine), AudioOutputKind::Null);
+  }
+  size_t said = 0;
+  for (auto& line : log.Lines()) said += line.text.find("null device") != std::string::npos;
+  return said;
 }
 
 }  // namespace procession::testing

@@ -1,9 +1,12 @@
 #pragma once
 // Small audio fixtures written at test time: WAV files of any layout, a scratch folder, and a
 // reader for the 16-bit WAV files the audio system writes.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/engine.h"
 
 namespace procession::testing {
 
@@ -36,5 +39,10 @@ struct WavContent {
 };
 // Reads a 16-bit PCM WAV with a plain 44-byte header; fails the current test on anything else.
 WavContent ReadWav16(const std::string& path);
+
+// Opens the output of a fresh audio system on `engine` twice, with a 10 ms step between, and fails
+// the current test unless both gave the null output and the step mixed its frames. Returns the
+// lines of `log` that speak of the null device.
+size_t OpenOutputTwiceOnTheNullDevice(Engine& engine, const LogCapture& log);
 
 }  // namespace procession::testing

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/haptics.h"
-#include "platform/sdl/virtual_game_controller.h"
+#include "platform/sdl/controller_rumble_haptics.h"
+#include "platform/sdl/internal/virtual_game_controller.h"
 
 namespace procession {
 namespace {

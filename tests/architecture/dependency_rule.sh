@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# The dependency rule, checked on every #include of the tree:
+#   - platform/ outside platform/sdl/ includes no SDL header, nothing of platform/sdl/ and no game
+#     or app folder: the core never names its backends;
+#   - the game folders include platform/ headers (not platform/sdl/ nor internal ones), their own
+#     folders' headers and the C++ standard library, nothing else;
+#   - internal headers (any internal/ folder) are included only from platform/, tests/ and bench/.
+# Prints one line per breach (file:line: the include and the rule) and fails when there is any.
+set -uo pipefail
+root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
+cd "$root" || exit 2
+
+game_dirs=(util tween sound services dance team screens)
+game_pattern=$(IFS='|'; echo "${game_dirs[*]}")
+
+# C++ standard library headers (and the C headers in their <cname> form).
+std_headers=" algorithm any array atomic barrier bit bitset cassert cctype cerrno cfenv cfloat charconv chrono
+ cinttypes climits clocale cmath codecvt compare complex concepts condition_variable coroutine csetjmp csignal
+ cstdarg cstddef cstdint cstdio cstdlib cstring ctime cuchar cwchar cwctype deque exception execution expected
+ filesystem format forward_list fstream functional future initializer_list iomanip ios iosfwd iostream istream
+ iterator latch limits list locale map memory memory_resource mutex new numbers numeric optional ostream queue
+ random ranges ratio regex scoped_allocator semaphore set shared_mutex source_location span sstream stack
+ stdexcept stop_token streambuf string string_view syncstream system_error thread tuple type_traits typeindex
+ typeinfo unordered_map unordered_set utility valarray variant vector version "
+
+breaches=0
+breach() {
+  echo "$1: $2"
+  breaches=$((breaches + 1))
+}
+
+# Every include line of the tracked C++ sources as "file:line:header" with the quotes or brackets.
+includes() {
+  git ls-files -- "$@" | grep -E '\.(h|cpp)$' | while read -r f; do
+    grep -nE '^[[:space:]]*#[[:space:]]*include' "$f" | sed -E "s|^([0-9]+):[[:space:]]*#[[:space:]]*include[[:space:]]*(.*)$|$f:\1:\2|; s|[[:space:]]*//.*$||"
+  done
+}
+
+while IFS= read -r entry; do
+  where=${entry%:*}
+  header=${entry##*:}
+  case "$where" in platform/sdl/*) continue ;; esac
+  if [[ $header =~ ^\<SDL || $header =~ ^\"platform/sdl/ ]]; then
+    breach "$where" "$header: the platform core names no backend (SDL belongs in platform/sdl/)"
+  elif [[ $header =~ ^\"($game_pattern|app)/ ]]; then
+    breach "$where" "$header: platform/ includes nothing above it"
+  fi
+done < <(includes platform)
+
+game_paths=()
+for d in "${game_dirs[@]}"; do [ -d "$d" ] && game_paths+=("$d"); done
+if [ ${#game_paths[@]} -gt 0 ]; then
+  while IFS= read -r entry; do
+    where=${entry%:*}
+    header=${entry##*:}
+    if [[ $header =~ ^\<([a-z_]+)\>$ ]]; then
+      [[ $std_headers == *" ${BASH_REMATCH[1]} "* ]] && continue
+      breach "$where" "$header: game code includes no third-party header"
+    elif [[ $header =~ ^\"platform/(sdl|internal)/ || $header =~ ^\"platform/.*/internal/ ]]; then
+      breach "$where" "$header: game code includes the platform's public headers only"
+    elif [[ $header =~ ^\"platform/[a-z_]+\.h\"$ || $header =~ ^\"($game_pattern)/[a-z_/]+\.h\"$ ]]; then
+      continue
+    else
+      breach "$where" "$header: game code includes platform/*.h, game headers and the standard library only"
+    fi
+  done < <(includes "${game_paths[@]}")
+fi
+
+while IFS= read -r entry; do
+  where=${entry%:*}
+  header=${entry##*:}
+  case "$where" in platform/* | tests/* | bench/*) continue ;; esac
+  if [[ $header =~ /internal/ ]]; then
+    breach "$where" "$header: internal headers stay inside the platform layer"
+  fi
+done < <(git ls-files -- '*.h' '*.cpp' | grep -vE '^(platform|tests|bench)/' | while read -r f; do
+  grep -nE '^[[:space:]]*#[[:space:]]*include' "$f" | sed -E "s|^([0-9]+):[[:space:]]*#[[:space:]]*include[[:space:]]*(.*)$|$f:\1:\2|; s|[[:space:]]*//.*$||"
+done)
+
+if [ "$breaches" -gt 0 ]; then
+  echo "$breaches include(s) break the dependency rule (docs/conventions.md, Dependencies)."
+  exit 1
+fi
+echo "dependency rule holds"
