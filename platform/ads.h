@@ -2,6 +2,9 @@
 // The ads mediation service: initialised with an app key and ad unit names, it loads and shows
 // interstitial ads and rewarded videos and reports what happens through its events. Handlers are
 // called on the game's thread.
+//
+// Contents: AdsError, AdsPlacement, AdsEvent, AdsEventInfo, AdsMediation (the interface and its
+// handlers), the installed backend, the offline backend, RecordingAdsMediation (for tests).
 #include <cstdint>
 #include <functional>
 #include <memory>

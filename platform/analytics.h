@@ -1,6 +1,9 @@
 #pragma once
 // The usage-analytics service: started with an app key and a channel, with a switch for its own
 // diagnostic logging.
+//
+// Contents: Analytics (the interface), the installed and offline backends, the local usage-event
+// file and its switch, RecordingAnalytics (for tests).
 #include <filesystem>
 #include <memory>
 #include <string>

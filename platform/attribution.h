@@ -1,6 +1,10 @@
 #pragma once
 // The install-attribution service: started once with a configuration naming the app by its token.
 // The service also wants an agent component of its own in the scene while it runs.
+//
+// Contents: AttributionEnvironment, AttributionLogLevel, AttributionConfig, Attribution (the
+// interface), AttributionAgent, the build's token, the installed and offline backends,
+// RecordingAttribution (for tests).
 #include <memory>
 #include <string>
 #include <vector>

@@ -1,6 +1,8 @@
 #pragma once
 // The social service: initialised once with a completion callback, then records app activations
 // and named app events.
+//
+// Contents: Social (the interface), the installed and offline backends, RecordingSocial (for tests).
 #include <functional>
 #include <memory>
 #include <string>
