@@ -14,6 +14,7 @@
 #include "platform/ui.h"
 #include "screens/camera_manager.h"
 #include "screens/ui_button.h"
+#include "screens/ui_button_switch.h"
 #include "screens/ui_game.h"
 #include "screens/ui_hud_area.h"
 #include "screens/ui_hud_item.h"
