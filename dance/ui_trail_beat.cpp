@@ -42,6 +42,8 @@ void UITrailBeat::Hit() {
 }
 
 void UITrailBeat::OnFirstFrame() {
+  rect_ = GetComponent<LayoutRect>();
+  circleImage_ = circle ? circle->GetComponent<UIImage>() : nullptr;
   Owner().SetLocalScale({1, 1, 1});
   if (circle) circle->Owner().SetLocalScale({0, 0, 0});
 }
@@ -53,16 +55,19 @@ void UITrailBeat::Update() {
   if (trailPercent > kDestroyPastPercent) Owner().GetEngine().Destroy(Owner());
 
   if (circle) {
-    if (auto* image = circle->GetComponent<UIImage>()) image->SetColor(gradient.Evaluate(trailPercent));
+    if (circleImage_) circleImage_->SetColor(gradient.Evaluate(trailPercent));
     const float size = sizeCurve.Evaluate(trailPercent);
     circle->Owner().SetLocalScale({size, size, size});
   }
   if (hitted_) return;
 
-  if (auto* rect = GetComponent<LayoutRect>()) {
-    Vec2 p = rect->AnchoredPosition();
+  // Down the trail: the anchored position's y falls by speed x dt. The rectangle keeps the anchored
+  // position in the local position, so moving the latter moves the former without a walk up the
+  // parents' rectangles.
+  if (rect_) {
+    Vec3 p = Owner().LocalPosition();
     p.y -= speed * dt;
-    rect->SetAnchoredPosition(p);
+    Owner().SetLocalPosition(p);
   }
   if (!missed_ && trailPercent > buttonRange.y) {
     if (UIGame* game = UIGame::instance.Get())

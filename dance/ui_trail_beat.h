@@ -50,6 +50,9 @@ class UITrailBeat : public Component {
   void Update() override;
 
  private:
+  // Found on the first frame, so that a frame's update looks nothing up.
+  Ref<LayoutRect> rect_;
+  Ref<UIImage> circleImage_;
   float trailTimer_ = 0;  // seconds of scaled time since spawn
   bool hitted_ = false;
   bool missed_ = false;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/scenes/scene_elements.h"
 #include "platform/audio.h"
 #include "platform/outline.h"
 #include "platform/postprocess.h"
@@ -59,20 +60,8 @@ constexpr Color kPanel{1, 1, 1, 0.07f};
 constexpr Color kAccent{1.0f, 0.62f, 0.2f, 1};
 constexpr Color kTrack{1, 1, 1, 0.15f};
 
-SceneObject& Element(Engine& e, SceneObject& parent, const std::string& name, Vec2 position, Vec2 size) {
-  SceneObject& o = e.CreateObject(name, &parent);
-  LayoutRect& rect = o.AddComponent<LayoutRect>();
-  rect.SetSizeDelta(size);
-  rect.SetAnchoredPosition(position);
-  return o;
-}
-
-UIImage& Image(SceneObject& o, Color color, UIImage::Shape shape = UIImage::Shape::Rectangle) {
-  UIImage& image = o.AddComponent<UIImage>();
-  image.SetColor(color);
-  image.shape = shape;
-  return image;
-}
+using detail::Element;
+using detail::Image;
 
 UIImage& Bar(Engine& e, SceneObject& parent, const std::string& name, Vec2 position, Vec2 size,
              UIImage::FillMethod method, UIImage::Shape shape = UIImage::Shape::Rectangle) {
