@@ -549,9 +549,9 @@ void BlitMaskRows(PixelBuffer& dst, const DrawCommand& c, int y0, int y1) {
   const Mask& mask = *c.mask;
   for (int y = std::max(y0, c.box.y0); y < std::min(y1, c.box.y1); ++y) {
     uint8_t* row = dst.Data() + static_cast<size_t>(y) * dst.Width() * 4;
-    const uint8_t* texels = mask.alpha.data() + static_cast<size_t>(y - c.blitY) * mask.w - c.blitX;
+    const uint8_t* texels = mask.alpha.data() + static_cast<size_t>(y - c.blitY) * mask.w + (c.box.x0 - c.blitX);
     for (int x = c.box.x0; x < c.box.x1; ++x)
-      if (const uint8_t a = texels[x]) Blend(row + x * 4, c.rgb, c.alpha * (a * (1 / 255.f)));
+      if (const uint8_t a = texels[x - c.box.x0]) Blend(row + x * 4, c.rgb, c.alpha * (a * (1 / 255.f)));
   }
 }
 

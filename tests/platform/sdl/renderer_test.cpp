@@ -533,6 +533,51 @@ TEST_F(RendererTest, TextIsDrawnInTheLabelsColourWithTheSystemFont) {
   EXPECT_FALSE(system.TextUnavailable());
 }
 
+// Upright labels are copied texel for texel and turned ones resampled: both keep the label's
+// alignment in its rectangle, 800 canvas units wide about the centre.
+TEST_F(RendererTest, TextSitsWhereItsAlignmentPutsItUprightOrTurned) {
+  std::string searched;
+  if (LocateFontWithFontconfig(false, searched).empty()) GTEST_SKIP() << "no font installed: " << searched;
+  struct Case {
+    TextLabel::Alignment alignment;
+    float turn;       // degrees; 180 keeps the row but mirrors the sides
+    int left, right;  // where the ink must start and end, in pixels, give or take 12
+  };
+  const Case cases[] = {
+      {TextLabel::Alignment::Left, 0, 140, -1},
+      {TextLabel::Alignment::Right, 0, -1, 940},
+      {TextLabel::Alignment::Left, 180, -1, 940},
+      {TextLabel::Alignment::Right, 180, 140, -1},
+  };
+  for (const Case& c : cases) {
+    Engine own;
+    SceneObject& canvas = own.CreateObject("Canvas");
+    canvas.AddComponent<procession::Canvas>();
+    canvas.AddComponent<LayoutRect>();
+    SceneObject& o = own.CreateObject("Label", &canvas);
+    o.AddComponent<LayoutRect>().SetSizeDelta({800, 200});
+    o.SetLocalEulerAngles({0, 0, c.turn});
+    auto& text = o.AddComponent<TextLabel>();
+    text.SetText("IIII");
+    text.SetFontSize(100);
+    text.alignment = c.alignment;
+    Renderer system;  // fontconfig
+    PixelBuffer f(1080, 1920);
+    system.Draw(own, f);
+    int left = 1080, right = -1;
+    for (int y = 860; y < 1060; ++y)
+      for (int x = 0; x < 1080; ++x)
+        if (f.At(x, y).g > 128) left = std::min(left, x), right = std::max(right, x);
+    ASSERT_GE(right, 0) << c.turn;
+    if (c.left >= 0) {
+      EXPECT_NEAR(left, c.left, 12) << static_cast<int>(c.alignment) << " " << c.turn;
+    }
+    if (c.right >= 0) {
+      EXPECT_NEAR(right, c.right, 12) << static_cast<int>(c.alignment) << " " << c.turn;
+    }
+  }
+}
+
 // Each pixel is the share of its four samples (at quarter and three-quarter points) that fall in the
 // shape: the oracle here tests the samples one by one, for shapes turned so no edge is on a pixel.
 TEST_F(RendererTest, TurnedShapesCoverExactlyThePixelsTheirSamplesFallIn) {
