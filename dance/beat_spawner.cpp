@@ -1,0 +1,40 @@
+#include "dance/beat_spawner.h"
+
+#include "dance/fx_manager.h"
+#include "dance/ui_trail_beat.h"
+
+namespace procession {
+
+void BeatSpawner::Begin() {
+  runStart_ = Owner().GetEngine().Now();
+  next_ = 0;
+  running_ = true;
+}
+
+double BeatSpawner::RunTime() const { return running_ ? Owner().GetEngine().Now() - runStart_ : 0; }
+
+double BeatSpawner::Lead() const {
+  if (!area) return 0;
+  Vec2 window{0.9f, 1.1f};
+  if (area->trailBeatPrefab)
+    if (const UITrailBeat* beat = area->trailBeatPrefab->GetComponent<UITrailBeat>()) window = beat->buttonRange;
+  return static_cast<double>(area->TrailTime()) * (static_cast<double>(window.x) + window.y) / 2;
+}
+
+void BeatSpawner::Update() {
+  if (!running_ || !area) return;
+  if (driver && !driver->IsRunning()) {
+    running_ = false;
+    return;
+  }
+  // A marker spawned in this step starts counting in the next, so it is best placed its lead after
+  // this step's moment; spawning once the moment is within half a step keeps the error under that.
+  const double due = Owner().GetEngine().Now() - runStart_ + Time::Delta() * 0.5;
+  const double lead = Lead();
+  while (next_ < markerTimes.size() && markerTimes[next_] - lead <= due) {
+    area->GenTrailBeat((sheet ? *sheet : noSheet_)[static_cast<int>(next_)]);
+    ++next_;
+  }
+}
+
+}  // namespace procession
