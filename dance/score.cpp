@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 
+#include "platform/assets.h"
 #include "platform/data_fields.h"
 #include "platform/data_file.h"
 #include "platform/log.h"
@@ -414,6 +415,10 @@ std::string Score::AssetFor(const std::string& music) {
   std::string stem;
   for (char c : music) stem += c == ' ' ? '_' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return "scores/" + stem + ".json";
+}
+
+std::shared_ptr<Score> Score::LoadGameScore(const std::string& music) {
+  return LoadFile(FindAsset(AssetFor(music)).string());
 }
 
 std::string Score::BeatSheetAssetFor(const std::string& music) {

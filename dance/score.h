@@ -71,6 +71,9 @@ class Score {
   // asset folder: the music "Lantern" has "scores/lantern.json" and "levels/lantern_beats.json".
   static std::string AssetFor(const std::string& music);
   static std::string BeatSheetAssetFor(const std::string& music);
+  // The score of a level's music from the asset folder; nullptr (with the loader's line) when absent
+  // or refused.
+  static std::shared_ptr<Score> LoadGameScore(const std::string& music);
 };
 
 }  // namespace procession
