@@ -261,11 +261,17 @@ void Echo(const std::vector<float>& in, std::vector<float>& left, std::vector<fl
 
 // Brings the mix to a steady loudness, rounds off the drum peaks that stand above it and leaves the
 // peak at -1 dBFS.
-void Master(std::vector<float>& left, std::vector<float>& right, std::vector<float>& out) {
+// A short effect, mostly ring-out, is only brought to its peak.
+void Master(std::vector<float>& left, std::vector<float>& right, bool music, std::vector<float>& out) {
   double sum = 0;
-  for (size_t i = 0; i < left.size(); ++i) sum += left[i] * left[i] + right[i] * right[i];
+  float rawPeak = 1e-6f;
+  for (size_t i = 0; i < left.size(); ++i) {
+    sum += left[i] * left[i] + right[i] * right[i];
+    rawPeak = std::max({rawPeak, std::abs(left[i]), std::abs(right[i])});
+  }
   const double rms = std::sqrt(sum / std::max<size_t>(1, 2 * left.size()));
-  const float drive = static_cast<float>(0.16 / std::max(rms, 1e-6));  // -16 dBFS before the rounding
+  // -16 dBFS before the rounding for music; an effect's peak just reaches the knee.
+  const float drive = music ? static_cast<float>(0.16 / std::max(rms, 1e-6)) : 0.8f / rawPeak;
   out.resize(left.size() * 2);
   float peak = 1e-6f;
   for (size_t i = 0; i < left.size(); ++i) {
@@ -277,7 +283,7 @@ void Master(std::vector<float>& left, std::vector<float>& right, std::vector<flo
   for (float& v : out) v *= gain;
 }
 
-std::vector<float> Finish(Mix& mix, double echoDelay) {
+std::vector<float> Finish(Mix& mix, double echoDelay, bool music = false) {
   Echo(mix.echo, mix.left, mix.right, echoDelay);
   Room(mix.room, mix.left, mix.right, 0.35f);
   for (size_t i = 0; i < mix.Frames(); ++i) {
@@ -285,7 +291,7 @@ std::vector<float> Finish(Mix& mix, double echoDelay) {
     mix.right[i] += mix.duckedRight[i];
   }
   std::vector<float> out;
-  Master(mix.left, mix.right, out);
+  Master(mix.left, mix.right, music, out);
   return out;
 }
 
@@ -330,7 +336,7 @@ std::vector<float> Synth::RenderScore(const Score& score) {
     mix.duckedLeft[i] *= g;
     mix.duckedRight[i] *= g;
   }
-  return Finish(mix, score.StepSeconds() * 3);
+  return Finish(mix, score.StepSeconds() * 3, true);
 }
 
 const std::vector<std::string>& Synth::EffectNames() {
