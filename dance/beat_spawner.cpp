@@ -1,9 +1,29 @@
 #include "dance/beat_spawner.h"
 
 #include "dance/fx_manager.h"
+#include "dance/level_loader.h"
+#include "dance/score.h"
 #include "dance/ui_trail_beat.h"
+#include "platform/log.h"
 
 namespace procession {
+
+bool BeatSpawner::LoadLevel(const DanceData& level) {
+  markerTimes.clear();
+  sheet = nullptr;
+  const std::string music = level.music ? level.music->name : std::string();
+  std::shared_ptr<Score> score = Score::LoadGameScore(music);
+  std::shared_ptr<DanceSheetData> sides = LevelLoader::LoadLevelBeatSheet(level);
+  if (!score || !sides) return false;
+  if (sides->beats.size() != score->markers.size()) {
+    Log::Error("Beat sheet " + Score::BeatSheetAssetFor(music) + ": holds " + std::to_string(sides->beats.size()) +
+               " beats, expected the " + std::to_string(score->markers.size()) + " markers of its score");
+    return false;
+  }
+  markerTimes = score->MarkerTimes();
+  sheet = std::move(sides);
+  return true;
+}
 
 void BeatSpawner::Begin() {
   runStart_ = Owner().GetEngine().Now();

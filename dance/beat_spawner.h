@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "dance/dance_data.h"
 #include "dance/dance_sheet_data.h"
 #include "dance/ui_dance_button_area.h"
 #include "platform/engine.h"
@@ -24,6 +25,10 @@ class BeatSpawner : public Component {
   // When set, spawning stops once this driver is no longer running (the run ended or failed).
   Ref<FxManager> driver;
 
+  // Takes the marker times from the score of the level's music and the sides from the beat sheet the
+  // build made of it. False, with the loaders' lines, when either is missing or refused; the
+  // spawner then holds no markers.
+  bool LoadLevel(const DanceData& level);
   // Starts a run at the present moment of the scaled clock: markers are spawned from the first one.
   // Call it where the run's music starts.
   void Begin();

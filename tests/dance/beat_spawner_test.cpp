@@ -5,6 +5,10 @@
 #include <cmath>
 
 #include "dance/fx_manager.h"
+#include "dance/level_loader.h"
+#include "dance/score.h"
+#include "platform/assets.h"
+#include "platform/log.h"
 #include "support/dance_trail_fixture.h"
 
 namespace procession {
@@ -86,6 +90,29 @@ TEST_F(BeatSpawnerTest, SpawningStopsWithTheDriversRunAndWithStop) {
   Run(1);
   EXPECT_FALSE(spawner->IsRunning());
   EXPECT_EQ(spawner->Spawned(), 0u) << "an idle driver ends the spawning before any marker";
+}
+
+TEST_F(BeatSpawnerTest, ALevelGivesTheMarkersOfItsScoreWithTheSidesOfItsSheet) {
+  SetAssetDirectory(PROCESSION_ASSET_DIR);
+  auto levels = LevelLoader::LoadGameLevels();
+  ASSERT_TRUE(levels && !levels->danceDatas.empty());
+  const DanceData& level = *levels->danceDatas.back();
+  ASSERT_TRUE(spawner->LoadLevel(level));
+  auto score = Score::LoadGameScore(level.music->name);
+  ASSERT_TRUE(score);
+  EXPECT_EQ(spawner->markerTimes, score->MarkerTimes());
+  ASSERT_TRUE(spawner->sheet);
+  EXPECT_EQ(spawner->sheet->beats.size(), score->markers.size());
+
+  LogCapture log;
+  DanceData unknown = level;
+  unknown.music = std::make_shared<AudioData>();
+  unknown.music->name = "Nothing Composed";
+  EXPECT_FALSE(spawner->LoadLevel(unknown));
+  EXPECT_TRUE(spawner->markerTimes.empty());
+  EXPECT_FALSE(spawner->sheet);
+  EXPECT_GE(log.Count(LogLevel::Error), 1u);
+  SetAssetDirectory({});
 }
 
 }  // namespace

@@ -148,7 +148,7 @@ void Pad(Mix& mix, const ScoreNote& n, size_t at) {
     for (int v = 0; v < 3; ++v) {
       phase[v] += freq * (1 + kDetune[v]) / kRate;
       f[v].Run(Saw(phase[v]), cutoff);
-      mix.Add(at + i, static_cast<float>(f[v].low * env * 0.05 * n.velocity), kPan[v], true, 0, 0.45f);
+      mix.Add(at + i, static_cast<float>(f[v].low * env * 0.08 * n.velocity), kPan[v], true, 0, 0.45f);
     }
   }
 }
