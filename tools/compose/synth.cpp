@@ -384,7 +384,8 @@ std::vector<float> Synth::RenderEffect(const std::string& name) {
       const double x = i / kRate / length;  // 0 to 1 over the sweep
       const double sweep = in ? x : 1 - x;
       f.Run(noise.Next(), 250 * std::pow(14.0, sweep));
-      const double env = std::sin(kPi * std::pow(in ? x : 1 - x, in ? 1.6 : 0.6) * (in ? 1 : 1)) * 0.45;
+      // In swells late and stops short; out bursts early and trails away.
+      const double env = std::sin(kPi * std::pow(x, in ? 1.6 : 0.6)) * 0.45;
       mix.Add(i, static_cast<float>(f.band * env), static_cast<float>(in ? 0.6 * x - 0.3 : 0.3 - 0.6 * x), false, 0,
               0.2f);
     }
