@@ -128,9 +128,9 @@ void AppendValue(std::string& out, const DataValue& v, int depth, bool inlined) 
     if (array) {
       AppendValue(out, v.items[i], depth + 1, inlined);
     } else {
-      AppendEscaped(out, v.members[i].first);
+      AppendEscaped(out, v.members[i].key);
       out += ": ";
-      AppendValue(out, v.members[i].second, depth + 1, inlined);
+      AppendValue(out, v.members[i].value, depth + 1, inlined);
     }
   }
   if (!inlined) out += "\n" + closePad;

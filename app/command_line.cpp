@@ -5,49 +5,123 @@
 #include <filesystem>
 #include <ostream>
 
+#include "app/scenes.h"
 #include "platform/assets.h"
+#include "platform/engine.h"
 #include "platform/settings.h"
 
 namespace procession {
 
-bool TakeOptionValue(const std::vector<std::string>& args, size_t& i, std::string& value, std::string& error) {
-  if (i + 1 >= args.size()) {
-    error = args[i] + " needs a value";
-    return false;
+bool ArgReader::Next() {
+  if (next_ >= args_.size()) return false;
+  const std::string& a = args_[next_++];
+  const size_t equals = a.find('=');
+  if (a.starts_with("--") && equals != std::string::npos) {
+    name_ = a.substr(0, equals);
+    inlineValue_ = a.substr(equals + 1);
+  } else {
+    name_ = a;
+    inlineValue_.reset();
   }
-  value = args[++i];
   return true;
 }
 
-OptionRead ReadCommonOption(const std::vector<std::string>& args, size_t& i, CommonOptions& o, std::string& error) {
-  const std::string& a = args[i];
+bool ArgReader::Value(std::string& value, std::string& error) {
+  if (inlineValue_) {
+    value = std::move(*inlineValue_);
+    inlineValue_.reset();
+    return true;
+  }
+  if (next_ >= args_.size()) {
+    error = name_ + " needs a value";
+    return false;
+  }
+  value = args_[next_++];
+  return true;
+}
+
+bool ArgReader::OptionalValue(std::string& value) {
+  if (inlineValue_) {
+    value = std::move(*inlineValue_);
+    inlineValue_.reset();
+    return true;
+  }
+  if (next_ >= args_.size() || args_[next_].starts_with("--")) return false;
+  value = args_[next_++];
+  return true;
+}
+
+namespace {
+
+OptionRead ReadCommonOption(ArgReader& args, CommonOptions& o, std::string& error) {
+  const std::string& a = args.Name();
   if (a == "--help" || a == "-h") {
     o.help = true;
   } else if (a == "--version") {
     o.version = true;
+  } else if (a == "--list-scenes") {
+    o.listScenes = true;
+  } else if (a == "--scene") {
+    if (!args.Value(o.scene, error)) return OptionRead::Bad;
+    if (o.scene.empty()) {
+      error = "--scene takes a scene name (see --list-scenes)";
+      return OptionRead::Bad;
+    }
   } else if (a == "--settings") {
-    if (!TakeOptionValue(args, i, o.settingsFile, error)) return OptionRead::Bad;
+    if (!args.Value(o.settingsFile, error)) return OptionRead::Bad;
     if (o.settingsFile.empty()) {
       error = "--settings takes a file path";
       return OptionRead::Bad;
     }
   } else if (a == "--assets") {
-    if (!TakeOptionValue(args, i, o.assetDir, error)) return OptionRead::Bad;
+    if (!args.Value(o.assetDir, error)) return OptionRead::Bad;
     std::error_code ec;
     if (!std::filesystem::is_directory(o.assetDir, ec)) {
       error = "--assets takes an existing folder, not '" + o.assetDir + "'";
       return OptionRead::Bad;
     }
   } else {
-    return OptionRead::NotCommon;
+    return OptionRead::Unknown;
   }
   return OptionRead::Taken;
+}
+
+}  // namespace
+
+bool ParseCommandLine(const std::vector<std::string>& args, CommonOptions& options, const OptionReader& readOwn,
+                      std::string& error) {
+  ArgReader reader(args);
+  while (reader.Next()) {
+    OptionRead read = ReadCommonOption(reader, options, error);
+    if (read == OptionRead::Unknown) read = readOwn(reader, error);
+    if (read == OptionRead::Bad) return false;
+    if (read == OptionRead::Unknown) {
+      error = "unknown option '" + reader.Name() + "' (see --help)";
+      return false;
+    }
+    if (reader.HasUnusedValue()) {
+      error = reader.Name() + " takes no value";
+      return false;
+    }
+  }
+  return true;
 }
 
 bool ParseDouble(const std::string& text, double& out) {
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, out);
   return ec == std::errc() && ptr == end && std::isfinite(out);
+}
+
+bool ParseDoubleIn(const std::string& name, const std::string& text, double low, double high, const char* what,
+                   double& out, std::string& error) {
+  double v = 0;
+  if (!ParseDouble(text, v) || v < low || v > high) {
+    error = name + " takes " + what + ", not '" + text + "'";
+    return false;
+  }
+  out = v;
+  return true;
 }
 
 bool ParsePixelSize(const std::string& text, int& width, int& height) {
@@ -61,7 +135,7 @@ bool ParsePixelSize(const std::string& text, int& width, int& height) {
 }
 
 std::optional<int> ApplyCommonOptions(const CommonOptions& options, const char* program, const char* usage,
-                                      std::ostream& out) {
+                                      std::ostream& out, std::ostream& err) {
   if (options.help) {
     out << usage;
     return 0;
@@ -72,7 +146,42 @@ std::optional<int> ApplyCommonOptions(const CommonOptions& options, const char* 
   }
   if (!options.settingsFile.empty()) Settings::SetFileOverride(options.settingsFile);
   if (!options.assetDir.empty()) SetAssetDirectory(options.assetDir);
+  std::string error;
+  if (!Settings::CheckNamedFile(error) || !CheckNamedAssetDirectory(error)) {
+    err << program << ": " << error << "\n";
+    return 2;
+  }
   return std::nullopt;
+}
+
+std::optional<int> StartUp(const CommonOptions& options, const Program& program, std::unique_ptr<Engine>& engine,
+                           std::ostream& out, std::ostream& err) {
+  if (auto status = ApplyCommonOptions(options, program.name, program.usage, out, err)) return status;
+  engine = std::make_unique<Engine>();
+  RegisterScenes(*engine);
+  if (options.listScenes) {
+    for (auto& name : engine->SceneNames()) out << name << "\n";
+    return 0;
+  }
+  if (options.scene.empty()) {
+    err << program.name << ": no scene given: use --scene NAME (see --list-scenes)\n";
+    return 2;
+  }
+  if (!engine->HasScene(options.scene)) {
+    err << program.name << ": unknown scene '" << options.scene << "' (see --list-scenes)\n";
+    return 2;
+  }
+  return std::nullopt;
+}
+
+LogToStream::LogToStream(std::ostream& err)
+    : sink_(Log::AddSink(
+          [&err](LogLevel level, std::string_view text) { err << LogLevelName(level) << ": " << text << "\n"; })) {}
+
+LogToStream::~LogToStream() { Log::RemoveSink(sink_); }
+
+std::string Counted(uint64_t count, const char* singular, const char* plural) {
+  return std::to_string(count) + " " + (count == 1 ? singular : plural);
 }
 
 }  // namespace procession

@@ -17,14 +17,18 @@ const char* kUsage =
     "Usage: procession [options]\n"
     "Opens the game window and plays a scene; Escape or closing the window ends it.\n"
     "\n"
-    "  --scene NAME        scene to play (default tween-gallery; procession-headless\n"
-    "                      --list-scenes shows them all)\n"
+    "  --scene NAME        scene to play (default tween-gallery; see --list-scenes)\n"
     "  --size WxH          window size in pixels (default 540x960)\n"
     "  --seconds S         close the window after S real seconds (default: stay open)\n"
     "  --settings FILE     settings file to use instead of the usual one\n"
     "  --assets DIR        folder of the authored data (default: found automatically)\n"
+    "  --list-scenes       print the registered scenes and exit\n"
     "  --help              print this text and exit\n"
-    "  --version           print the version and exit\n";
+    "  --version           print the version and exit\n"
+    "\n"
+    "Options that take a value also take it as --option=VALUE. The window is made smaller\n"
+    "when the display cannot hold the size asked for. Exit status: 0 when the window is\n"
+    "closed, 1 when no window can be opened, 2 on bad input.\n";
 
 // At most this much real time is caught up in one frame; a longer stall is skipped, not replayed.
 constexpr double kMaxCatchUp = 0.25;
@@ -34,55 +38,47 @@ constexpr double kFrameSeconds = 1.0 / 60;
 
 std::optional<GameOptions> ParseGameArgs(const std::vector<std::string>& args, std::string& error) {
   GameOptions o;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& v) { return TakeOptionValue(args, i, v, error); };
+  auto readOwn = [&o](ArgReader& r, std::string& err) {
+    const std::string& a = r.Name();
     std::string v;
-    if (const OptionRead read = ReadCommonOption(args, i, o, error); read != OptionRead::NotCommon) {
-      if (read == OptionRead::Bad) return std::nullopt;
-      continue;
-    }
-    if (a == "--scene") {
-      if (!value(o.scene)) return std::nullopt;
-    } else if (a == "--size") {
-      if (!value(v)) return std::nullopt;
+    if (a == "--size") {
+      if (!r.Value(v, err)) return OptionRead::Bad;
       if (!ParsePixelSize(v, o.width, o.height)) {
-        error = "--size takes WIDTHxHEIGHT in whole pixels from 1 to 8192, not '" + v + "'";
-        return std::nullopt;
+        err = "--size takes WIDTHxHEIGHT in whole pixels from 1 to 8192, not '" + v + "'";
+        return OptionRead::Bad;
       }
     } else if (a == "--seconds") {
-      if (!value(v)) return std::nullopt;
+      if (!r.Value(v, err)) return OptionRead::Bad;
       if (!ParseDouble(v, o.seconds) || o.seconds <= 0) {
-        error = "--seconds takes a positive, finite number of seconds, not '" + v + "'";
-        return std::nullopt;
+        err = "--seconds takes a positive, finite number of seconds, not '" + v + "'";
+        return OptionRead::Bad;
       }
     } else {
-      error = "unknown option '" + a + "' (see --help)";
-      return std::nullopt;
+      return OptionRead::Unknown;
     }
-  }
+    return OptionRead::Taken;
+  };
+  if (!ParseCommandLine(args, o, readOwn, error)) return std::nullopt;
   return o;
 }
 
 int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  const Program program{"procession", kUsage};
   std::string error;
   auto options = ParseGameArgs(args, error);
   if (!options) {
-    err << "procession: " << error << "\n";
+    err << program.name << ": " << error << "\n";
     return 2;
   }
-  if (auto status = ApplyCommonOptions(*options, "procession", kUsage, out)) return *status;
-  Engine engine;
-  RegisterScenes(engine);
-  if (!engine.HasScene(options->scene)) {
-    err << "procession: unknown scene '" << options->scene << "' (see procession-headless --list-scenes)\n";
-    return 2;
-  }
+  std::unique_ptr<Engine> owner;
+  if (auto status = StartUp(*options, program, owner, out, err)) return *status;
+  Engine& engine = *owner;
   auto window = GameWindow::Open("Procession", options->width, options->height, error);
   if (!window) {
-    err << "procession: " << error << "; procession-headless runs scenes without a window\n";
+    err << program.name << ": " << error << "; procession-headless runs scenes without a window\n";
     return 1;
   }
+  LogToStream log(err);
   // The sound card when there is one; otherwise the null device, which says so once in the log.
   AudioSystem audio(AudioSettings::FromSettings());
   audio.OpenOutput(engine);

@@ -11,7 +11,7 @@
 namespace procession {
 
 struct GameOptions : CommonOptions {
-  std::string scene = "tween-gallery";
+  GameOptions() { scene = "tween-gallery"; }
   int width = 540;
   int height = 960;
   double seconds = 0;  // 0: until the window is closed
@@ -21,7 +21,8 @@ struct GameOptions : CommonOptions {
 // one line naming the problem to `error`.
 std::optional<GameOptions> ParseGameArgs(const std::vector<std::string>& args, std::string& error);
 
-// Runs the whole program; returns the exit status (1 when no window can be opened).
+// Runs the whole program; returns the exit status (1 when no window can be opened, 2 on bad
+// input). The log goes to `err`.
 int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace procession

@@ -1,5 +1,6 @@
 #pragma once
-// The headless runner: loads a registered scene by name and steps it, printing the log.
+// The headless runner: loads a registered scene by name and steps it without a window; the log
+// goes to standard error, pictures and the recorded mix to the files named.
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
@@ -11,7 +12,6 @@
 namespace procession {
 
 struct HeadlessOptions : CommonOptions {
-  std::string scene;
   double seconds = 10;
   double step = 1.0 / 1024.0;
   uint64_t seed = 1;
@@ -21,16 +21,19 @@ struct HeadlessOptions : CommonOptions {
   int pngWidth = 540;
   int pngHeight = 960;
   std::string wavFile;  // empty: the mix is not recorded
-  bool listScenes = false;
   bool secondsGiven = false;
   std::optional<float> autoplay;  // the accuracy of a dance run played by itself
 };
+
+// The most game time a real second may run for.
+constexpr double kMaxTimeScale = 100;
 
 // Parses the command line (without the program name). On bad input returns nothing and writes
 // one line naming the problem to `error`.
 std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>& args, std::string& error);
 
-// Runs the whole program; returns the exit status.
+// Runs the whole program; returns the exit status: 0, 1 when an output cannot be written, 2 on
+// bad input.
 int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace procession

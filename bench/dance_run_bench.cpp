@@ -1,46 +1,20 @@
 // The dance run demo mid-run: one logic step with both trails busy and about 16 markers alive, and
-// the spawn-hit-destroy cycle of one marker. Heap allocations are counted by replacing the global
-// allocation functions of this program.
+// the spawn-hit-destroy cycle of one marker, with the heap allocations of each.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
-#include <new>
-
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"  // the replacements pair malloc with free
-#endif
 
 #include "app/scenes.h"
 #include "app/scenes/dance_autoplay.h"
 #include "app/scenes/dance_run_demo.h"
+#include "bench/allocation_counter.h"
 #include "dance/fx_manager.h"
 #include "dance/ui_dance_button_area.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/settings.h"
 #include "screens/ui_game.h"
-
-namespace {
-size_t allocations = 0;
-}  // namespace
-
-void* operator new(std::size_t size) {
-  ++allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  ++allocations;
-  return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace procession {
 namespace {
@@ -79,11 +53,14 @@ void BM_DanceRunStep(benchmark::State& state) {
   run.engine.Run(12);  // the run has started and both trails have filled
 
   // Allocations of the steps that neither spawn nor destroy a marker, counted outside the timing.
-  size_t quietSteps = 0, quietAllocations = 0, alive = 0;
+  size_t quietSteps = 0, alive = 0;
+  long long quietAllocations = 0;
   for (int i = 0; i < 4096; ++i) {
-    const size_t spawned = run.area->trailBeats.size(), before = run.AliveMarkers(), counted = allocations;
+    const size_t spawned = run.area->trailBeats.size(), before = run.AliveMarkers();
+    const long long counted = allocations.load();
     run.engine.Step();
-    const size_t made = allocations - counted, after = run.AliveMarkers();
+    const long long made = allocations.load() - counted;
+    const size_t after = run.AliveMarkers();
     alive += after;
     if (run.area->trailBeats.size() == spawned && after == before) {
       ++quietSteps;
@@ -106,20 +83,21 @@ void BM_TrailBeatSpawnHitDestroy(benchmark::State& state) {
   DemoRun run;
   run.engine.FindObject("Director")->SetActive(false);
   run.engine.Run(0.1);
-  size_t cycles = 0, spawn = 0, hit = 0, destroy = 0;
+  size_t cycles = 0;
+  long long spawn = 0, hit = 0, destroy = 0;
   for (auto _ : state) {
-    size_t mark = allocations;
+    long long mark = allocations.load();
     run.area->GenTrailBeat(DanceSheetData::PosType::L);
     UITrailBeat& beat = *run.area->trailBeats.back();
     run.engine.Step();
-    spawn += allocations - mark;
-    mark = allocations;
+    spawn += allocations.load() - mark;
+    mark = allocations.load();
     beat.Hit();
-    hit += allocations - mark;
-    mark = allocations;
+    hit += allocations.load() - mark;
+    mark = allocations.load();
     run.engine.Destroy(beat.Owner());
     run.engine.Step();
-    destroy += allocations - mark;
+    destroy += allocations.load() - mark;
     if (++cycles % 1024 == 0) {  // the list keeps every record; drop them outside the timing
       state.PauseTiming();
       run.area->trailBeats.clear();

@@ -3,38 +3,14 @@
 // steps 1024 times a second, so a tween must cost a few nanoseconds per step.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
+#include "bench/allocation_counter.h"
 #include "platform/engine.h"
 #include "platform/tweening.h"
 #include "platform/ui.h"
 #include "tween/tween_alpha.h"
 #include "tween/tween_scale.h"
-
-// Every allocation of this program is counted. The replaced operators pair malloc with free, which
-// GCC cannot see through once they are inlined into the standard containers.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-namespace {
-std::atomic<long long> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size ? size : 1);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace procession {
 namespace {

@@ -2,7 +2,8 @@
 # flags never leak into projects that consume the installed libraries.
 add_library(procession_options INTERFACE)
 target_compile_options(procession_options INTERFACE
-  $<$<CXX_COMPILER_ID:GNU,Clang>:-Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wno-missing-field-initializers>
+  $<$<CXX_COMPILER_ID:GNU,Clang>:-Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Wno-missing-field-initializers>
+  $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local>
   $<$<AND:$<BOOL:${PROCESSION_WERROR}>,$<CXX_COMPILER_ID:GNU,Clang>>:-Werror>)
 if(PROCESSION_SANITIZE)
   target_compile_options(procession_options INTERFACE

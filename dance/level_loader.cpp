@@ -116,9 +116,11 @@ class FieldReader {
       return false;
     }
     float x = 0, y = 0;
-    const bool ok = Float(v.items[0], Indexed(field, 0), x) & Float(v.items[1], Indexed(field, 1), y);
-    if (ok) out = Vec2(x, y);
-    return ok;
+    // Both are read, so a bad pair reports each bad number.
+    const bool xRead = Float(v.items[0], Indexed(field, 0), x);
+    const bool yRead = Float(v.items[1], Indexed(field, 1), y);
+    if (xRead && yRead) out = Vec2(x, y);
+    return xRead && yRead;
   }
 
   const DataValue* List(const DataValue& object, const std::string& prefix, const char* key, const char* of) {

@@ -61,10 +61,13 @@ void UITrailBeat::Update() {
   }
   if (hitted_) return;
 
+  // Down the trail: the anchored position's y falls by speed x dt. The rectangle keeps the anchored
+  // position in the local position, so moving the latter moves the former without a walk up the
+  // parents' rectangles.
   if (rect_) {
-    Vec2 p = rect_->AnchoredPosition();
+    Vec3 p = Owner().LocalPosition();
     p.y -= speed * dt;
-    rect_->SetAnchoredPosition(p);
+    Owner().SetLocalPosition(p);
   }
   if (!missed_ && trailPercent > buttonRange.y) {
     if (UIGame* game = UIGame::instance.Get())

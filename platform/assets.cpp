@@ -1,6 +1,7 @@
 #include "platform/assets.h"
 
 #include <cstdlib>
+#include <string>
 #include <system_error>
 
 namespace procession {
@@ -16,6 +17,27 @@ bool IsDir(const std::filesystem::path& p) {
 }  // namespace
 
 void SetAssetDirectory(std::filesystem::path dir) { Override() = std::move(dir); }
+
+bool CheckAssetDirectory(const std::filesystem::path& dir, std::string& error) {
+  if (!IsDir(dir)) {
+    error = "assets: " + dir.string() + " is not a folder";
+    return false;
+  }
+  std::string missing;
+  for (const char* folder : kAssetTreeFolders) {
+    if (IsDir(dir / folder)) continue;
+    missing += (missing.empty() ? "" : ", ") + std::string(folder) + "/";
+  }
+  if (missing.empty()) return true;
+  error = "assets: " + dir.string() + " does not hold the game's assets (no " + missing + " in it)";
+  return false;
+}
+
+bool CheckNamedAssetDirectory(std::string& error) {
+  if (!Override().empty()) return CheckAssetDirectory(Override(), error);
+  if (const char* env = std::getenv("PROCESSION_ASSETS"); env && *env) return CheckAssetDirectory(env, error);
+  return true;
+}
 
 std::filesystem::path AssetDirectory() {
   if (!Override().empty()) return Override();

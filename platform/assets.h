@@ -8,11 +8,21 @@
 // same way: PROCESSION_GENERATED_ASSETS, else the build tree's generated_assets/. An installed copy
 // holds both in one folder.
 #include <filesystem>
+#include <string>
 
 namespace procession {
 
 std::filesystem::path AssetDirectory();
 void SetAssetDirectory(std::filesystem::path dir);  // empty: back to the lookup above
+// The folders every asset directory holds; a folder without them is not one.
+inline constexpr const char* kAssetTreeFolders[] = {"sounds", "localisation", "levels"};
+
+// False with `error` set to one line when `dir` does not hold the asset tree (kAssetTreeFolders).
+bool CheckAssetDirectory(const std::filesystem::path& dir, std::string& error);
+// Checks the folder the command line or PROCESSION_ASSETS names, if any, with CheckAssetDirectory;
+// a program refuses to start on a false result rather than run silent and blank.
+bool CheckNamedAssetDirectory(std::string& error);
+
 // A file or folder inside the asset directory.
 inline std::filesystem::path AssetPath(const std::filesystem::path& relative) { return AssetDirectory() / relative; }
 

@@ -233,11 +233,20 @@ class AudioSystem {
   // time covers. With `wavPath`, every mixed frame is also written to that WAV file (16-bit stereo
   // PCM), finished when the output closes. False (with a log line) when the file cannot be created.
   bool OpenNullOutput(Engine& engine, const std::string& wavPath = {});
+  // The same, with the one line in `error` instead of the log.
+  bool OpenNullOutput(Engine& engine, const std::string& wavPath, std::string& error);
+  // Completes the null output's recording and puts the file in place; the output keeps mixing.
+  // False, with one line in `error` giving the system's reason, when any write failed; no file is
+  // then left behind.
+  bool FinishRecording(std::string& error);
+  // Drops the null output's recording; no file is left behind.
+  void AbandonRecording();
   void CloseOutput();
   AudioOutputKind OutputKind() const { return outputKind_; }
 
   // The playback clock: frames the listener has heard so far, i.e. frames produced minus the frames
-  // still buffered in the device. Never negative.
+  // still buffered in the device. Never negative. On the null output, read during a step, it is
+  // the time the step ends on.
   int64_t FramesProduced() const;
   int64_t PlaybackFrames() const;
   double PlaybackSeconds() const;

@@ -1,6 +1,9 @@
 // Clip loading: WAV (integer PCM of 8, 16, 24 or 32 bits, float of 32 or 64 bits, plain or
-// extensible headers) and Ogg Vorbis through stb_vorbis, whose implementation lives in libstb.
+// extensible headers) and Ogg Vorbis through libvorbisfile.
+#include <vorbis/vorbisfile.h>
+
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -8,9 +11,7 @@
 #include <string>
 
 #include "platform/audio.h"
-
-#define STB_VORBIS_HEADER_ONLY
-#include <stb/stb_vorbis.h>
+#include "platform/data_file.h"
 
 namespace procession {
 
@@ -18,6 +19,17 @@ namespace {
 
 constexpr int kMaxChannels = 8;
 constexpr int kMaxFrequency = 384000;
+// A decoded clip is held whole in memory: at most an hour, and at most 2^27 values (512 MiB), checked
+// from the header before anything is allocated.
+constexpr int64_t kMaxSeconds = 3600;
+constexpr int64_t kMaxValues = int64_t{1} << 27;
+
+bool TooLong(int64_t frames, int channels, int frequency, std::string& error) {
+  if (frames <= kMaxSeconds * frequency && frames <= kMaxValues / channels) return false;
+  error = "too long to load (" + std::to_string(frames) + " frames of " + std::to_string(channels) + " channels at " +
+          std::to_string(frequency) + " Hz; at most an hour and " + std::to_string(kMaxValues) + " samples)";
+  return true;
+}
 
 uint16_t U16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t U32(const unsigned char* p) {
@@ -38,7 +50,7 @@ struct WavInfo {
 };
 
 std::string ClipError(const std::string& path, const std::string& what) {
-  return "Audio clip \"" + path + "\": " + what;
+  return "Audio clip \"" + DataKeyText(path) + "\": " + what;
 }
 
 bool ReadExact(std::ifstream& in, unsigned char* out, size_t count) {
@@ -124,7 +136,7 @@ bool ReadWavInfo(std::ifstream& in, int64_t fileSize, WavInfo& info, std::string
       }
       info.dataOffset = body;
       info.frames = size / info.blockAlign;
-      return true;
+      return !TooLong(info.frames, info.channels, info.frequency, error);
     }
     offset = body + size + (size & 1);  // chunks are padded to even sizes
   }
@@ -134,20 +146,26 @@ bool ReadWavInfo(std::ifstream& in, int64_t fileSize, WavInfo& info, std::string
 
 float Finite(double v) { return std::isfinite(v) ? static_cast<float>(v) : 0.f; }
 
-void ConvertWav(const WavInfo& info, const unsigned char* in, size_t values, float* out) {
+// Converts `values` samples; false with `bad` set to the index of the first float sample that is not
+// a finite number within float's range, which would poison every mix it reaches.
+bool ConvertWav(const WavInfo& info, const unsigned char* in, size_t values, float* out, size_t& bad) {
   const int bytes = info.bits / 8;
   for (size_t i = 0; i < values; ++i, in += bytes) {
     float v;
     if (info.isFloat) {
+      double d;
       if (bytes == 4) {
         float f;
         std::memcpy(&f, in, 4);
-        v = Finite(f);
+        d = f;
       } else {
-        double d;
         std::memcpy(&d, in, 8);
-        v = Finite(d);
       }
+      if (!std::isfinite(d) || std::fabs(d) > FLT_MAX) {
+        bad = i;
+        return false;
+      }
+      v = static_cast<float>(d);
     } else {
       switch (bytes) {
         case 1: v = (static_cast<int>(in[0]) - 128) / 128.f; break;
@@ -164,6 +182,7 @@ void ConvertWav(const WavInfo& info, const unsigned char* in, size_t values, flo
     }
     out[i] = v;
   }
+  return true;
 }
 
 std::string StemOf(const std::string& path) { return std::filesystem::path(path).stem().string(); }
@@ -201,24 +220,103 @@ bool Sniff(const std::string& path, FileKind& kind, int64_t& size, std::string& 
   return false;
 }
 
+// An open Vorbis file, cleared on every path out.
+class OggFile {
+ public:
+  bool Open(const std::string& path, std::string& error) {
+    const int code = ov_fopen(path.c_str(), &file_);  // closes the file itself when it fails
+    if (code != 0) {
+      error = "not a readable Ogg Vorbis stream (" + Reason(code) + ")";
+      return false;
+    }
+    open_ = true;
+    return true;
+  }
+  ~OggFile() {
+    if (open_) ov_clear(&file_);
+  }
+  OggVorbis_File* Get() { return &file_; }
+
+  static std::string Reason(long code) {
+    switch (code) {
+      case OV_ENOTVORBIS: return "not Vorbis data";
+      case OV_EBADHEADER: return "a damaged header";
+      case OV_EVERSION: return "an unknown Vorbis version";
+      case OV_EREAD: return "a read error";
+      case OV_EFAULT: return "a decoder fault";
+      case OV_EBADLINK: return "a damaged link in the stream";
+      case OV_HOLE: return "a gap in the data";
+      default: return "decoder error " + std::to_string(code);
+    }
+  }
+
+ private:
+  OggVorbis_File file_{};
+  bool open_ = false;
+};
+
+bool OggFormat(OggVorbis_File* file, int link, int& channels, int& frequency, std::string& error) {
+  const vorbis_info* info = ov_info(file, link);
+  if (!info || info->channels < 1 || info->channels > kMaxChannels || info->rate < 1 || info->rate > kMaxFrequency) {
+    error = info ? "unsupported Ogg Vorbis format (" + std::to_string(info->channels) + " channels at " +
+                       std::to_string(info->rate) + " Hz)"
+                 : "Ogg Vorbis stream has no format";
+    return false;
+  }
+  channels = info->channels;
+  frequency = static_cast<int>(info->rate);
+  return true;
+}
+
 bool OpenOgg(const std::string& path, int& channels, int& frequency, int64_t& frames, std::string& error) {
-  int code = 0;
-  stb_vorbis* v = stb_vorbis_open_filename(path.c_str(), &code, nullptr);
-  if (!v) {
-    error = "not a readable Ogg Vorbis stream (decoder error " + std::to_string(code) + ")";
-    return false;
+  OggFile ogg;
+  if (!ogg.Open(path, error) || !OggFormat(ogg.Get(), -1, channels, frequency, error)) return false;
+  // Every link of a chained stream must share the first one's format, as the clip holds one.
+  for (int link = 1; link < ov_streams(ogg.Get()); ++link) {
+    int c = 0, f = 0;
+    if (!OggFormat(ogg.Get(), link, c, f, error)) return false;
+    if (c != channels || f != frequency) {
+      error = "Ogg Vorbis stream changes format between its links";
+      return false;
+    }
   }
-  stb_vorbis_info info = stb_vorbis_get_info(v);
-  channels = info.channels;
-  frequency = static_cast<int>(info.sample_rate);
-  frames = stb_vorbis_stream_length_in_samples(v);
-  stb_vorbis_close(v);
-  if (channels < 1 || channels > kMaxChannels || frequency < 1 || frequency > kMaxFrequency) {
-    error = "unsupported Ogg Vorbis format";
-    return false;
-  }
+  frames = ov_pcm_total(ogg.Get(), -1);
   if (frames <= 0) {
     error = "Ogg Vorbis stream holds no samples or is truncated";
+    return false;
+  }
+  return !TooLong(frames, channels, frequency, error);
+}
+
+// Decodes the whole stream. Memory grows with what is decoded rather than with what the header
+// claims, and never beyond `frames`.
+bool DecodeOgg(const std::string& path, int channels, int64_t frames, std::vector<float>& samples, std::string& error) {
+  OggFile ogg;
+  if (!ogg.Open(path, error)) return false;
+  samples.clear();
+  samples.reserve(static_cast<size_t>(std::min<int64_t>(frames, int64_t{1} << 16) * channels));
+  int64_t done = 0;
+  while (done < frames) {
+    float** pcm = nullptr;
+    int link = 0;
+    const long got = ov_read_float(ogg.Get(), &pcm, static_cast<int>(std::min<int64_t>(frames - done, 4096)), &link);
+    if (got == 0) break;
+    if (got < 0) {
+      if (got == OV_HOLE) continue;  // a gap is skipped, as players do
+      error = "Ogg Vorbis stream cannot be decoded (" + OggFile::Reason(got) + ")";
+      return false;
+    }
+    const vorbis_info* info = ov_info(ogg.Get(), link);
+    if (!info || info->channels != channels) {
+      error = "Ogg Vorbis stream changes format between its links";
+      return false;
+    }
+    for (long i = 0; i < got; ++i)
+      for (int c = 0; c < channels; ++c) samples.push_back(Finite(pcm[c][i]));
+    done += got;
+  }
+  if (done < frames) {
+    error = "Ogg Vorbis stream ends after " + std::to_string(done) + " of " + std::to_string(frames) + " frames";
     return false;
   }
   return true;
@@ -308,32 +406,16 @@ bool AudioClip::LoadAudioData() {
         error = "data ends early";
       } else {
         samples.resize(values);
-        ConvertWav(info, raw.data(), values, samples.data());
+        size_t bad = 0;
+        if (!ConvertWav(info, raw.data(), values, samples.data(), bad)) {
+          ok = false;
+          error = "sample " + std::to_string(bad / static_cast<size_t>(info.channels)) + " of channel " +
+                  std::to_string(bad % static_cast<size_t>(info.channels)) + " is not a finite number in range";
+        }
       }
     }
   } else if (ok) {
-    int code = 0;
-    stb_vorbis* v = stb_vorbis_open_filename(path_.c_str(), &code, nullptr);
-    if (!v) {
-      ok = false;
-      error = "not a readable Ogg Vorbis stream (decoder error " + std::to_string(code) + ")";
-    } else {
-      samples.resize(static_cast<size_t>(frames_) * static_cast<size_t>(channels_));
-      int64_t done = 0;
-      while (done < frames_) {
-        const int got = stb_vorbis_get_samples_float_interleaved(
-            v, channels_, samples.data() + done * channels_,
-            static_cast<int>(std::min<int64_t>(frames_ - done, 1 << 16) * channels_));
-        if (got <= 0) break;
-        done += got;
-      }
-      stb_vorbis_close(v);
-      if (done < frames_) {
-        ok = false;
-        error = "Ogg Vorbis stream ends after " + std::to_string(done) + " of " + std::to_string(frames_) + " frames";
-      }
-      for (float& s : samples) s = Finite(s);
-    }
+    ok = DecodeOgg(path_, channels_, frames_, samples, error);
   }
   if (!ok) {
     Log::Error(ClipError(path_, error));

@@ -111,6 +111,7 @@ AudioCore::Report AudioCore::ReadReport(int voice) const {
 }
 
 void AudioCore::SetGroupDecibels(int group, float decibels) {
+  BeforeChange();
   decibels_[group] = decibels;
   groupGains_[group].store(AudioMixer::DecibelsToGain(decibels), std::memory_order_relaxed);
 }
@@ -127,6 +128,7 @@ void AudioCore::SetConsumerAttached(bool attached) {
 }
 
 bool AudioCore::Push(const AudioCommand& command) {
+  BeforeChange();
   if (!queue_.TryPush(command)) {
     // Only a stalled device lets the queue fill; the command is lost rather than the game waiting.
     if (!warnedFull_) {

@@ -8,6 +8,10 @@
 namespace procession {
 
 namespace {
+// The longest delay a play waits, about three years at 384 kHz: far past any run, and far inside
+// int64 however the mixer counts it down.
+constexpr double kMaxDelayFrames = 9.0e15 / 256;
+
 std::string Where(const AudioSource& s) {
   const SceneObject* o = s.GetSceneObject();
   return "Audio source on \"" + (o ? o->Name() : std::string("?")) + "\"";
@@ -111,7 +115,10 @@ float AudioSource::Time() const {
 
 void AudioSource::SetTime(float seconds) {
   if (!clip_ || !std::isfinite(seconds)) return;
-  SetTimeSamples(static_cast<int64_t>(std::floor(static_cast<double>(seconds) * clip_->Frequency())));
+  // Bounded to the clip before the conversion: an authored 1e30 s must not overflow int64.
+  const double frame = std::floor(static_cast<double>(seconds) * clip_->Frequency());
+  const auto end = static_cast<double>(clip_->SampleCount());
+  SetTimeSamples(frame <= 0 ? 0 : frame >= end ? clip_->SampleCount() : static_cast<int64_t>(frame));
 }
 
 void AudioSource::Play(float delaySeconds) {
@@ -132,8 +139,9 @@ void AudioSource::Play(float delaySeconds) {
   // Played backwards from the top, a clip starts at its end rather than ending at once.
   if (pitch_ < 0 && startFrame_ == 0) start = static_cast<double>(std::max<int64_t>(clip_->SampleCount() - 1, 0));
   const double delay = std::isfinite(delaySeconds) ? std::max(0.0, static_cast<double>(delaySeconds)) : 0.0;
+  const double delayFrames = std::min(delay * core_->SampleRate(), kMaxDelayFrames);
   generation_ = core_->NextGeneration(voice_);
-  core_->Play(voice_, generation_, clip_, start, std::llround(delay * core_->SampleRate()), fromInside);
+  core_->Play(voice_, generation_, clip_, start, std::llround(delayFrames), fromInside);
   playing_ = true;
   startFrame_ = static_cast<int64_t>(start);
 }

@@ -24,8 +24,8 @@ AudioSettings Checked(AudioSettings s) {
     s.sampleRate = defaults.sampleRate;
   }
   if (s.bufferFrames < 16 || s.bufferFrames > 8192) {
-    Log::Error("Audio: buffer of " + std::to_string(s.bufferFrames) + " frames is outside 16..8192; using " +
-               std::to_string(defaults.bufferFrames));
+    Log::Error("Audio: buffer of " + std::to_string(s.bufferFrames) + (s.bufferFrames == 1 ? " frame" : " frames") +
+               " is outside 16..8192; using " + std::to_string(defaults.bufferFrames));
     s.bufferFrames = defaults.bufferFrames;
   }
   if (s.voices < 1 || s.voices > 4096) {
@@ -60,24 +60,31 @@ detail::OpenedAudioDevice OpenDeviceThroughBackend(std::shared_ptr<detail::Audio
   return InstalledOpener()(std::move(core), s.sampleRate, s.bufferFrames, error);
 }
 
-// Mixes on the game thread at the end of every step, exactly the frames the step's real time
-// covers, so a headless run's audio follows the frame clock frame for frame.
+// Mixes on the game thread, exactly the frames the real clock has covered: at the end of every
+// step, and before every sound command, parameter change or read of the playback clock, so a
+// sound the game starts during a step begins at the time that step ends on, as the game logic saw
+// it, whatever the step length, and the clock read during the step says that time.
 class NullOutput final : public detail::AudioOutput {
  public:
   NullOutput(Engine& engine, std::shared_ptr<detail::AudioCore> core, int bufferFrames)
       : engine_(engine), core_(std::move(core)), bufferFrames_(bufferFrames), start_(engine.RealNow()) {
     buffer_.resize(static_cast<size_t>(bufferFrames_) * 2);
     core_->SetConsumerAttached(true);
+    core_->SetBeforeChange([this] { Advance(); });
     hook_ = engine_.AddEndOfStepHook([this] { Advance(); });
   }
   ~NullOutput() override {
     engine_.RemoveEndOfStepHook(hook_);
+    core_->SetBeforeChange(nullptr);
     core_->SetConsumerAttached(false);
-    if (wav_.IsOpen()) wav_.Close();
   }
-  bool Record(const std::string& path) { return wav_.Open(path, 2, core_->SampleRate()); }
+  bool Record(const std::string& path, std::string& error) { return wav_.Open(path, 2, core_->SampleRate(), error); }
+  bool Recording() const { return wav_.IsOpen(); }
+  bool FinishRecording(std::string& error) { return wav_.Close(error); }
+  void AbandonRecording() { wav_.Abandon(); }
   int LatencyFrames() const override { return 0; }
   int64_t PlaybackFrames() const override { return core_->FramesProduced(); }
+  void CatchUp() override { Advance(); }
 
  private:
   void Advance() {
@@ -99,7 +106,7 @@ class NullOutput final : public detail::AudioOutput {
   int64_t mixed_ = 0;
   int hook_ = 0;
   std::vector<float> buffer_;
-  WavWriter wav_;
+  WavWriter wav_;  // completes itself on destruction, logging a failure
 };
 
 }  // namespace
@@ -175,13 +182,33 @@ AudioOutputKind AudioSystem::OpenOutput(Engine& engine) {
 }
 
 bool AudioSystem::OpenNullOutput(Engine& engine, const std::string& wavPath) {
+  std::string error;
+  if (OpenNullOutput(engine, wavPath, error)) return true;
+  Log::Error("Audio: " + error);
+  return false;
+}
+
+bool AudioSystem::OpenNullOutput(Engine& engine, const std::string& wavPath, std::string& error) {
   CloseOutput();
   auto null = std::make_unique<NullOutput>(engine, core_, settings_.bufferFrames);
   bool ok = true;
-  if (!wavPath.empty()) ok = null->Record(wavPath);
+  if (!wavPath.empty()) ok = null->Record(wavPath, error);
   output_ = std::move(null);
   outputKind_ = AudioOutputKind::Null;
   return ok;
+}
+
+bool AudioSystem::FinishRecording(std::string& error) {
+  auto* null = outputKind_ == AudioOutputKind::Null ? static_cast<NullOutput*>(output_.get()) : nullptr;
+  if (!null || !null->Recording()) {
+    error = "no recording is running";
+    return false;
+  }
+  return null->FinishRecording(error);
+}
+
+void AudioSystem::AbandonRecording() {
+  if (outputKind_ == AudioOutputKind::Null) static_cast<NullOutput*>(output_.get())->AbandonRecording();
 }
 
 void AudioSystem::CloseOutput() {
@@ -189,9 +216,16 @@ void AudioSystem::CloseOutput() {
   outputKind_ = AudioOutputKind::None;
 }
 
-int64_t AudioSystem::FramesProduced() const { return core_->FramesProduced(); }
+int64_t AudioSystem::FramesProduced() const {
+  if (output_) output_->CatchUp();
+  return core_->FramesProduced();
+}
 
-int64_t AudioSystem::PlaybackFrames() const { return output_ ? output_->PlaybackFrames() : core_->FramesProduced(); }
+int64_t AudioSystem::PlaybackFrames() const {
+  if (!output_) return core_->FramesProduced();
+  output_->CatchUp();
+  return output_->PlaybackFrames();
+}
 
 double AudioSystem::PlaybackSeconds() const {
   return static_cast<double>(PlaybackFrames()) / static_cast<double>(core_->SampleRate());

@@ -6,19 +6,16 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <iterator>
 #include <memory>
-#include <nlohmann/json.hpp>
-#include <sstream>
 #include <system_error>
 
+#include "platform/data_file.h"
 #include "platform/engine.h"
 
 namespace procession {
 
 namespace fs = std::filesystem;
-using Json = nlohmann::json;
 
 // ---------------------------------------------------------------------------------------------
 // Culture
@@ -198,16 +195,6 @@ char32_t UpperOf(char32_t c) {
   return UpperFromRuns(c);
 }
 
-// nlohmann's messages start with "[json.exception.parse_error.101] "; the rest is the useful part.
-std::string WithoutExceptionTag(const char* what) {
-  std::string_view text(what);
-  if (!text.empty() && text.front() == '[') {
-    size_t end = text.find("] ");
-    if (end != std::string_view::npos) text.remove_prefix(end + 2);
-  }
-  return std::string(text);
-}
-
 }  // namespace
 
 std::string Localisation::ReorderRightToLeft(std::string_view text) {
@@ -236,61 +223,58 @@ std::string Localisation::ToUpper(std::string_view text) {
 // Tables
 
 bool Localisation::LoadText(std::string_view language, std::string_view text, std::string_view sourceName) {
+  DataValue doc;
+  std::string error;
+  const bool parsed = ParseDataText(text, std::string(sourceName), doc, error);
+  return LoadValue(language, parsed ? &doc : nullptr, error, sourceName);
+}
+
+bool Localisation::LoadFile(const fs::path& file) {
+  DataValue doc;
+  std::string error;
+  const bool read = ReadDataFile(file.string(), doc, error);
+  return LoadValue(file.stem().string(), read ? &doc : nullptr, error, file.string());
+}
+
+// `doc` is null when reading or parsing failed with `error`, a line that starts with the source name.
+bool Localisation::LoadValue(std::string_view language, const DataValue* doc, const std::string& error,
+                             std::string_view sourceName) {
   const std::string where = "localisation: " + std::string(sourceName) + ": ";
   auto refuse = [&](const std::string& why) {
     Log::Error(where + why + "; the file was not loaded");
     return false;
   };
   if (language.empty()) return refuse("no language code (the file name without \".json\" gives it)");
-
-  Json doc;
-  try {
-    doc = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    return refuse("not valid JSON (" + WithoutExceptionTag(e.what()) + ")");
+  if (!doc) {
+    const std::string prefix = std::string(sourceName) + ": ";
+    return refuse(error.rfind(prefix, 0) == 0 ? error.substr(prefix.size()) : error);
   }
-  if (!doc.is_object()) return refuse("expected a JSON object with \"terms\", found " + std::string(doc.type_name()));
+  if (!doc->IsObject())
+    return refuse(std::string("expected a JSON object with \"terms\", found ") + DataValue::KindName(doc->kind));
 
+  auto shown = [](const DataValue& v) { return FormatDataText(v, DataLayout::OneLine); };
   Table table;
-  for (auto& [field, value] : doc.items()) {
+  for (const auto& [field, value] : doc->members) {
     if (field == "name") {
-      if (!value.is_string()) return refuse("\"name\" must be text, not " + value.dump());
-      table.name = value.get<std::string>();
+      if (!value.IsString()) return refuse("\"name\" must be text, not " + shown(value));
+      table.name = value.text;
     } else if (field == "direction") {
-      if (value != "ltr" && value != "rtl")
-        return refuse("\"direction\" must be \"ltr\" or \"rtl\", not " + value.dump());
-      table.rightToLeft = value == "rtl";
+      if (!value.IsString() || (value.text != "ltr" && value.text != "rtl"))
+        return refuse("\"direction\" must be \"ltr\" or \"rtl\", not " + shown(value));
+      table.rightToLeft = value.text == "rtl";
     } else if (field != "terms") {
-      return refuse("unknown field \"" + field + "\" (expected \"name\", \"direction\" and \"terms\")");
+      return refuse("unknown field \"" + DataKeyText(field) + "\" (expected \"name\", \"direction\" and \"terms\")");
     }
   }
-  auto terms = doc.find("terms");
-  if (terms == doc.end()) return refuse("missing \"terms\", an object of term to text");
-  if (!terms->is_object()) return refuse("\"terms\" must be an object of term to text, not " + terms->dump());
-  for (auto& [term, value] : terms->items()) {
-    if (!value.is_string()) return refuse("term \"" + term + "\" must have text, not " + value.dump());
-    const auto& logical = value.get_ref<const std::string&>();
-    table.terms.emplace(term, table.rightToLeft ? ReorderRightToLeft(logical) : logical);
+  const DataValue* terms = doc->Find("terms");
+  if (!terms) return refuse("missing \"terms\", an object of term to text");
+  if (!terms->IsObject()) return refuse("\"terms\" must be an object of term to text, not " + shown(*terms));
+  for (const auto& [term, value] : terms->members) {
+    if (!value.IsString()) return refuse("term \"" + DataKeyText(term) + "\" must have text, not " + shown(value));
+    table.terms.emplace(term, table.rightToLeft ? ReorderRightToLeft(value.text) : value.text);
   }
   tables_.insert_or_assign(std::string(language), std::move(table));
   return true;
-}
-
-bool Localisation::LoadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    std::error_code ec;
-    const char* why = fs::exists(file, ec) ? "cannot be read" : "does not exist";
-    Log::Error("localisation: " + file.string() + ": " + why + "; the file was not loaded");
-    return false;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    Log::Error("localisation: " + file.string() + ": a read failed; the file was not loaded");
-    return false;
-  }
-  return LoadText(file.stem().string(), text.str(), file.string());
 }
 
 int Localisation::LoadFolder(const fs::path& folder) {

@@ -24,6 +24,8 @@
 
 namespace procession {
 
+class DataValue;
+
 // How numbers are written for the player.
 struct Culture {
   std::string decimalSeparator = ".";
@@ -72,6 +74,9 @@ class Localisation {
   static std::string ToUpper(std::string_view text);
 
  private:
+  bool LoadValue(std::string_view language, const DataValue* doc, const std::string& error,
+                 std::string_view sourceName);
+
   struct Table {
     std::string name;
     bool rightToLeft = false;

@@ -2,27 +2,34 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <nlohmann/json.hpp>
+#include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
+#include "platform/data_file.h"
 #include "platform/engine.h"
 
 namespace procession {
 
 namespace fs = std::filesystem;
-using Json = nlohmann::json;
 
 struct SettingsStore::Values {
-  Json members = Json::object();
+  // The file's members as last read or written, merged with this copy's changes; sorted, as written.
+  std::map<std::string, DataValue, std::less<>> members;
+  // Keys this copy set (a value) or deleted (none) since its last save, laid over the file's current
+  // contents at the next save so that another running copy's keys survive.
+  std::map<std::string, std::optional<DataValue>, std::less<>> changed;
   // Keys whose non-int value has been reported since the last read, so a key read every frame
   // warns once.
   mutable std::set<std::string, std::less<>> warned;
@@ -79,41 +86,18 @@ int MakeFolders(const fs::path& folder) {
   return SyncFolder(FolderOf(folder));
 }
 
-enum class ReadResult { Ok, Missing, Bad, NotAFile };
-
-ReadResult ReadWhole(const fs::path& file, std::string& text, std::string& why) {
-  FileHandle in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.Get() < 0) {
-    int e = errno;
-    if (e == ENOENT || e == ENOTDIR) return ReadResult::Missing;
-    if (e == EISDIR) {
-      why = "it is a folder, not a file";
-      return ReadResult::NotAFile;
-    }
-    why = "cannot be opened: " + ErrnoText(e);
-    return ReadResult::Bad;
+// The file a path names after following every symbolic link on it, so a save replaces the link's
+// target rather than the link. A dangling link names the file it would point to.
+fs::path FollowLinks(const fs::path& file) {
+  fs::path current = file;
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(current, ec))) return current;
+    fs::path target = fs::read_symlink(current, ec);
+    if (ec) return current;
+    current = target.is_absolute() ? target : FolderOf(current) / target;
   }
-  struct stat st;
-  if (::fstat(in.Get(), &st) != 0) {
-    why = "cannot be examined: " + ErrnoText(errno);
-    return ReadResult::Bad;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    why = "it is not a regular file";
-    return ReadResult::NotAFile;
-  }
-  char buffer[4096];
-  for (;;) {
-    ssize_t n = ::read(in.Get(), buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      why = "cannot be read: " + ErrnoText(errno);
-      return ReadResult::Bad;
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<size_t>(n));
-  }
-  return ReadResult::Ok;
+  return current;  // a loop: the write fails on it and says so
 }
 
 // Renames `file` to the first free "<name>.bad-N" without ever replacing an existing file.
@@ -147,20 +131,39 @@ bool MoveAside(const fs::path& file, fs::path& aside, std::string& why) {
   return false;
 }
 
-bool ReadsAsInt(const Json& value, int& out) {
-  if (value.is_number_unsigned()) {
-    auto v = value.get<uint64_t>();
-    if (v > static_cast<uint64_t>(INT_MAX)) return false;
-    out = static_cast<int>(v);
-    return true;
+bool ReadsAsInt(const DataValue& value, int& out) {
+  if (!value.IsNumber() || !value.integral || !std::isfinite(value.number)) return false;
+  if (value.number < INT_MIN || value.number > INT_MAX) return false;
+  out = static_cast<int>(value.number);
+  return true;
+}
+
+bool IsUtf8(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const int length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3 : (byte >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || i + static_cast<size_t>(length) > text.size()) return false;
+    uint32_t cp = length == 1 ? byte : byte & (0x7Fu >> length);
+    for (int k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
+      if ((next & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (next & 0x3Fu);
+    }
+    static constexpr uint32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kMinimum[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += static_cast<size_t>(length);
   }
-  if (value.is_number_integer()) {
-    auto v = value.get<int64_t>();
-    if (v < INT_MIN || v > INT_MAX) return false;
-    out = static_cast<int>(v);
-    return true;
-  }
-  return false;
+  return true;
+}
+
+DataValue IntValue(int value) {
+  DataValue v;
+  v.kind = DataValue::Kind::Number;
+  v.number = value;
+  v.integral = true;
+  v.text = std::to_string(value);
+  return v;
 }
 
 bool WriteAll(int fd, const std::string& text) {
@@ -176,39 +179,74 @@ bool WriteAll(int fd, const std::string& text) {
   return true;
 }
 
+// What a settings file at `file` holds. A zero-length file the player named reads as empty: it holds
+// nothing to lose. At the usual place, where every write is whole, an empty file is a damaged one.
+enum class FileRead { Ok, Missing, Unreadable, Invalid };
+FileRead ReadSettingsFile(const fs::path& file, SettingsOrigin origin,
+                          std::map<std::string, DataValue, std::less<>>& members, std::string& why) {
+  DataValue root;
+  DataFileStatus status = DataFileStatus::Ok;
+  std::string error;
+  if (ReadDataFile(file.string(), root, error, &status, OutOfRangeNumbers::Kept)) {
+    if (!root.IsObject()) {
+      why = "it holds no JSON object";
+      return FileRead::Invalid;
+    }
+    members.clear();
+    for (auto& [key, value] : root.members) members.insert_or_assign(key, std::move(value));
+    return FileRead::Ok;
+  }
+  // The reader's line starts with the path; the store's own line names it already.
+  const std::string prefix = file.string() + ": ";
+  why = error.rfind(prefix, 0) == 0 ? error.substr(prefix.size()) : error;
+  switch (status) {
+    case DataFileStatus::Missing: return FileRead::Missing;
+    case DataFileStatus::Unreadable: return FileRead::Unreadable;
+    default: break;
+  }
+  std::error_code ec;
+  if (fs::file_size(file, ec) == 0 && !ec) {
+    if (origin == SettingsOrigin::Named) {
+      members.clear();
+      why.clear();
+      return FileRead::Ok;
+    }
+    why = "it is empty";
+  }
+  return FileRead::Invalid;
+}
+
 }  // namespace
 
-SettingsStore::SettingsStore(fs::path file) : path_(std::move(file)), values_(std::make_unique<Values>()) { Reload(); }
+SettingsStore::SettingsStore(fs::path file, SettingsOrigin origin)
+    : path_(std::move(file)), origin_(origin), values_(std::make_unique<Values>()) {
+  Reload();
+}
 
 SettingsStore::~SettingsStore() = default;
 
 void SettingsStore::Reload() {
-  values_->members = Json::object();
+  values_->members.clear();
+  values_->changed.clear();
   values_->warned.clear();
   writeBlocked_ = false;
   if (path_.empty()) return;
 
-  std::string text, why;
-  ReadResult read = ReadWhole(path_, text, why);
-  if (read == ReadResult::Missing) return;
-  if (read == ReadResult::NotAFile) {
+  std::string why;
+  const FileRead read = ReadSettingsFile(path_, origin_, values_->members, why);
+  if (read == FileRead::Ok || read == FileRead::Missing) return;
+  if (read == FileRead::Unreadable) {
+    // Nothing is known of what the file holds, so it is neither replaced nor moved.
     writeBlocked_ = true;
-    Log::Warning("settings: cannot use " + path_.string() + " (" + why +
-                 "); using the defaults, and settings will not be saved");
+    Log::Warning("settings: cannot read " + path_.string() + " (" + why +
+                 "); using the defaults for this run, and settings will not be saved");
     return;
   }
-  if (read == ReadResult::Ok) {
-    try {
-      Json parsed = Json::parse(text);
-      if (parsed.is_object()) {
-        values_->members = std::move(parsed);
-        return;
-      }
-      why = "it holds no JSON object";
-    } catch (const Json::parse_error& e) {
-      why = text.empty() ? std::string("it is empty")
-                         : "it is not valid JSON, damaged or cut short near byte " + std::to_string(e.byte);
-    }
+  if (origin_ == SettingsOrigin::Named) {
+    writeBlocked_ = true;
+    Log::Warning("settings: " + path_.string() + " is not a settings file (" + why +
+                 "); it is left as it is, the defaults are used, and settings will not be saved");
+    return;
   }
 
   fs::path aside;
@@ -227,10 +265,11 @@ int SettingsStore::GetInt(std::string_view key, int defaultValue) const {
   auto it = values_->members.find(key);
   if (it == values_->members.end()) return defaultValue;
   int value = 0;
-  if (ReadsAsInt(*it, value)) return value;
+  if (ReadsAsInt(it->second, value)) return value;
   if (values_->warned.insert(std::string(key)).second) {
-    Log::Warning("settings: \"" + std::string(key) + "\" in " + path_.string() + " holds " + it->dump() +
-                 ", not an int; reading the default " + std::to_string(defaultValue));
+    Log::Warning("settings: \"" + std::string(key) + "\" in " + path_.string() + " holds " +
+                 FormatDataText(it->second, DataLayout::OneLine) + ", not an int; reading the default " +
+                 std::to_string(defaultValue));
   }
   return defaultValue;
 }
@@ -238,18 +277,17 @@ int SettingsStore::GetInt(std::string_view key, int defaultValue) const {
 bool SettingsStore::HasInt(std::string_view key) const {
   auto it = values_->members.find(key);
   int value = 0;
-  return it != values_->members.end() && ReadsAsInt(*it, value);
+  return it != values_->members.end() && ReadsAsInt(it->second, value);
 }
 
 bool SettingsStore::SetInt(std::string_view key, int value) {
-  try {
-    // A key that JSON cannot hold (not UTF-8) would make every later write fail; refuse it alone.
-    (void)Json(std::string(key)).dump();
-  } catch (const Json::exception&) {
+  // A key that is not UTF-8 would make the file unreadable as JSON; refuse it alone.
+  if (!IsUtf8(key)) {
     Log::Error("settings: a key must be UTF-8 text; \"" + std::string(key) + "\" is not, so it was not set");
     return false;
   }
-  values_->members[std::string(key)] = value;
+  values_->members.insert_or_assign(std::string(key), IntValue(value));
+  values_->changed.insert_or_assign(std::string(key), IntValue(value));
   values_->warned.erase(std::string(key));
   return Write();
 }
@@ -258,6 +296,7 @@ bool SettingsStore::DeleteKey(std::string_view key) {
   auto it = values_->members.find(key);
   if (it == values_->members.end()) return true;
   values_->members.erase(it);
+  values_->changed.insert_or_assign(std::string(key), std::nullopt);
   return Write();
 }
 
@@ -265,21 +304,67 @@ bool SettingsStore::Write() {
   if (path_.empty()) return true;
   const std::string where = "settings: could not save " + path_.string();
   if (writeBlocked_) {
-    Log::Error(where + ": the unusable file there was not moved aside and is kept as it is");
+    Log::Error(where + ": the file there could not be used and is kept as it is");
     return false;
   }
-  const std::string text = values_->members.dump(2) + "\n";
-  const fs::path folder = FolderOf(path_);
+  const fs::path target = FollowLinks(path_);
+  const fs::path folder = FolderOf(target);
   if (int e = MakeFolders(folder)) {
     Log::Error(where + ": cannot create the folder " + folder.string() + ": " + ErrnoText(e));
     return false;
   }
 
-  // A fixed temporary name: one left by a crash is simply replaced by the next write.
-  fs::path temp = path_;
+  // Running copies of the game take turns: each reads the file as it is now, lays its own changes on
+  // top and replaces it while holding the lock on the folder.
+  FileHandle lock(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (lock.Get() < 0 || ::flock(lock.Get(), LOCK_EX) != 0) {
+    Log::Error(where + ": cannot lock the folder " + folder.string() + ": " + ErrnoText(errno));
+    return false;
+  }
+  std::map<std::string, DataValue, std::less<>> merged;
+  std::string why;
+  switch (ReadSettingsFile(target, origin_, merged, why)) {
+    case FileRead::Ok:
+    case FileRead::Missing: break;
+    case FileRead::Unreadable:
+      Log::Error(where + ": the file there cannot be read now (" + why + "), so it is not replaced");
+      return false;
+    case FileRead::Invalid:
+      if (origin_ == SettingsOrigin::Named) {
+        Log::Error(where + ": it is no longer a settings file (" + why + ") and is kept as it is");
+        return false;
+      } else {
+        // Damaged since it was read: kept beside, as at start-up, and this copy's values written.
+        fs::path aside;
+        std::string moveWhy;
+        if (!MoveAside(target, aside, moveWhy)) {
+          Log::Error(where + ": the file there is unusable (" + why + ") and could not be moved aside (" + moveWhy +
+                     ")");
+          return false;
+        }
+        Log::Warning("settings: " + target.string() + " was unusable (" + why + "); it is kept as " + aside.string());
+        merged = values_->members;
+      }
+      break;
+  }
+  for (const auto& [key, value] : values_->changed) {
+    if (value)
+      merged.insert_or_assign(key, *value);
+    else if (auto it = merged.find(key); it != merged.end())
+      merged.erase(it);
+  }
+  DataValue root;
+  root.kind = DataValue::Kind::Object;
+  for (const auto& [key, value] : merged) root.members.push_back(DataMember{key, value});
+  const std::string text = FormatDataText(root) + "\n";
+
+  // A fixed temporary name, safe under the lock: one left by a crash is replaced by the next write.
+  fs::path temp = target;
   temp += ".tmp";
   ::unlink(temp.c_str());
-  FileHandle out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  struct stat old;
+  const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+  FileHandle out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
   if (out.Get() < 0) {
     Log::Error(where + ": cannot create " + temp.string() + ": " + ErrnoText(errno));
     return false;
@@ -292,12 +377,30 @@ bool SettingsStore::Write() {
   if (!WriteAll(out.Get(), text)) return fail("writing the temporary file", errno);
   if (::fsync(out.Get()) != 0) return fail("flushing the temporary file", errno);
   if (int e = out.Close()) return fail("closing the temporary file", e);
-  if (::rename(temp.c_str(), path_.c_str()) != 0) return fail("replacing the old file", errno);
-  if (int e = SyncFolder(folder)) {
-    Log::Error(where + ": flushing the folder " + folder.string() + ": " + ErrnoText(e));
-    return false;
-  }
+  if (::rename(temp.c_str(), target.c_str()) != 0) return fail("replacing the old file", errno);
+  values_->members = std::move(merged);
+  values_->changed.clear();
+  values_->warned.clear();
+  // The new file is in place and whole; only its survival of a power cut is in doubt.
+  if (int e = SyncFolder(folder))
+    Log::Warning("settings: saved " + path_.string() + ", but flushing the folder " + folder.string() +
+                 " failed: " + ErrnoText(e));
   return true;
+}
+
+bool CheckNamedSettingsFile(const fs::path& file, std::string& error) {
+  if (file.empty()) return true;
+  std::map<std::string, DataValue, std::less<>> members;
+  std::string why;
+  std::error_code ec;
+  const auto status = fs::status(file, ec);
+  if (fs::exists(status) && !fs::is_regular_file(status)) {
+    why = fs::is_directory(status) ? "it is a folder" : "it is not a regular file";
+  } else if (ReadSettingsFile(file, SettingsOrigin::Named, members, why) != FileRead::Invalid) {
+    return true;  // missing, fine, or unreadable: the store copes and says so
+  }
+  error = "settings: " + file.string() + " is not a settings file (" + why + "); it was left as it is";
+  return false;
 }
 
 fs::path ResolveSettingsPath(std::string_view overridePath, const char* environmentPath, const char* xdgDataHome,
@@ -338,6 +441,20 @@ std::string AccountHome() {
 
 }  // namespace
 
+namespace {
+// A path from the command line or the environment names a file the player chose, which is theirs.
+SettingsOrigin NamedPathOrigin() {
+  const char* env = std::getenv("PROCESSION_SETTINGS");
+  return !TheFacade().overridePath.empty() || (env != nullptr && *env != '\0') ? SettingsOrigin::Named
+                                                                               : SettingsOrigin::Default;
+}
+}  // namespace
+
+bool Settings::CheckNamedFile(std::string& error) {
+  if (NamedPathOrigin() != SettingsOrigin::Named) return true;
+  return CheckNamedSettingsFile(DefaultPath(), error);
+}
+
 fs::path Settings::DefaultPath() {
   const std::string home = AccountHome();
   return ResolveSettingsPath(TheFacade().overridePath.native(), std::getenv("PROCESSION_SETTINGS"),
@@ -350,7 +467,7 @@ SettingsStore& Settings::Current() {
   if (!f.defaultStore) {
     fs::path path = DefaultPath();
     if (path.empty()) Log::Warning("settings: no home folder is known, so settings last only for this session");
-    f.defaultStore = std::make_unique<SettingsStore>(std::move(path));
+    f.defaultStore = std::make_unique<SettingsStore>(std::move(path), NamedPathOrigin());
   }
   return *f.defaultStore;
 }

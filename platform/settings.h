@@ -18,10 +18,17 @@
 //
 // Every write replaces the whole file atomically and durably: the new text goes to a temporary file
 // in the same folder, which is flushed to disk, renamed over the old file, and the folder is flushed
-// too. A crash at any moment leaves either the old or the new file whole. A missing file means
-// defaults. An unreadable or corrupt file means defaults plus one warning line, and the bad file is
-// moved aside under a name that no file holds yet ("settings.json.bad-1", "-2", ...), never
-// overwritten. One process writes the file at a time.
+// too. A crash at any moment leaves either the old or the new file whole. A symbolic link is followed:
+// its target is replaced and the link stays. Running copies of the game take turns on a lock on the
+// folder, and each save lays the keys this copy set or deleted over the file's current contents, so
+// no copy loses another's keys.
+//
+// A missing file (or an empty one) means defaults. A file that cannot be read (permissions, an I/O
+// error, not a regular file) means defaults for this run, one warning, and no saves: the file is not
+// touched. A file read whole that is not a settings file means defaults plus one warning; at the usual
+// place the bad file is moved aside under a name that no file holds yet ("settings.json.bad-1", "-2",
+// ...), never overwritten, while a file the player named (command line or environment) is left where
+// it is and never written.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -29,10 +36,13 @@
 
 namespace procession {
 
+// Named: the player chose the file, so a bad one is theirs and is never moved or replaced.
+enum class SettingsOrigin { Default, Named };
+
 class SettingsStore {
  public:
   // Reads `file` at once. An empty path keeps the values in memory only.
-  explicit SettingsStore(std::filesystem::path file);
+  explicit SettingsStore(std::filesystem::path file, SettingsOrigin origin = SettingsOrigin::Default);
   ~SettingsStore();
   SettingsStore(const SettingsStore&) = delete;
   SettingsStore& operator=(const SettingsStore&) = delete;
@@ -43,8 +53,9 @@ class SettingsStore {
   int GetInt(std::string_view key, int defaultValue) const;
   bool HasInt(std::string_view key) const;
   // Sets the value and writes the file. On a failed write the value is still held for this
-  // session, the file keeps its last good contents, an error line names the cause, and the
-  // result is false.
+  // session (and tried again at the next save), the file keeps its last good contents, an error
+  // line names the cause, and the result is false. A failed flush of the folder after the new file
+  // is in place is only a warning.
   bool SetInt(std::string_view key, int value);
   bool DeleteKey(std::string_view key);
 
@@ -56,8 +67,10 @@ class SettingsStore {
   bool Write();
 
   std::filesystem::path path_;
+  SettingsOrigin origin_;
   std::unique_ptr<Values> values_;
-  // Set when a bad file could not be moved aside; writing would destroy it, so writes are refused.
+  // Set when the file could not be read, is the player's and bad, or could not be moved aside:
+  // writing would destroy it, so writes are refused.
   bool writeBlocked_ = false;
 };
 
@@ -65,6 +78,10 @@ class SettingsStore {
 // argument may be null or empty; the result is empty when no source gives a place.
 std::filesystem::path ResolveSettingsPath(std::string_view overridePath, const char* environmentPath,
                                           const char* xdgDataHome, const char* home);
+
+// False with `error` set to one line when `file` exists and is not a settings file (a folder, or read
+// whole and not a JSON object). A missing or unreadable file passes: the store copes with those.
+bool CheckNamedSettingsFile(const std::filesystem::path& file, std::string& error);
 
 // The current store, used by game code. It is opened on first use at the resolved path.
 class Settings {
@@ -77,6 +94,9 @@ class Settings {
   // The command line's choice of file. Takes effect at once: the current default store is reopened
   // at the new place. An empty path clears the override.
   static void SetFileOverride(std::filesystem::path path);
+  // Checks the file the command line or the environment names, if any, with CheckNamedSettingsFile;
+  // a program refuses to start on a false result rather than run without the player's settings.
+  static bool CheckNamedFile(std::string& error);
   // The path the default store opens, from the override and the process environment.
   static std::filesystem::path DefaultPath();
 

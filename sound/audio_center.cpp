@@ -32,7 +32,10 @@ void AudioCenter::RegisterTemplates(Engine& engine) {
       center.audioUnitPrefab = Ref<SceneObject>(engine.LoadTemplate(kUnitTemplateName));
       const std::string category = AssetPath(kCategoryAsset).string();
       std::error_code ec;
-      if (std::filesystem::exists(category, ec)) center.audioDataCategory = AudioDataCategory::LoadFile(category);
+      if (std::filesystem::exists(category, ec))
+        center.audioDataCategory = AudioDataCategory::LoadFile(category);
+      else
+        Log::Warning("Sound category " + category + " is missing; no sound will play");
     });
   }
 }

@@ -53,7 +53,7 @@ class DefinitionReader {
         "clips", "name",      "volume",         "volumeVariant", "pitch", "pitchVariant", "mixerGroup",
         "loop",  "startTime", "randomStartPos", "delay",         "fade",  "spatialBlend"};
     for (const auto& [key, value] : v.members)
-      if (!known.count(key)) return Fail(error, field + "." + key, "is not a field of a sound definition");
+      if (!known.count(key)) return Fail(error, field + "." + DataKeyText(key), "is not a field of a sound definition");
 
     const DataValue* clips = v.Find("clips");
     if (!clips) return Fail(error, field + ".clips", "is missing (at least one clip)");
@@ -141,7 +141,7 @@ class DefinitionReader {
     if (auto it = clips_.find(path); it != clips_.end()) return it->second;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
-      Fail(error, field, "names a clip that does not exist: \"" + file + "\"");
+      Fail(error, field, "names a clip that does not exist: \"" + DataKeyText(file) + "\"");
       return nullptr;
     }
     std::string why;
@@ -173,7 +173,7 @@ std::shared_ptr<AudioDataCategory> AudioDataCategory::LoadFile(const std::string
   }
   if (!root.IsObject()) return reject("should hold an object with \"audioDataList\"");
   for (const auto& [key, value] : root.members)
-    if (key != "audioDataList") return reject("field \"" + key + "\" is not a field of a sound category");
+    if (key != "audioDataList") return reject("field \"" + DataKeyText(key) + "\" is not a field of a sound category");
   const DataValue* list = root.Find("audioDataList");
   if (!list) return reject("field \"audioDataList\" is missing");
   if (!list->IsArray()) return reject("field \"audioDataList\" should be a list of sound definitions");
@@ -189,7 +189,7 @@ std::shared_ptr<AudioDataCategory> AudioDataCategory::LoadFile(const std::string
     if (data->name.empty()) {
       // Reachable by id only, as in the authoring tool.
     } else if (auto [it, fresh] = names.emplace(data->name, i); !fresh)
-      return reject("field \"" + field + ".name\" repeats \"" + data->name + "\" of audioDataList[" +
+      return reject("field \"" + field + ".name\" repeats \"" + DataKeyText(data->name) + "\" of audioDataList[" +
                     std::to_string(it->second) + "]");
     category->audioDataList.push_back(std::move(data));
   }

@@ -7,17 +7,17 @@
 
 namespace procession {
 
-inline constexpr TweenTraits kTweenAlphaTraits{
-    .activeWhenIn = true,
-    .destroyWhenOut = true,
-    .disactiveWhenOut = true,
-    .triggerOutWhenInComplete = true,
-    .delays = true,
-    .ignoreTimeScale = true,
-    .switchOperation = true,
-    .inSteps = TweenInSteps::StateEventChain,
-    .outSteps = TweenOutSteps::StateDestroyDeactivateEvent,
-};
+inline constexpr TweenTraits kTweenAlphaTraits = [] {
+  TweenTraits t = kCommonTweenTraits;
+  t.triggerOutWhenInComplete = true;
+  t.externalTimes = false;
+  t.timeProperties = false;
+  t.switchOperation = true;
+  t.startStateGuard = false;
+  t.inSteps = TweenInSteps::StateEventChain;
+  t.outSteps = TweenOutSteps::StateDestroyDeactivateEvent;
+  return t;
+}();
 
 class TweenAlpha : public TweenComponent<TweenAlpha, float, kTweenAlphaTraits> {
  public:

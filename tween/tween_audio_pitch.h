@@ -6,18 +6,7 @@
 
 namespace procession {
 
-inline constexpr TweenTraits kTweenAudioPitchTraits{
-    .activeWhenIn = true,
-    .destroyWhenOut = true,
-    .disactiveWhenOut = true,
-    .delays = true,
-    .ignoreTimeScale = true,
-    .externalTimes = true,
-    .timeProperties = true,
-    .startStateGuard = true,
-    .inSteps = TweenInSteps::StateEvent,
-    .outSteps = TweenOutSteps::StateEventDestroyDeactivate,
-};
+inline constexpr TweenTraits kTweenAudioPitchTraits = kCommonTweenTraits;
 
 class TweenAudioPitch : public ValueTween<TweenAudioPitch, kTweenAudioPitchTraits, AudioSource, &AudioSource::Pitch,
                                           &AudioSource::SetPitch> {

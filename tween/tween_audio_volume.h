@@ -6,18 +6,7 @@
 
 namespace procession {
 
-inline constexpr TweenTraits kTweenAudioVolumeTraits{
-    .activeWhenIn = true,
-    .destroyWhenOut = true,
-    .disactiveWhenOut = true,
-    .delays = true,
-    .ignoreTimeScale = true,
-    .externalTimes = true,
-    .timeProperties = true,
-    .startStateGuard = true,
-    .inSteps = TweenInSteps::StateEvent,
-    .outSteps = TweenOutSteps::StateEventDestroyDeactivate,
-};
+inline constexpr TweenTraits kTweenAudioVolumeTraits = kCommonTweenTraits;
 
 class TweenAudioVolume : public ValueTween<TweenAudioVolume, kTweenAudioVolumeTraits, AudioSource, &AudioSource::Volume,
                                            &AudioSource::SetVolume> {

@@ -5,16 +5,15 @@
 
 namespace procession {
 
-inline constexpr TweenTraits kTweenColorTraits{
-    .activeWhenIn = true,
-    .destroyWhenOut = true,
-    .disactiveWhenOut = true,
-    .delays = true,
-    .ignoreTimeScale = true,
-    .switchOperation = true,
-    .inSteps = TweenInSteps::StateEvent,
-    .outSteps = TweenOutSteps::StateDestroyDeactivateEvent,
-};
+inline constexpr TweenTraits kTweenColorTraits = [] {
+  TweenTraits t = kCommonTweenTraits;
+  t.externalTimes = false;
+  t.timeProperties = false;
+  t.switchOperation = true;
+  t.startStateGuard = false;
+  t.outSteps = TweenOutSteps::StateDestroyDeactivateEvent;
+  return t;
+}();
 
 class TweenColor : public TweenComponent<TweenColor, Color, kTweenColorTraits> {
  public:

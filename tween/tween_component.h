@@ -26,7 +26,8 @@ namespace procession {
 // the raising of onInComplete, and the chain (Out, when triggerOutWhenInComplete is set).
 enum class TweenInSteps { Event, EventChain, StateEvent, StateEventChain, StateChainEvent };
 // The parts of a completed Out animation: the state, the destroy step (ReleaseStep), the
-// deactivation (disactiveWhenOut) and the raising of onOutComplete.
+// deactivation (disactiveWhenOut) and the raising of onOutComplete. Steps after the event are
+// skipped when a listener of the event has set the member In again.
 enum class TweenOutSteps { Event, StateDestroyDeactivateEvent, StateEventDestroyDeactivate };
 
 struct TweenTraits {
@@ -44,6 +45,22 @@ struct TweenTraits {
   bool startStateAtCreation = false;  // else on the first frame
   TweenInSteps inSteps = TweenInSteps::StateEvent;
   TweenOutSteps outSteps = TweenOutSteps::StateEventDestroyDeactivate;
+};
+
+// What most members carry: every option but the chain and Switch, the start-state guard, and the
+// completion steps state-event and state-event-destroy-deactivate. A member's traits start from
+// these and say only how they depart.
+inline constexpr TweenTraits kCommonTweenTraits{
+    .activeWhenIn = true,
+    .destroyWhenOut = true,
+    .disactiveWhenOut = true,
+    .delays = true,
+    .ignoreTimeScale = true,
+    .externalTimes = true,
+    .timeProperties = true,
+    .startStateGuard = true,
+    .inSteps = TweenInSteps::StateEvent,
+    .outSteps = TweenOutSteps::StateEventDestroyDeactivate,
 };
 
 // A value its component's copy does not take: a live copy starts with a fresh one, as it finds its
@@ -282,6 +299,9 @@ void TweenComponent<Derived, T, kTraits>::OnOutComplete() {
   }
   onOutComplete.Invoke();
   if constexpr (steps == TweenOutSteps::StateEventDestroyDeactivate) {
+    // A listener that set the member In again has started its next side: releasing or
+    // deactivating now would undo that at once, so these steps belong to the Out it cut short.
+    if (state) return;
     static_cast<Derived*>(this)->ReleaseStep();
     DeactivateStep();
   }

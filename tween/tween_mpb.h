@@ -10,19 +10,12 @@
 
 namespace procession {
 
-inline constexpr TweenTraits kTweenMPBTraits{
-    .activeWhenIn = true,
-    .destroyWhenOut = true,
-    .disactiveWhenOut = true,
-    .triggerOutWhenInComplete = true,
-    .delays = true,
-    .ignoreTimeScale = true,
-    .externalTimes = true,
-    .timeProperties = true,
-    .startStateGuard = true,
-    .inSteps = TweenInSteps::StateEventChain,
-    .outSteps = TweenOutSteps::StateEventDestroyDeactivate,
-};
+inline constexpr TweenTraits kTweenMPBTraits = [] {
+  TweenTraits t = kCommonTweenTraits;
+  t.triggerOutWhenInComplete = true;
+  t.inSteps = TweenInSteps::StateEventChain;
+  return t;
+}();
 
 class TweenMPB : public TweenComponent<TweenMPB, Vec4, kTweenMPBTraits> {
  public:

@@ -9,15 +9,16 @@
 
 namespace procession {
 
-inline constexpr TweenTraits kTweenOutlineWidthTraits{
-    .disactiveWhenOut = true,
-    .triggerOutWhenInComplete = true,
-    .externalTimes = true,
-    .timeProperties = true,
-    .startStateGuard = true,
-    .inSteps = TweenInSteps::StateChainEvent,
-    .outSteps = TweenOutSteps::StateEventDestroyDeactivate,
-};
+inline constexpr TweenTraits kTweenOutlineWidthTraits = [] {
+  TweenTraits t = kCommonTweenTraits;
+  t.activeWhenIn = false;
+  t.destroyWhenOut = false;
+  t.triggerOutWhenInComplete = true;
+  t.delays = false;
+  t.ignoreTimeScale = false;
+  t.inSteps = TweenInSteps::StateChainEvent;
+  return t;
+}();
 
 class TweenOutlineWidth : public TweenComponent<TweenOutlineWidth, float, kTweenOutlineWidthTraits> {
  public:

@@ -7,18 +7,7 @@
 
 namespace procession {
 
-inline constexpr TweenTraits kTweenPositionTraits{
-    .activeWhenIn = true,
-    .destroyWhenOut = true,
-    .disactiveWhenOut = true,
-    .delays = true,
-    .ignoreTimeScale = true,
-    .externalTimes = true,
-    .timeProperties = true,
-    .startStateGuard = true,
-    .inSteps = TweenInSteps::StateEvent,
-    .outSteps = TweenOutSteps::StateEventDestroyDeactivate,
-};
+inline constexpr TweenTraits kTweenPositionTraits = kCommonTweenTraits;
 
 class TweenPosition : public TweenComponent<TweenPosition, Vec3, kTweenPositionTraits> {
  public:

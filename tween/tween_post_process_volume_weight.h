@@ -7,17 +7,11 @@
 
 namespace procession {
 
-inline constexpr TweenTraits kTweenPostProcessVolumeWeightTraits{
-    .activeWhenIn = true,
-    .destroyWhenOut = true,
-    .disactiveWhenOut = true,
-    .ignoreTimeScale = true,
-    .externalTimes = true,
-    .timeProperties = true,
-    .startStateGuard = true,
-    .inSteps = TweenInSteps::StateEvent,
-    .outSteps = TweenOutSteps::StateEventDestroyDeactivate,
-};
+inline constexpr TweenTraits kTweenPostProcessVolumeWeightTraits = [] {
+  TweenTraits t = kCommonTweenTraits;
+  t.delays = false;
+  return t;
+}();
 
 class TweenPostProcessVolumeWeight
     : public ValueTween<TweenPostProcessVolumeWeight, kTweenPostProcessVolumeWeightTraits, PostProcessVolume,

@@ -7,13 +7,17 @@
 
 namespace procession {
 
-inline constexpr TweenTraits kTweenRotationTraits{
-    .delays = true,
-    .ignoreTimeScale = true,
-    .externalTimes = true,
-    .inSteps = TweenInSteps::Event,
-    .outSteps = TweenOutSteps::Event,
-};
+inline constexpr TweenTraits kTweenRotationTraits = [] {
+  TweenTraits t = kCommonTweenTraits;
+  t.activeWhenIn = false;
+  t.destroyWhenOut = false;
+  t.disactiveWhenOut = false;
+  t.timeProperties = false;
+  t.startStateGuard = false;
+  t.inSteps = TweenInSteps::Event;
+  t.outSteps = TweenOutSteps::Event;
+  return t;
+}();
 
 class TweenRotation : public TweenComponent<TweenRotation, Vec3, kTweenRotationTraits> {
  public:

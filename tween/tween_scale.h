@@ -7,14 +7,20 @@
 
 namespace procession {
 
-inline constexpr TweenTraits kTweenScaleTraits{
-    .triggerOutWhenInComplete = true,
-    .delays = true,
-    .ignoreTimeScale = true,
-    .startStateAtCreation = true,
-    .inSteps = TweenInSteps::EventChain,
-    .outSteps = TweenOutSteps::Event,
-};
+inline constexpr TweenTraits kTweenScaleTraits = [] {
+  TweenTraits t = kCommonTweenTraits;
+  t.activeWhenIn = false;
+  t.destroyWhenOut = false;
+  t.disactiveWhenOut = false;
+  t.triggerOutWhenInComplete = true;
+  t.externalTimes = false;
+  t.timeProperties = false;
+  t.startStateGuard = false;
+  t.startStateAtCreation = true;
+  t.inSteps = TweenInSteps::EventChain;
+  t.outSteps = TweenOutSteps::Event;
+  return t;
+}();
 
 class TweenScale : public TweenComponent<TweenScale, Vec3, kTweenScaleTraits> {
  public:

@@ -7,18 +7,7 @@
 
 namespace procession {
 
-inline constexpr TweenTraits kTweenVCamNoiseTraits{
-    .activeWhenIn = true,
-    .destroyWhenOut = true,
-    .disactiveWhenOut = true,
-    .delays = true,
-    .ignoreTimeScale = true,
-    .externalTimes = true,
-    .timeProperties = true,
-    .startStateGuard = true,
-    .inSteps = TweenInSteps::StateEvent,
-    .outSteps = TweenOutSteps::StateEventDestroyDeactivate,
-};
+inline constexpr TweenTraits kTweenVCamNoiseTraits = kCommonTweenTraits;
 
 class TweenVCamNoise : public TweenComponent<TweenVCamNoise, Vec2, kTweenVCamNoiseTraits> {
  public:

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/scenes/scene_elements.h"
 #include "dance/dance_data.h"
 #include "dance/dance_sheet_data.h"
 #include "dance/fx_manager.h"
@@ -119,20 +120,8 @@ class DanceButtonPress : public Component, public PointerHandler {
   void OnPointerDown(const PointerEvent&) override { PressSide(side); }
 };
 
-SceneObject& Element(Engine& e, SceneObject& parent, const std::string& name, Vec2 position, Vec2 size) {
-  SceneObject& o = e.CreateObject(name, &parent);
-  LayoutRect& rect = o.AddComponent<LayoutRect>();
-  rect.SetSizeDelta(size);
-  rect.SetAnchoredPosition(position);
-  return o;
-}
-
-UIImage& Image(SceneObject& o, Color color, UIImage::Shape shape = UIImage::Shape::Rectangle) {
-  UIImage& image = o.AddComponent<UIImage>();
-  image.SetColor(color);
-  image.shape = shape;
-  return image;
-}
+using detail::Element;
+using detail::Image;
 
 TextLabel& Text(Engine& e, SceneObject& parent, const std::string& name, Vec2 position, Vec2 size,
                 const std::string& text, float fontSize, bool bold = false, Color color = kInk) {

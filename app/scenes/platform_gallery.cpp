@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/scenes/scene_elements.h"
 #include "platform/color_gradient.h"
 #include "platform/data_file.h"
 #include "platform/particle_system.h"
@@ -16,7 +17,6 @@ namespace {
 
 constexpr Color kPanel{1, 1, 1, 0.07f};
 constexpr Color kTrack{1, 1, 1, 0.15f};
-constexpr Color kAccent{1.0f, 0.62f, 0.2f, 1};
 
 // The marker's look, authored as data the way the game's templates carry it.
 constexpr const char* kMarkerData = R"({
@@ -26,20 +26,8 @@ constexpr const char* kMarkerData = R"({
   "sizeCurve": [[0, 0.3, 0, 0], {"time": 1, "value": 1.2, "inTangent": 1.5, "outTangent": -2}, [1.3, 0.6]]
 })";
 
-SceneObject& Element(Engine& e, SceneObject& parent, const std::string& name, Vec2 position, Vec2 size) {
-  SceneObject& o = e.CreateObject(name, &parent);
-  LayoutRect& rect = o.AddComponent<LayoutRect>();
-  rect.SetSizeDelta(size);
-  rect.SetAnchoredPosition(position);
-  return o;
-}
-
-UIImage& Image(SceneObject& o, Color color, UIImage::Shape shape = UIImage::Shape::Rectangle) {
-  UIImage& image = o.AddComponent<UIImage>();
-  image.SetColor(color);
-  image.shape = shape;
-  return image;
-}
+using detail::Element;
+using detail::Image;
 
 TextLabel& Label(Engine& e, SceneObject& parent, const std::string& text, Vec2 position, float size) {
   TextLabel& label = Element(e, parent, "Label", position, {480, size * 1.6f}).AddComponent<TextLabel>();

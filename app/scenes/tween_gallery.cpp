@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/scenes/scene_elements.h"
 #include "platform/audio.h"
 #include "platform/outline.h"
 #include "platform/postprocess.h"
@@ -58,20 +60,8 @@ constexpr Color kPanel{1, 1, 1, 0.07f};
 constexpr Color kAccent{1.0f, 0.62f, 0.2f, 1};
 constexpr Color kTrack{1, 1, 1, 0.15f};
 
-SceneObject& Element(Engine& e, SceneObject& parent, const std::string& name, Vec2 position, Vec2 size) {
-  SceneObject& o = e.CreateObject(name, &parent);
-  LayoutRect& rect = o.AddComponent<LayoutRect>();
-  rect.SetSizeDelta(size);
-  rect.SetAnchoredPosition(position);
-  return o;
-}
-
-UIImage& Image(SceneObject& o, Color color, UIImage::Shape shape = UIImage::Shape::Rectangle) {
-  UIImage& image = o.AddComponent<UIImage>();
-  image.SetColor(color);
-  image.shape = shape;
-  return image;
-}
+using detail::Element;
+using detail::Image;
 
 UIImage& Bar(Engine& e, SceneObject& parent, const std::string& name, Vec2 position, Vec2 size,
              UIImage::FillMethod method, UIImage::Shape shape = UIImage::Shape::Rectangle) {
@@ -266,15 +256,18 @@ void Build(Engine& e) {
     t.valueOut = {0, 0};
     t.valueIn = {1, 1};
     Loop(t, o);
+    // The shake restarts with every cycle, where its reach is nought, so each cycle looks the same.
+    auto phase = std::make_shared<double>(0);
+    t.onOutComplete.AddListener([phase] { *phase = 0; });
     o.GetComponent<CellDriver>()->update = [dot = Ref<LayoutRect>(dot.GetComponent<LayoutRect>()),
                                             a = Ref<UIImage>(&amplitude), f = Ref<UIImage>(&frequency),
-                                            cam = Ref<VirtualCamera>(&vcam), phase = 0.0]() mutable {
+                                            cam = Ref<VirtualCamera>(&vcam), phase] {
       if (!dot || !a || !f || !cam || !cam->Noise()) return;
       const CameraNoise& noise = *cam->Noise();
-      phase += Time::RealDelta() * 2 * kPi * 6 * noise.FrequencyGain();
+      *phase += Time::RealDelta() * 2 * kPi * 6 * noise.FrequencyGain();
       const float reach = 50 * noise.AmplitudeGain();
-      dot->SetAnchoredPosition(
-          {-80 + reach * static_cast<float>(std::sin(phase)), -30 + reach * static_cast<float>(std::cos(phase * 1.3))});
+      dot->SetAnchoredPosition({-80 + reach * static_cast<float>(std::sin(*phase)),
+                                -30 + reach * static_cast<float>(std::cos(*phase * 1.3))});
       a->SetFillAmount(noise.AmplitudeGain());
       f->SetFillAmount(noise.FrequencyGain());
     };

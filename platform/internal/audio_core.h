@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -88,10 +89,22 @@ class AudioCore {
             int64_t delayFrames, bool attack);
   void Stop(int voice);
   void Seek(int voice, uint32_t generation, double position);
-  void SetVolume(int voice, float volume) { params_[voice].volume.store(volume, std::memory_order_relaxed); }
-  void SetPitch(int voice, float pitch) { params_[voice].pitch.store(pitch, std::memory_order_relaxed); }
-  void SetLoop(int voice, bool loop) { params_[voice].loop.store(loop, std::memory_order_relaxed); }
-  void SetGroup(int voice, int group) { params_[voice].group.store(group, std::memory_order_relaxed); }
+  void SetVolume(int voice, float volume) {
+    BeforeChange();
+    params_[voice].volume.store(volume, std::memory_order_relaxed);
+  }
+  void SetPitch(int voice, float pitch) {
+    BeforeChange();
+    params_[voice].pitch.store(pitch, std::memory_order_relaxed);
+  }
+  void SetLoop(int voice, bool loop) {
+    BeforeChange();
+    params_[voice].loop.store(loop, std::memory_order_relaxed);
+  }
+  void SetGroup(int voice, int group) {
+    BeforeChange();
+    params_[voice].group.store(group, std::memory_order_relaxed);
+  }
   // Reported playback of a voice: valid only when `generation` matches the last play or jump.
   struct Report {
     uint32_t generation;
@@ -108,6 +121,10 @@ class AudioCore {
   // Whether a consumer exists. Without one the game thread applies commands itself (nothing plays).
   void SetConsumerAttached(bool attached);
   bool ConsumerAttached() const { return consumerAttached_; }
+  // Runs on the game thread before every command and parameter change. An output that mixes on
+  // the game thread catches up to the game's clock there, so each change takes effect at the
+  // moment the game logic made it rather than at the start of the frames mixed next.
+  void SetBeforeChange(std::function<void()> hook) { beforeChange_ = std::move(hook); }
 
   // ---- mixing side ----
   // Writes `frames` interleaved stereo frames to `out`.
@@ -148,6 +165,9 @@ class AudioCore {
     std::shared_ptr<AudioClip> clip;
   };
 
+  void BeforeChange() {
+    if (beforeChange_) beforeChange_();
+  }
   bool Push(const AudioCommand& command);
   void Apply(const AudioCommand& command);
   void DrainCommands();
@@ -175,6 +195,7 @@ class AudioCore {
   std::vector<uint32_t> generations_;
   std::vector<Retired> retired_;
   bool consumerAttached_ = false;
+  std::function<void()> beforeChange_;
   bool warnedFull_ = false;
   bool warnedVoices_ = false;
 };

@@ -15,6 +15,8 @@ class AudioOutput {
   virtual ~AudioOutput() = default;
   virtual int LatencyFrames() const = 0;
   virtual int64_t PlaybackFrames() const = 0;
+  // Brings an output that mixes on the game thread up to the game's clock.
+  virtual void CatchUp() {}
 };
 
 // A device that pulls from the core on its own thread. `silent` says the driver makes no sound

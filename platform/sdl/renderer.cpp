@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/outline.h"
+#include "platform/output_file.h"
 #include "platform/particle_system.h"
 #include "platform/postprocess.h"
 #include "platform/render.h"
@@ -73,19 +74,10 @@ bool WritePng(const PixelBuffer& image, const std::string& path, std::string& er
     error = "cannot write '" + path + "': PNG encoding failed";
     return false;
   }
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    error = "cannot write '" + path + "': " + std::strerror(errno);
-    return false;
-  }
-  const bool written = std::fwrite(encoded.data(), 1, encoded.size(), f) == encoded.size();
-  const int writeErrno = errno;
-  const bool closed = std::fclose(f) == 0;
-  if (!written || !closed) {
-    error = "cannot write '" + path + "': " + std::strerror(written ? errno : writeErrno);
-    return false;
-  }
-  return true;
+  OutputFile file;
+  if (!file.Open(path, error)) return false;
+  file.Write(encoded.data(), encoded.size());
+  return file.Commit(error);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -50,7 +50,8 @@ class PixelBuffer {
   std::vector<uint8_t> bytes_;
 };
 
-// Writes the buffer as an 8-bit RGBA PNG. On failure returns false and says why in `error`.
+// Writes the buffer as an 8-bit RGBA PNG, whole or not at all (see OutputFile). On failure returns
+// false and says why in `error`, in one line naming the file with the system's reason.
 bool WritePng(const PixelBuffer& image, const std::string& path, std::string& error);
 
 // Where a canvas of `referenceSize` lands in an output: scaled to fit, centred. Canvas units have

@@ -1,6 +1,7 @@
 #include "platform/sdl/internal/sdl_audio_device.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -10,6 +11,23 @@
 namespace procession::detail {
 
 namespace {
+// The ALSA library prints its own complaints on standard error (eight lines when there is no sound
+// card) before SDL hands its one reason back to us. SDL loads the library itself; loading it first
+// and giving it a handler that says nothing keeps the output to our one line.
+void QuietAlsaHandler(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceAlsa() {
+  static const bool done = [] {
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!alsa) return true;  // no ALSA here: nothing to silence; the handle stays open otherwise
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(&QuietAlsaHandler);
+    return true;
+  }();
+  (void)done;
+}
+
 int64_t NowNanos() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
@@ -18,6 +36,7 @@ int64_t NowNanos() {
 
 std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(std::shared_ptr<AudioCore> core, int sampleRate, int bufferFrames,
                                                      std::string& error) {
+  SilenceAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = SDL_GetError();
     return nullptr;

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -48,7 +49,34 @@ struct GameWindow::Impl {
   }
 };
 
+namespace detail {
+
+ScreenRect PlaceWindow(ScreenRect area, FrameBorders frame, int width, int height) {
+  const int roomX = area.width - frame.left - frame.right;
+  const int roomY = area.height - frame.top - frame.bottom;
+  if (roomX <= 0 || roomY <= 0 || width <= 0 || height <= 0)
+    return {area.x, area.y, std::max(width, 1), std::max(height, 1)};
+  const double scale = std::min({1.0, static_cast<double>(roomX) / width, static_cast<double>(roomY) / height});
+  const int w = std::clamp(static_cast<int>(width * scale), 1, roomX);
+  const int h = std::clamp(static_cast<int>(height * scale), 1, roomY);
+  return {area.x + frame.left + (roomX - w) / 2, area.y + frame.top + (roomY - h) / 2, w, h};
+}
+
+}  // namespace detail
+
 namespace {
+
+// Fits the window to the usable area of the display it is on, frame included.
+void FitToDisplay(SDL_Window* window, int width, int height) {
+  const int display = SDL_GetWindowDisplayIndex(window);
+  SDL_Rect usable;
+  if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0) return;
+  detail::FrameBorders frame;
+  if (SDL_GetWindowBordersSize(window, &frame.top, &frame.left, &frame.bottom, &frame.right) != 0) frame = {};
+  const detail::ScreenRect place = detail::PlaceWindow({usable.x, usable.y, usable.w, usable.h}, frame, width, height);
+  SDL_SetWindowSize(window, place.width, place.height);
+  SDL_SetWindowPosition(window, place.x, place.y);
+}
 
 // Keys without a character get the engine's own codes; the rest keep their character code.
 int KeyCode(SDL_Keycode sym) {
@@ -89,11 +117,15 @@ std::unique_ptr<GameWindow> GameWindow::Open(const std::string& title, int width
   }
   auto impl = std::make_unique<Impl>();
   impl->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (!impl->window) {
     error = std::string("cannot open a window (") + SDL_GetError() + ")";
     return nullptr;
   }
+  // Placed before it shows, then again once shown: some desktops tell the frame's size only then.
+  FitToDisplay(impl->window, width, height);
+  SDL_ShowWindow(impl->window);
+  FitToDisplay(impl->window, width, height);
   impl->openCounter = SDL_GetPerformanceCounter();
   impl->openTicks = SDL_GetTicks64();
   return std::unique_ptr<GameWindow>(new GameWindow(std::move(impl)));

@@ -10,10 +10,24 @@ namespace procession {
 
 class PixelBuffer;
 
+namespace detail {
+struct ScreenRect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+struct FrameBorders {
+  int top = 0, left = 0, bottom = 0, right = 0;
+};
+// Where a window whose drawable area is `width` x `height` goes on a display's usable `area`
+// when the desktop's frame adds `frame` around it: the size asked for when it fits, else scaled
+// down keeping its shape; centred, frame and all, so no edge lies off the display.
+ScreenRect PlaceWindow(ScreenRect area, FrameBorders frame, int width, int height);
+}  // namespace detail
+
 class GameWindow {
  public:
-  // Opens a resizable window of `width` x `height` pixels. Without a display (or with a video
-  // driver that cannot start) returns nullptr and says why in `error`, in one line.
+  // Opens a resizable window of `width` x `height` pixels, made smaller (keeping its shape) when
+  // the display it opens on cannot hold it, and placed fully on that display. Without a display
+  // (or with a video driver that cannot start) returns nullptr and says why in `error`, in one line.
   static std::unique_ptr<GameWindow> Open(const std::string& title, int width, int height, std::string& error);
   ~GameWindow();
   GameWindow(const GameWindow&) = delete;

@@ -55,6 +55,7 @@ TEST(GameRunner, BadInputExitsNonZeroWithOneClearLine) {
       {{"--seconds", "nan"}, "--seconds takes a positive"},
       {{"--scene"}, "--scene needs a value"},
       {{"--fullscreen"}, "unknown option '--fullscreen'"},
+      {{"--version=2"}, "--version takes no value"},
       {{"--settings", ""}, "--settings takes a file path"},
       {{"--assets", "/no/such/folder"}, "--assets takes an existing folder"},
   };
@@ -79,9 +80,11 @@ TEST(GameRunner, HelpAndVersion) {
 
 TEST(GameRunner, PlaysTheSceneInAWindowUntilItsTimeIsUp) {
   ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
-  auto r = Invoke({"--seconds", "0.2", "--size", "54x96"});
+  auto r = Invoke({"--seconds=0.2", "--size=54x96", "--scene=metronome"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.find("error"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
 }
 
 TEST(GameRunner, WithoutADisplayExitsNonZeroWithOneClearLine) {

@@ -4,14 +4,18 @@
 #include <stb_image.h>
 #include <stdlib.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "platform/settings.h"
 #include "support/audio_fixtures.h"
+#include "support/file_size_limit.h"
 
 namespace procession {
 namespace {
@@ -44,7 +48,12 @@ TEST(HeadlessRunner, BadInputExitsNonZeroWithOneClearLine) {
       {{"--scene", "metronome", "--seconds", "ten"}, "--seconds takes"},
       {{"--scene", "metronome", "--seconds", "1e999"}, "--seconds takes"},
       {{"--scene", "metronome", "--seed", "-3"}, "--seed takes"},
-      {{"--scene", "metronome", "--time-scale", "-1"}, "--time-scale takes"},
+      {{"--scene", "metronome", "--time-scale", "-1"}, "--time-scale takes a number from 0 to 100"},
+      {{"--scene", "metronome", "--time-scale", "1e39"}, "--time-scale takes a number from 0 to 100"},
+      {{"--scene", "metronome", "--time-scale=inf"}, "--time-scale takes a number from 0 to 100, not 'inf'"},
+      {{"--scene", "metronome", "--seconds", "1", "--step", "5"}, "--step of 5 s is longer than the run of 1 s"},
+      {{"--scene=metronome", "--list-scenes=yes"}, "--list-scenes takes no value"},
+      {{"--scene="}, "--scene takes a scene name"},
       {{"--scene"}, "--scene needs a value"},
       {{"--bogus"}, "unknown option '--bogus'"},
       {{"--scene", "metronome", "--assets", "/no/such/folder"}, "--assets takes an existing folder"},
@@ -60,11 +69,12 @@ TEST(HeadlessRunner, BadInputExitsNonZeroWithOneClearLine) {
       {{"--scene", "metronome", "--png", ""}, "--png takes a folder path"},
       {{"--scene", "metronome", "--png", "/proc/version"}, "--png cannot use '/proc/version' as a folder"},
       {{"--scene", "metronome", "--wav", ""}, "--wav takes a file path"},
-      {{"--scene", "metronome", "--seconds", "0.1", "--wav", "/no/such/folder/mix.wav"}, "cannot write the mix"},
+      {{"--scene", "metronome", "--seconds", "0.1", "--wav", "/no/such/folder/mix.wav"},
+       "--wav: cannot write '/no/such/folder/mix.wav': No such file or directory"},
       {{"--scene", "dance-run-demo", "--autoplay", "1.5"}, "--autoplay takes an accuracy from 0 to 1, not '1.5'"},
-      {{"--scene", "dance-run-demo", "--autoplay", "most"}, "--autoplay takes an accuracy"},
+      {{"--scene", "dance-run-demo", "--autoplay=most"}, "--autoplay takes an accuracy"},
       {{"--scene", "metronome", "--autoplay"}, "--autoplay needs a scene with a dance run"},
-      {{"--scene", "dance-run-demo", "--autoplay", "--seconds", "1"}, "had not reached its result page after 1 seconds"},
+      {{"--scene", "dance-run-demo", "--autoplay", "--seconds", "1"}, "had not reached its result page after 1 second\n"},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -86,13 +96,14 @@ TEST(HeadlessRunner, HelpVersionAndSceneList) {
   EXPECT_NE(list.out.find("metronome\n"), std::string::npos);
 }
 
-TEST(HeadlessRunner, StepsTheSceneAndPrintsTheLog) {
-  auto r = Invoke({"--scene", "metronome", "--seconds", "1.25", "--time-scale", "2"});
+TEST(HeadlessRunner, StepsTheSceneAndLogsToStandardError) {
+  auto r = Invoke({"--scene=metronome", "--seconds=1.25", "--time-scale", "2"});
   EXPECT_EQ(r.status, 0) << r.err;
   // 2.5 s of game time: beats at 0.5, 1.0, ... 2.5, each exactly on the routine's timeline.
-  EXPECT_NE(r.out.find("info: beat 1 at 0.5000 s\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("info: beat 5 at 2.5000 s\n"), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find("beat 6"), std::string::npos);
+  EXPECT_NE(r.err.find("info: beat 1 at 0.5000 s\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("info: beat 5 at 2.5000 s\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("beat 6"), std::string::npos);
+  EXPECT_EQ(r.out, "") << "nothing was asked for on standard output";
 }
 
 class HeadlessPictures : public ::testing::Test {
@@ -138,7 +149,9 @@ TEST_F(HeadlessPictures, WritesAFrameAtEveryIntervalAndOneOfTheEnd) {
                      "--png-size", "54x96"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Names(dir), c.expected) << c.seconds;
-    EXPECT_NE(r.out.find("wrote " + std::to_string(c.expected.size()) + " pictures"), std::string::npos) << r.out;
+    const std::string wrote =
+        c.expected.size() == 1 ? "wrote 1 picture to " : "wrote " + std::to_string(c.expected.size()) + " pictures to ";
+    EXPECT_NE(r.out.find(wrote), std::string::npos) << r.out;
   }
   int w = 0, h = 0;
   auto pixels = Read(root / "run-1" / "made" / "frame_0000.png", w, h);
@@ -166,7 +179,7 @@ TEST_F(HeadlessPictures, AFolderThatCannotBeMadeStopsTheRunBeforeItStarts) {
   const fs::path file = root / "taken";
   std::ofstream(file) << "not a folder";
   auto r = Invoke({"--scene", "metronome", "--seconds", "1", "--png", (file / "sub").string()});
-  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("--png cannot use"), std::string::npos) << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   EXPECT_EQ(r.out.find("beat"), std::string::npos) << "nothing ran";
@@ -189,8 +202,38 @@ TEST(HeadlessRunner, RecordsTheMixOfTheRunAsWav) {
       peak = std::max(peak, std::abs(static_cast<int>(content.samples[i])));
     return peak;
   };
-  EXPECT_EQ(loudest(0, 0.49), 0);
+  EXPECT_EQ(loudest(0, 0.5), 0);
   EXPECT_GT(loudest(0.5, 0.6), 1000);
+  EXPECT_NE(content.samples[2 * 24001], 0) << "the tick (from its zero crossing) begins when it was played";
+}
+
+TEST(HeadlessRunner, AnOutputThatCannotBeWrittenWholeLeavesNothingAndExitsOne) {
+  testing::ScratchDir dir;
+  const std::string fifo = dir.File("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto refused = Invoke({"--scene", "metronome", "--seconds", "1", "--wav", fifo});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("not a regular file"), std::string::npos) << refused.err;
+  EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
+
+  Outcome full;
+  {
+    testing::FileSizeLimit limit(20000);
+    full = Invoke({"--scene", "metronome", "--seconds", "1", "--wav", dir.File("mix.wav"), "--png", dir.File("frames"),
+                   "--png-size", "540x960"});
+  }
+  EXPECT_EQ(full.status, 1);
+  EXPECT_NE(full.err.find(std::strerror(EFBIG)), std::string::npos) << full.err;
+  size_t ours = 0;
+  for (size_t at = full.err.find("procession-headless: "); at != std::string::npos;
+       at = full.err.find("procession-headless: ", at + 1))
+    ++ours;
+  EXPECT_EQ(ours, 1u) << full.err;
+  EXPECT_FALSE(fs::exists(dir.File("mix.wav")));
+  EXPECT_TRUE(fs::is_empty(dir.File("frames"))) << "no partial picture";
+  auto refusedLate = Invoke({"--scene", "metronome", "--autoplay", "--wav", dir.File("late.wav")});
+  EXPECT_EQ(refusedLate.status, 2);
+  EXPECT_FALSE(fs::exists(dir.File("late.wav"))) << "a run refused after the recording opened leaves none";
 }
 
 TEST(HeadlessRunner, AutoplayPlaysTheDanceRunToItsResultAndPrintsTheTexts) {

@@ -131,8 +131,8 @@ struct Golden {
 };
 constexpr int kSteps = 6 * 1024;
 constexpr Golden kGolden[] = {
-    {"tween-gallery", 0x9b2dec90ea7333d7ull, 0xaa0f11893536af4aull},
-    {"metronome", 0x453114bd30aec890ull, 0x2f59bc2bbdeb0a32ull},
+    {"tween-gallery", 0x0b7b75761f52be98ull, 0x2120add499b6b1baull},
+    {"metronome", 0x453114bd30aec890ull, 0xb0d8180cf40f82beull},
 };
 
 TEST(SceneDeterminism, SeededRunsMatchTheirRecordedHashes) {

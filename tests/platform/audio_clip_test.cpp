@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "support/audio_fixtures.h"
@@ -67,8 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"pcm32", 1, 32, false, Raw<int32_t>({INT32_MIN, 0, 1 << 30, -(1 << 29)}), {-1.f, 0.f, 0.5f, -0.25f}},
         FormatCase{"float32", 3, 32, false, Raw<float>({-0.75f, 0.f, 0.25f, 1.f}), {-0.75f, 0.f, 0.25f, 1.f}},
         FormatCase{"float64", 3, 64, false, Raw<double>({0.125, -0.5, 0.0, 0.875}), {0.125f, -0.5f, 0.f, 0.875f}},
-        FormatCase{"extensible16", 1, 16, true, Pcm16Bytes({16384, -16384, 0, 8192}), {0.5f, -0.5f, 0.f, 0.25f}},
-        FormatCase{"nonfinite", 3, 32, false, Raw<float>({NAN, INFINITY, -INFINITY, 0.5f}), {0.f, 0.f, 0.f, 0.5f}}),
+        FormatCase{"extensible16", 1, 16, true, Pcm16Bytes({16384, -16384, 0, 8192}), {0.5f, -0.5f, 0.f, 0.25f}}),
     [](const auto& param) { return std::string(param.param.label); });
 
 TEST(AudioClip, OpenReadsTheFormatAndDecodesOnlyWhenAsked) {
@@ -134,18 +134,23 @@ std::vector<uint8_t> WithFormatField(size_t at, uint16_t value) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, AudioClipRejects,
-    ::testing::Values(BadCase{"missing", {}, true, "no such file"}, BadCase{"empty", {}, false, "too short"},
-                      BadCase{"garbage", Bytes({'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!'}),
-                              false, "not a WAV or Ogg Vorbis file"},
-                      BadCase{"truncated", Truncated(), false, "truncated"},
-                      BadCase{"adpcm", WithFormatField(20, 2), false, "unsupported encoding 2"},
-                      BadCase{"nochannels", WithFormatField(22, 0), false, "channel count 0"},
-                      BadCase{"bits12", WithFormatField(34, 12), false, "12 bits"},
-                      BadCase{"blockalign", WithFormatField(32, 3), false, "block size"},
-                      BadCase{"nodata", Bytes({'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}), false,
-                              "no format chunk"},
-                      BadCase{"badogg", Bytes({'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3}), false,
-                              "Ogg Vorbis"}),
+    ::testing::Values(
+        BadCase{"missing", {}, true, "no such file"}, BadCase{"empty", {}, false, "too short"},
+        BadCase{"garbage", Bytes({'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!'}), false,
+                "not a WAV or Ogg Vorbis file"},
+        BadCase{"truncated", Truncated(), false, "truncated"},
+        BadCase{"adpcm", WithFormatField(20, 2), false, "unsupported encoding 2"},
+        BadCase{"nochannels", WithFormatField(22, 0), false, "channel count 0"},
+        BadCase{"bits12", WithFormatField(34, 12), false, "12 bits"},
+        BadCase{"blockalign", WithFormatField(32, 3), false, "block size"},
+        BadCase{"nodata", Bytes({'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}), false, "no format chunk"},
+        BadCase{"nan32", WavBytes(3, 2, 8000, 32, Raw<float>({0.5f, 0.f, NAN, 0.f})), false,
+                "sample 1 of channel 0 is not a finite number"},
+        BadCase{"infinity64", WavBytes(3, 2, 8000, 64, Raw<double>({0, -INFINITY})), false,
+                "sample 0 of channel 1 is not a finite number"},
+        BadCase{"beyondfloat64", WavBytes(3, 1, 8000, 64, Raw<double>({0.25, 1e300})), false, "sample 1 of channel 0"},
+        BadCase{"badogg", Bytes({'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3}), false,
+                "Ogg Vorbis"}),
     [](const auto& param) { return std::string(param.param.label); });
 
 TEST(AudioClip, DecodesOggVorbisMonoAndStereo) {
@@ -187,6 +192,57 @@ TEST(AudioClip, TruncatedOggIsRejectedOrShortenedNeverRead) {
       EXPECT_EQ(log.Count(LogLevel::Error), 1u);
     }
   }
+}
+
+std::vector<uint8_t> ReadFixture(const std::string& name) {
+  std::ifstream in(std::string(PROCESSION_TEST_DATA) + "/audio/" + name, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Sets the page checksum of the Ogg page at `page` after an edit, so the edit reaches the decoder.
+void ResealOggPage(std::vector<uint8_t>& bytes, size_t page) {
+  const size_t segments = bytes[page + 26];
+  size_t length = 27 + segments;
+  for (size_t i = 0; i < segments; ++i) length += bytes[page + 27 + i];
+  std::memset(bytes.data() + page + 22, 0, 4);
+  uint32_t crc = 0;
+  for (size_t i = page; i < page + length; ++i) {
+    crc ^= static_cast<uint32_t>(bytes[i]) << 24;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+  }
+  for (int k = 0; k < 4; ++k) bytes[page + 22 + k] = static_cast<uint8_t>(crc >> (8 * k));
+}
+
+std::vector<uint8_t> OggWithRate(uint32_t rate) {
+  auto bytes = ReadFixture("tone_mono.ogg");
+  const size_t packet = 27 + bytes[26];  // the identification header: type, "vorbis", version, channels
+  for (int k = 0; k < 4; ++k) bytes[packet + 12 + k] = static_cast<uint8_t>(rate >> (8 * k));
+  ResealOggPage(bytes, 0);
+  return bytes;
+}
+
+TEST(AudioClip, ClipsBeyondSaneLimitsAreRefusedFromTheirHeaderAlone) {
+  ScratchDir dir;
+  // Five hours of float samples, as a sparse file: refused before a byte of it is read.
+  const uint32_t bytes = 8000u * 3600u * 5u * 4u;
+  auto header = WavBytes(3, 1, 8000, 32, {});
+  std::memcpy(header.data() + header.size() - 4, &bytes, 4);
+  const std::string longWav = dir.Write("long.wav", header);
+  std::filesystem::resize_file(longWav, header.size() + bytes);
+  const std::pair<std::string, const char*> cases[] = {
+      {dir.Write("rate.ogg", OggWithRate(1000000)), "1000000 Hz"},
+      {longWav, "too long to load"},
+  };
+  for (const auto& [path, fragment] : cases) {
+    SCOPED_TRACE(path);
+    LogCapture log;
+    EXPECT_EQ(AudioClip::Load(path), nullptr);
+    ASSERT_EQ(log.Count(LogLevel::Error), 1u);
+    EXPECT_NE(log.Lines()[0].text.find(path), std::string::npos) << log.Lines()[0].text;
+    EXPECT_NE(log.Lines()[0].text.find(fragment), std::string::npos) << log.Lines()[0].text;
+  }
+  // The edit itself leaves a readable stream: the honest rate still loads.
+  EXPECT_NE(AudioClip::Load(dir.Write("same.ogg", OggWithRate(22050))), nullptr);
 }
 
 TEST(AudioClip, FileChangedAfterOpenFailsToLoadOnce) {

@@ -108,6 +108,20 @@ TEST_F(AudioSourceTest, TimeSetWhileStoppedIsWhereTheNextPlayStarts) {
   EXPECT_EQ(s.TimeSamples(), 4799) << "clamped to the last frame";
 }
 
+TEST_F(AudioSourceTest, AbsurdAuthoredTimesAreBoundedBeforeTheyBecomeFrames) {
+  auto& s = MakeSource(Tone(0.1f));
+  for (float seconds : {1e30f, 3.4e38f}) {
+    s.SetTime(seconds);
+    EXPECT_EQ(s.TimeSamples(), 4799);
+  }
+  s.SetTime(-1e30f);
+  EXPECT_EQ(s.TimeSamples(), 0);
+  s.Play(3.4e38f);
+  Run(0.05);
+  EXPECT_TRUE(s.IsPlaying()) << "still waiting out its delay";
+  EXPECT_EQ(s.TimeSamples(), 0);
+}
+
 TEST_F(AudioSourceTest, TimeSetWhilePlayingJumps) {
   auto& s = MakeSource(Tone(0.1f));
   s.Play();

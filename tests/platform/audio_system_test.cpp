@@ -2,9 +2,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 
 #include "platform/audio.h"
 #include "support/audio_fixtures.h"
+#include "support/file_size_limit.h"
 
 namespace procession {
 namespace {
@@ -62,6 +65,65 @@ TEST(AudioSystem, NullOutputWritesTheWholeMixToAWavFile) {
     ASSERT_EQ(wav.samples[2 * f + 1], wav.samples[2 * f]);
   }
   for (size_t f = 1440 + 200; f < 4800; ++f) ASSERT_EQ(wav.samples[2 * f], 0) << "after the end, frame " << f;
+}
+
+// Plays its clip from the first update at or after `at` seconds of real time, noting that time.
+class PlayAt : public Component {
+ public:
+  double at = 0;
+  double playedAt = -1;
+  double clockBefore = -1, clockAfter = -1;  // the playback clock around the Play
+  void Update() override {
+    if (playedAt < 0 && Time::RealNow() >= at) {
+      playedAt = Time::RealNow();
+      clockBefore = AudioSystem::Current().PlaybackSeconds();
+      GetComponent<AudioSource>()->Play();
+      clockAfter = AudioSystem::Current().PlaybackSeconds();
+    }
+  }
+};
+
+TEST(AudioSystem, SoundStartedDuringAStepBeginsInTheRecordingAtTheTimeThatStepEndsOn) {
+  for (const double step : {1.0 / 1024, 0.01, 1.0 / 60, 0.125, 0.3}) {
+    ScratchDir dir;
+    const std::string path = dir.File("mix.wav");
+    double playedAt = -1;
+    {
+      Engine engine;
+      AudioSystem audio;
+      std::string error;
+      ASSERT_TRUE(audio.OpenNullOutput(engine, path, error)) << error;
+      auto& o = engine.CreateObject("tick");
+      o.AddComponent<AudioSource>().SetClip(AudioClip::FromSamples("c", 1, 48000, std::vector<float>(4800, 0.5f)));
+      auto& player = o.AddComponent<PlayAt>();
+      player.at = 0.5;
+      engine.Run(1.0, step);
+      playedAt = player.playedAt;
+      EXPECT_DOUBLE_EQ(player.clockBefore, std::llround(playedAt * 48000) / 48000.0) << "step " << step;
+      EXPECT_DOUBLE_EQ(player.clockAfter, player.clockBefore) << "step " << step;
+      ASSERT_TRUE(audio.FinishRecording(error)) << error;
+    }
+    auto wav = ReadWav16(path);
+    size_t first = 0;
+    while (first < wav.samples.size() / 2 && wav.samples[2 * first] == 0) ++first;
+    EXPECT_EQ(static_cast<int64_t>(first), std::llround(playedAt * 48000)) << "step " << step;
+  }
+}
+
+TEST(AudioSystem, FailedRecordingLeavesNoFileAndSaysWhy) {
+  ScratchDir dir;
+  Engine engine;
+  AudioSystem audio;
+  std::string error;
+  ASSERT_TRUE(audio.OpenNullOutput(engine, dir.File("mix.wav"), error)) << error;
+  {
+    testing::FileSizeLimit limit(10000);
+    engine.Run(1.0, 0.01);
+    EXPECT_FALSE(audio.FinishRecording(error));
+  }
+  EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
+  EXPECT_EQ(audio.OutputKind(), AudioOutputKind::Null) << "the mix goes on";
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 }
 
 TEST(AudioSystem, UnwritableWavPathStillRunsTheNullOutput) {

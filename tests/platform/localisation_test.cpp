@@ -98,6 +98,8 @@ struct BadTable {
 };
 void PrintTo(const BadTable& c, std::ostream* os) { *os << c.what; }
 
+const std::string kDeepTable = "{\"terms\": " + std::string(30000, '[') + std::string(30000, ']') + "}";
+
 class LocalisationBadTableTest : public ::testing::TestWithParam<BadTable> {};
 
 TEST_P(LocalisationBadTableTest, IsRefusedWithOneErrorAndTheHeldTableStays) {
@@ -125,7 +127,11 @@ INSTANTIATE_TEST_SUITE_P(
                                "term \"Level\" must have text, not 2"},
                       BadTable{"BadDirection", R"({"direction": "up", "terms": {}})", "\"direction\" must be"},
                       BadTable{"NameNotText", R"({"name": 1, "terms": {}})", "\"name\" must be text"},
-                      BadTable{"UnknownField", R"({"term": {"Play": "x"}})", "unknown field \"term\""}),
+                      BadTable{"UnknownField", R"({"term": {"Play": "x"}})", "unknown field \"term\""},
+                      BadTable{"HugeNumber", R"({"terms": {"Play": -1e400}})",
+                               "field \"terms.Play\" holds a number beyond the range"},
+                      BadTable{"LineBreakInFieldName", R"({"te\nrm": {}, "terms": {}})", "unknown field \"te\\nrm\""},
+                      BadTable{"DeepNesting", kDeepTable.c_str(), "nested deeper than 64 levels"}),
     [](const auto& param) { return std::string(param.param.what); });
 
 TEST(Localisation, TableWithoutLanguageCodeIsRefused) {

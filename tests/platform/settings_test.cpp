@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/engine.h"
 
@@ -217,6 +218,139 @@ TEST_F(SettingsStoreTest, FolderAtTheFilePathIsLeftAloneAndNeverWritten) {
   EXPECT_FALSE(store.SetInt("level", 1));
   EXPECT_EQ(ReadText(file / "keep"), "x");
   EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"settings.json"});
+}
+
+TEST_F(SettingsStoreTest, OutOfRangeNumberIsThatKeysDefaultAndIsWrittenBackAsItWas) {
+  WriteText(file, "{\"AudioBufferFrames\": 1e400, \"level\": 3}");
+  LogCapture log;
+  SettingsStore store(file);
+  EXPECT_TRUE(log.Lines().empty());
+  EXPECT_EQ(store.GetInt("level", 0), 3);
+  EXPECT_EQ(store.GetInt("AudioBufferFrames", 512), 512);
+  EXPECT_EQ(log.Count(LogLevel::Warning), 1u);
+  EXPECT_TRUE(log.Contains("1e400"));
+  ASSERT_TRUE(store.SetInt("other", 1));
+  EXPECT_NE(ReadText(file).find("\"AudioBufferFrames\": 1e400"), std::string::npos) << ReadText(file);
+}
+
+struct NamedFileCase {
+  const char* name;
+  std::string text;  // empty with `folder`: a folder stands at the path
+  bool folder = false;
+};
+void PrintTo(const NamedFileCase& c, std::ostream* os) { *os << c.name; }
+
+class SettingsNamedFileTest : public SettingsStoreTest, public ::testing::WithParamInterface<NamedFileCase> {};
+
+TEST_P(SettingsNamedFileTest, ThatIsNotASettingsFileIsRefusedAndNeverMovedOrWritten) {
+  const fs::path named = folder / "notes.txt";
+  if (GetParam().folder)
+    fs::create_directory(named);
+  else
+    WriteText(named, GetParam().text);
+
+  std::string error;
+  EXPECT_FALSE(CheckNamedSettingsFile(named, error));
+  EXPECT_NE(error.find(named.string()), std::string::npos) << error;
+  EXPECT_NE(error.find("not a settings file"), std::string::npos) << error;
+  EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+
+  Settings::SetFileOverride(named);
+  EXPECT_FALSE(Settings::CheckNamedFile(error));
+  {
+    // Should a program go on regardless, the store keeps its hands off the file.
+    LogCapture log;
+    SettingsStore& store = Settings::Current();
+    EXPECT_EQ(log.Count(LogLevel::Warning), 1u);
+    EXPECT_FALSE(store.SetInt("level", 1));
+    EXPECT_EQ(store.GetInt("level", 0), 1);
+  }
+  Settings::SetFileOverride({});
+  EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"notes.txt"});
+  if (!GetParam().folder) {
+    EXPECT_EQ(ReadText(named), GetParam().text);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SettingsNamedFileTest,
+                         ::testing::Values(NamedFileCase{"PlainText", "buy milk\n"},
+                                           NamedFileCase{"JsonList", "[1, 2]"},
+                                           NamedFileCase{"CutShort", "{\"level\": 2"},
+                                           NamedFileCase{"Folder", "", true}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(SettingsStoreTest, NamedFileThatIsMissingEmptyOrValidIsAccepted) {
+  std::string error;
+  EXPECT_TRUE(CheckNamedSettingsFile(folder / "new.json", error));
+  WriteText(folder / "empty.json", "");
+  EXPECT_TRUE(CheckNamedSettingsFile(folder / "empty.json", error));
+  SettingsStore empty(folder / "empty.json", SettingsOrigin::Named);
+  EXPECT_TRUE(empty.SetInt("level", 2));
+  EXPECT_EQ(SettingsStore(folder / "empty.json").GetInt("level", 0), 2);
+  EXPECT_TRUE(CheckNamedSettingsFile(folder / "empty.json", error));
+}
+
+TEST_F(SettingsStoreTest, FileThatCannotBeReadIsNeitherMovedNorWritten) {
+  // Root reads any file, so a named pipe and a link loop stand in for a file that cannot be read.
+  ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+  fs::create_symlink("loop.json", folder / "loop.json");
+  for (const fs::path& path : {file, folder / "loop.json"}) {
+    SCOPED_TRACE(path.string());
+    LogCapture log;
+    SettingsStore store(path);
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].level, LogLevel::Warning);
+    EXPECT_TRUE(log.Contains("will not be saved"));
+    EXPECT_FALSE(store.SetInt("level", 3));
+    EXPECT_EQ(store.GetInt("level", 0), 3);
+  }
+  EXPECT_TRUE(fs::is_fifo(file));
+  EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"loop.json", "settings.json"}));
+}
+
+TEST_F(SettingsStoreTest, SymlinkedFileIsSavedThroughTheLink) {
+  fs::create_directory(folder / "real");
+  WriteText(folder / "real" / "settings.json", "{\"kept\": 1}");
+  fs::create_symlink("real/settings.json", file);
+  SettingsStore store(file);
+  ASSERT_TRUE(store.SetInt("level", 2));
+  EXPECT_TRUE(fs::is_symlink(file));
+  SettingsStore target(folder / "real" / "settings.json");
+  EXPECT_EQ(target.GetInt("kept", 0), 1);
+  EXPECT_EQ(target.GetInt("level", 0), 2);
+}
+
+TEST_F(SettingsStoreTest, TwoCopiesSavingKeepEachOthersKeys) {
+  SettingsStore first(file);
+  SettingsStore second(file);
+  ASSERT_TRUE(first.SetInt("a", 1));
+  ASSERT_TRUE(second.SetInt("b", 2));
+  ASSERT_TRUE(first.DeleteKey("a"));
+  ASSERT_TRUE(first.SetInt("c", 3));
+  SettingsStore reopened(file);
+  EXPECT_FALSE(reopened.HasInt("a"));
+  EXPECT_EQ(reopened.GetInt("b", 0), 2);
+  EXPECT_EQ(reopened.GetInt("c", 0), 3);
+
+  // At the same time, every save of both copies succeeds and every key lands.
+  constexpr int kSaves = 40;
+  auto saver = [&](const std::string& prefix, bool& allSaved) {
+    SettingsStore copy(file);
+    allSaved = true;
+    for (int i = 0; i < kSaves; ++i) allSaved = copy.SetInt(prefix + std::to_string(i), i) && allSaved;
+  };
+  bool savedX = false, savedY = false;
+  std::thread x(saver, "x", std::ref(savedX));
+  std::thread y(saver, "y", std::ref(savedY));
+  x.join();
+  y.join();
+  EXPECT_TRUE(savedX);
+  EXPECT_TRUE(savedY);
+  SettingsStore after(file);
+  for (int i = 0; i < kSaves; ++i) {
+    EXPECT_EQ(after.GetInt("x" + std::to_string(i), -1), i);
+    EXPECT_EQ(after.GetInt("y" + std::to_string(i), -1), i);
+  }
 }
 
 TEST_F(SettingsStoreTest, KeyThatIsNotUtf8IsRefusedAndLaterWritesStillWork) {

@@ -108,6 +108,8 @@ TEST_F(AudioDataCategoryTest, OnListChangedRekeysAndRenumbers) {
   EXPECT_EQ(category.ByName("a")->id, 0);
 }
 
+const std::string kDeepCategory = "{\"audioDataList\": " + std::string(30000, '[') + std::string(30000, ']') + "}";
+
 struct BadCategory {
   const char* label;
   const char* json;
@@ -159,7 +161,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "\"audioDataList[0].volme\" is not a field"},
         BadCategory{"listObject", R"({"audioDataList": {}})", "\"audioDataList\" should be a list"},
         BadCategory{"noList", R"({})", "\"audioDataList\" is missing"},
-        BadCategory{"notJson", R"({"audioDataList": [)", "not valid JSON"}),
+        BadCategory{"notJson", R"({"audioDataList": [)", "not valid JSON"},
+        BadCategory{"hugeNumber", R"({"audioDataList": [{"clips": ["Click.wav"], "startTime": 1e400}]})",
+                    "field \"audioDataList[0].startTime\" holds a number beyond the range"},
+        BadCategory{"deepNesting", kDeepCategory.c_str(), "nested deeper than 64 levels"}),
     [](const auto& param) { return std::string(param.param.label); });
 
 TEST(AudioDataCategoryAsset, ShippedCategoryLoadsAndDecodes) {

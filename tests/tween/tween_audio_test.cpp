@@ -10,13 +10,18 @@ namespace procession {
 namespace {
 
 struct ValueCase {
-  bool relative, multiplier;
+  bool relative = false, multiplier = false;
   float expected;  // authored 0.5, value 0.25
 };
 
 template <class M>
 void CheckValueRules(float (AudioSource::*read)() const, void (AudioSource::*write)(float)) {
-  const ValueCase cases[] = {{false, false, 0.25f}, {false, true, 0.125f}, {true, false, 0.75f}, {true, true, 0.75f}};
+  const ValueCase cases[] = {
+      {.expected = 0.25f},
+      {.multiplier = true, .expected = 0.125f},
+      {.relative = true, .expected = 0.75f},
+      {.relative = true, .multiplier = true, .expected = 0.75f},
+  };
   for (const auto& c : cases) {
     Engine engine;
     SceneObject& o = engine.CreateObject("speaker");

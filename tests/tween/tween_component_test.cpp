@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/audio.h"
@@ -32,8 +34,8 @@ namespace {
 
 // Which options of the contract a member carries.
 struct Options {
-  bool activeWhenIn, destroyWhenOut, disactiveWhenOut, triggerOutWhenInComplete, delays, ignoreTimeScale, externalTimes,
-      timeProperties, switchOperation;
+  bool activeWhenIn = false, destroyWhenOut = false, disactiveWhenOut = false, triggerOutWhenInComplete = false,
+       delays = false, ignoreTimeScale = false, externalTimes = false, timeProperties = false, switchOperation = false;
 };
 
 template <class M>
@@ -45,172 +47,179 @@ struct Defaults {
 
 // ---------------------------------------------------------------------------------------------
 // The cases: the member, its target, two values to animate between, and what its documentation
-// says about options, defaults, the start-state step and the completion steps.
+// says about options, defaults, the start-state step and the completion steps. Every case starts
+// from what most members carry and states only how its member departs from it.
 
-struct AlphaCase {
+struct CommonCase {
+  static void AddTarget(SceneObject&) {}
+  static void Configure(auto&) {}
+  static constexpr float kTolerance = 1e-6f;
+  static constexpr Options kOptions{.activeWhenIn = true,
+                                    .destroyWhenOut = true,
+                                    .disactiveWhenOut = true,
+                                    .delays = true,
+                                    .ignoreTimeScale = true,
+                                    .externalTimes = true,
+                                    .timeProperties = true};
+  static constexpr bool kAtCreation = false, kGuard = true;
+  static constexpr const char* kInSteps = "state,event";
+  static constexpr const char* kOutSteps = "state,event,destroy,deactivate";
+};
+
+// `base` with some options switched.
+constexpr Options With(Options base, auto change) {
+  change(base);
+  return base;
+}
+
+struct AlphaCase : CommonCase {
   using Member = TweenAlpha;
   static constexpr const char* kName = "TweenAlpha";
   static void AddTarget(SceneObject& o) { o.AddComponent<CanvasGroup>(); }
-  static void Configure(Member&) {}
   static float Observe(SceneObject& o) { return o.GetComponent<CanvasGroup>()->Opacity(); }
   static float In() { return 0.75f; }
   static float Out() { return 0.25f; }
-  static constexpr float kTolerance = 1e-6f;
-  static constexpr Options kOptions{true, true, true, true, true, true, false, false, true};
-  static constexpr Defaults<Member> kDefaults{1, 0, 1, 1, true};
-  static constexpr bool kAtCreation = false, kGuard = false;
+  static constexpr Options kOptions = With(CommonCase::kOptions, [](Options& o) {
+    o.triggerOutWhenInComplete = o.switchOperation = true;
+    o.externalTimes = o.timeProperties = false;
+  });
+  static constexpr Defaults<Member> kDefaults{
+      .valueIn = 1, .valueOut = 0, .timeIn = 1, .timeOut = 1, .startState = true};
+  static constexpr bool kGuard = false;
   static constexpr const char* kInSteps = "state,event,chain";
   static constexpr const char* kOutSteps = "state,destroy,deactivate,event";
 };
 
-struct ColorCase {
+struct ColorCase : CommonCase {
   using Member = TweenColor;
   static constexpr const char* kName = "TweenColor";
   static void AddTarget(SceneObject& o) { o.AddComponent<TextLabel>(); }
-  static void Configure(Member&) {}
   static Color Observe(SceneObject& o) { return o.GetComponent<TextLabel>()->Color(); }
   static Color In() { return {1, 0.5f, 0.25f, 1}; }
   static Color Out() { return {0.2f, 0.4f, 0.6f, 0.8f}; }
-  static constexpr float kTolerance = 1e-6f;
-  static constexpr Options kOptions{true, true, true, false, true, true, false, false, true};
-  static constexpr Defaults<Member> kDefaults{{1, 1, 1, 1}, {0.5f, 0.5f, 0.5f, 1}, 1, 1, true};
-  static constexpr bool kAtCreation = false, kGuard = false;
-  static constexpr const char* kInSteps = "state,event";
+  static constexpr Options kOptions = With(CommonCase::kOptions, [](Options& o) {
+    o.switchOperation = true;
+    o.externalTimes = o.timeProperties = false;
+  });
+  static constexpr Defaults<Member> kDefaults{
+      .valueIn = {1, 1, 1, 1}, .valueOut = {0.5f, 0.5f, 0.5f, 1}, .timeIn = 1, .timeOut = 1, .startState = true};
+  static constexpr bool kGuard = false;
   static constexpr const char* kOutSteps = "state,destroy,deactivate,event";
 };
 
-struct PositionCase {
+struct PositionCase : CommonCase {
   using Member = TweenPosition;
   static constexpr const char* kName = "TweenPosition";
-  static void AddTarget(SceneObject&) {}
-  static void Configure(Member&) {}
   static Vec3 Observe(SceneObject& o) { return o.LocalPosition(); }
   static Vec3 In() { return {10, -20, 30}; }
   static Vec3 Out() { return {-2, 4, 6}; }
   static constexpr float kTolerance = 1e-5f;
-  static constexpr Options kOptions{true, true, true, false, true, true, true, true, false};
-  static constexpr Defaults<Member> kDefaults{{0, 0, 0}, {0, 0, 0}, 0, 0, false};
-  static constexpr bool kAtCreation = false, kGuard = true;
-  static constexpr const char* kInSteps = "state,event";
-  static constexpr const char* kOutSteps = "state,event,destroy,deactivate";
+  static constexpr Defaults<Member> kDefaults{
+      .valueIn = {0, 0, 0}, .valueOut = {0, 0, 0}, .timeIn = 0, .timeOut = 0, .startState = false};
 };
 
-struct RotationCase {
+struct RotationCase : CommonCase {
   using Member = TweenRotation;
   static constexpr const char* kName = "TweenRotation";
-  static void AddTarget(SceneObject&) {}
-  static void Configure(Member&) {}
   static Vec3 Observe(SceneObject& o) { return o.LocalEulerAngles(); }
   static Vec3 In() { return {0, 0, 90}; }
   static Vec3 Out() { return {0, 0, 30}; }
   static constexpr float kTolerance = 2e-3f;
-  static constexpr Options kOptions{false, false, false, false, true, true, true, false, false};
-  static constexpr Defaults<Member> kDefaults{{0, 0, 0}, {0, 0, 0}, 0, 0, true};
-  static constexpr bool kAtCreation = false, kGuard = false;
+  static constexpr Options kOptions = With(CommonCase::kOptions, [](Options& o) {
+    o.activeWhenIn = o.destroyWhenOut = o.disactiveWhenOut = o.timeProperties = false;
+  });
+  static constexpr Defaults<Member> kDefaults{
+      .valueIn = {0, 0, 0}, .valueOut = {0, 0, 0}, .timeIn = 0, .timeOut = 0, .startState = true};
+  static constexpr bool kGuard = false;
   static constexpr const char* kInSteps = "event";
   static constexpr const char* kOutSteps = "event";
 };
 
-struct ScaleCase {
+struct ScaleCase : CommonCase {
   using Member = TweenScale;
   static constexpr const char* kName = "TweenScale";
-  static void AddTarget(SceneObject&) {}
   static void Configure(Member& m) { m.z = true; }  // so the whole raw value is observable
   static Vec3 Observe(SceneObject& o) { return o.LocalScale(); }
   static Vec3 In() { return {1, 2, 3}; }
   static Vec3 Out() { return {0.5f, 0.25f, 0.125f}; }
-  static constexpr float kTolerance = 1e-6f;
-  static constexpr Options kOptions{false, false, false, true, true, true, false, false, false};
-  static constexpr Defaults<Member> kDefaults{{1, 1, 0}, {0, 0, 0}, 0, 0, false};
-  static constexpr bool kAtCreation = true, kGuard = false;
+  static constexpr Options kOptions = With(CommonCase::kOptions, [](Options& o) {
+    o.triggerOutWhenInComplete = true;
+    o.activeWhenIn = o.destroyWhenOut = o.disactiveWhenOut = o.externalTimes = o.timeProperties = false;
+  });
+  static constexpr Defaults<Member> kDefaults{
+      .valueIn = {1, 1, 0}, .valueOut = {0, 0, 0}, .timeIn = 0, .timeOut = 0, .startState = false};
+  static constexpr bool kAtCreation = true;
+  static constexpr bool kGuard = false;
   static constexpr const char* kInSteps = "event,chain";
   static constexpr const char* kOutSteps = "event";
 };
 
-struct AudioVolumeCase {
+struct AudioVolumeCase : CommonCase {
   using Member = TweenAudioVolume;
   static constexpr const char* kName = "TweenAudioVolume";
   static void AddTarget(SceneObject& o) { o.AddComponent<AudioSource>(); }
-  static void Configure(Member&) {}
   static float Observe(SceneObject& o) { return o.GetComponent<AudioSource>()->Volume(); }
   static float In() { return 0.75f; }  // a source's volume lies in [0, 1]
   static float Out() { return 0.25f; }
-  static constexpr float kTolerance = 1e-6f;
-  static constexpr Options kOptions{true, true, true, false, true, true, true, true, false};
-  static constexpr Defaults<Member> kDefaults{2, 1, 0, 0, false};
-  static constexpr bool kAtCreation = false, kGuard = true;
-  static constexpr const char* kInSteps = "state,event";
-  static constexpr const char* kOutSteps = "state,event,destroy,deactivate";
+  static constexpr Defaults<Member> kDefaults{
+      .valueIn = 2, .valueOut = 1, .timeIn = 0, .timeOut = 0, .startState = false};
 };
 
-struct AudioPitchCase {
+struct AudioPitchCase : CommonCase {
   using Member = TweenAudioPitch;
   static constexpr const char* kName = "TweenAudioPitch";
   static void AddTarget(SceneObject& o) { o.AddComponent<AudioSource>(); }
-  static void Configure(Member&) {}
   static float Observe(SceneObject& o) { return o.GetComponent<AudioSource>()->Pitch(); }
   static float In() { return 1.5f; }
   static float Out() { return 0.5f; }
-  static constexpr float kTolerance = 1e-6f;
-  static constexpr Options kOptions{true, true, true, false, true, true, true, true, false};
-  static constexpr Defaults<Member> kDefaults{2, 1, 0, 0, false};
-  static constexpr bool kAtCreation = false, kGuard = true;
-  static constexpr const char* kInSteps = "state,event";
-  static constexpr const char* kOutSteps = "state,event,destroy,deactivate";
+  static constexpr Defaults<Member> kDefaults{
+      .valueIn = 2, .valueOut = 1, .timeIn = 0, .timeOut = 0, .startState = false};
 };
 
-struct PostProcessCase {
+struct PostProcessCase : CommonCase {
   using Member = TweenPostProcessVolumeWeight;
   static constexpr const char* kName = "TweenPostProcessVolumeWeight";
   static void AddTarget(SceneObject& o) { o.AddComponent<PostProcessVolume>(); }
-  static void Configure(Member&) {}
   static float Observe(SceneObject& o) { return o.GetComponent<PostProcessVolume>()->Weight(); }
   static float In() { return 0.75f; }
   static float Out() { return 0.25f; }
-  static constexpr float kTolerance = 1e-6f;
-  static constexpr Options kOptions{true, true, true, false, false, true, true, true, false};
-  static constexpr Defaults<Member> kDefaults{1, 0, 1, 1, false};
-  static constexpr bool kAtCreation = false, kGuard = true;
-  static constexpr const char* kInSteps = "state,event";
-  static constexpr const char* kOutSteps = "state,event,destroy,deactivate";
+  static constexpr Options kOptions = With(CommonCase::kOptions, [](Options& o) { o.delays = false; });
+  static constexpr Defaults<Member> kDefaults{
+      .valueIn = 1, .valueOut = 0, .timeIn = 1, .timeOut = 1, .startState = false};
 };
 
-struct OutlineCase {
+struct OutlineCase : CommonCase {
   using Member = TweenOutlineWidth;
   static constexpr const char* kName = "TweenOutlineWidth";
   static void AddTarget(SceneObject& o) { o.AddComponent<OutlineEffect>(); }
-  static void Configure(Member&) {}
   static float Observe(SceneObject& o) { return o.GetComponent<OutlineEffect>()->Width(); }
   static float In() { return 3; }
   static float Out() { return 1; }
-  static constexpr float kTolerance = 1e-6f;
-  static constexpr Options kOptions{false, false, true, true, false, false, true, true, false};
-  static constexpr Defaults<Member> kDefaults{1, 0, 0, 0, false};
-  static constexpr bool kAtCreation = false, kGuard = true;
+  static constexpr Options kOptions = With(CommonCase::kOptions, [](Options& o) {
+    o.triggerOutWhenInComplete = true;
+    o.activeWhenIn = o.destroyWhenOut = o.delays = o.ignoreTimeScale = false;
+  });
+  static constexpr Defaults<Member> kDefaults{
+      .valueIn = 1, .valueOut = 0, .timeIn = 0, .timeOut = 0, .startState = false};
   static constexpr const char* kInSteps = "state,chain,event";
   static constexpr const char* kOutSteps = "state,event,destroy,deactivate";  // destroy: disables the outline
 };
 
-struct VCamNoiseCase {
+struct VCamNoiseCase : CommonCase {
   using Member = TweenVCamNoise;
   static constexpr const char* kName = "TweenVCamNoise";
   static void AddTarget(SceneObject& o) { o.AddComponent<VirtualCamera>().AddNoise(); }
-  static void Configure(Member&) {}
   static Vec2 Observe(SceneObject& o) {
     const CameraNoise* n = o.GetComponent<VirtualCamera>()->Noise();
     return {n->AmplitudeGain(), n->FrequencyGain()};
   }
   static Vec2 In() { return {2, 3}; }
   static Vec2 Out() { return {0.5f, 1}; }
-  static constexpr float kTolerance = 1e-6f;
-  static constexpr Options kOptions{true, true, true, false, true, true, true, true, false};
-  static constexpr Defaults<Member> kDefaults{{0, 0}, {0, 0}, 0, 0, false};
-  static constexpr bool kAtCreation = false, kGuard = true;
-  static constexpr const char* kInSteps = "state,event";
-  static constexpr const char* kOutSteps = "state,event,destroy,deactivate";
+  static constexpr Defaults<Member> kDefaults{
+      .valueIn = {0, 0}, .valueOut = {0, 0}, .timeIn = 0, .timeOut = 0, .startState = false};
 };
 
-struct MPBCase {
+struct MPBCase : CommonCase {
   using Member = TweenMPB;
   static constexpr const char* kName = "TweenMPB";
   static void AddTarget(SceneObject& o) { o.AddComponent<SpriteRenderer>(); }
@@ -224,41 +233,31 @@ struct MPBCase {
   }
   static Vec4 In() { return {1, 0.5f, 0.25f, 1}; }
   static Vec4 Out() { return {0, 0.125f, 0, 0.5f}; }
-  static constexpr float kTolerance = 1e-6f;
-  static constexpr Options kOptions{true, true, true, true, true, true, true, true, false};
-  static constexpr Defaults<Member> kDefaults{{0, 0, 0, 0}, {0, 0, 0, 0}, 0, 0, false};
-  static constexpr bool kAtCreation = false, kGuard = true;
+  static constexpr Options kOptions = With(CommonCase::kOptions, [](Options& o) { o.triggerOutWhenInComplete = true; });
+  static constexpr Defaults<Member> kDefaults{
+      .valueIn = {0, 0, 0, 0}, .valueOut = {0, 0, 0, 0}, .timeIn = 0, .timeOut = 0, .startState = false};
   static constexpr const char* kInSteps = "state,event,chain";
-  static constexpr const char* kOutSteps = "state,event,destroy,deactivate";
 };
 
 // ---------------------------------------------------------------------------------------------
 
 // Compile-time views of what a member carries, read from its public surface.
+// clang-format off
 template <class M>
 constexpr Options CarriedOptions() {
-  return {requires(M m){m.activeWhenIn;
+  return {
+      .activeWhenIn = requires(M m) { m.activeWhenIn; },
+      .destroyWhenOut = requires(M m) { m.destroyWhenOut; },
+      .disactiveWhenOut = requires(M m) { m.disactiveWhenOut; },
+      .triggerOutWhenInComplete = requires(M m) { m.triggerOutWhenInComplete; },
+      .delays = requires(M m) { m.delayIn; m.delayOut; },
+      .ignoreTimeScale = requires(M m) { m.ignoreTimeScale; },
+      .externalTimes = requires(M m) { m.externalTimeIn; m.externalTimeOut; },
+      .timeProperties = requires(M m) { m.TimeIn(); m.SetTimeOut(1.f); },
+      .switchOperation = requires(M m) { m.Switch(); },
+  };
 }
-, requires(M m) { m.destroyWhenOut; }
-, requires(M m) { m.disactiveWhenOut; }
-, requires(M m) { m.triggerOutWhenInComplete; }
-, requires(M m) {
-  m.delayIn;
-  m.delayOut;
-}
-, requires(M m) { m.ignoreTimeScale; }
-, requires(M m) {
-  m.externalTimeIn;
-  m.externalTimeOut;
-}
-, requires(M m) {
-  m.TimeIn();
-  m.SetTimeOut(1.f);
-}
-, requires(M m) { m.Switch(); }
-,
-};  // namespace
-}  // namespace procession
+// clang-format on
 
 template <class C>
 class TweenContract : public ::testing::Test {
@@ -321,6 +320,53 @@ class CaseNames {
   }
 };
 TYPED_TEST_SUITE(TweenContract, Cases, CaseNames);
+
+// The cases whose member carries what `Keep` asks for: a test of an option runs only for members
+// that have it.
+template <class T, class List>
+struct Prepend;
+template <class T, class... Ts>
+struct Prepend<T, ::testing::Types<Ts...>> {
+  using type = ::testing::Types<T, Ts...>;
+};
+template <template <class> class Keep, class... Ts>
+struct Filter {
+  using type = ::testing::Types<>;
+};
+template <template <class> class Keep, class T, class... Ts>
+struct Filter<Keep, T, Ts...> {
+  using rest = typename Filter<Keep, Ts...>::type;
+  using type = std::conditional_t<Keep<T>::value, typename Prepend<T, rest>::type, rest>;
+};
+template <template <class> class Keep>
+using CasesWith = typename Filter<Keep, AlphaCase, ColorCase, PositionCase, RotationCase, ScaleCase, AudioVolumeCase,
+                                  AudioPitchCase, PostProcessCase, OutlineCase, VCamNoiseCase, MPBCase>::type;
+
+template <bool Options::*kOption>
+struct Carries {
+  template <class C>
+  using Test = std::bool_constant<C::kOptions.*kOption>;
+};
+// Members whose completed Out releases or deactivates after raising its event.
+template <class C>
+using ReleasesAfterTheOutEvent =
+    std::bool_constant<C::kOptions.disactiveWhenOut &&
+                       std::string_view(C::kOutSteps).ends_with("event,destroy,deactivate")>;
+
+#define PROCESSION_OPTION_SUITE(Suite, Keep) \
+  template <class C>                         \
+  class Suite : public TweenContract<C> {};  \
+  TYPED_TEST_SUITE(Suite, CasesWith<Keep>, CaseNames)
+
+PROCESSION_OPTION_SUITE(TweenExternalTimes, Carries<&Options::externalTimes>::Test);
+PROCESSION_OPTION_SUITE(TweenTimeProperties, Carries<&Options::timeProperties>::Test);
+PROCESSION_OPTION_SUITE(TweenDelays, Carries<&Options::delays>::Test);
+PROCESSION_OPTION_SUITE(TweenIgnoreTimeScale, Carries<&Options::ignoreTimeScale>::Test);
+PROCESSION_OPTION_SUITE(TweenActiveWhenIn, Carries<&Options::activeWhenIn>::Test);
+PROCESSION_OPTION_SUITE(TweenSwitch, Carries<&Options::switchOperation>::Test);
+PROCESSION_OPTION_SUITE(TweenTriggerOut, Carries<&Options::triggerOutWhenInComplete>::Test);
+PROCESSION_OPTION_SUITE(TweenDestroyWhenOut, Carries<&Options::destroyWhenOut>::Test);
+PROCESSION_OPTION_SUITE(TweenReleaseAfterOutEvent, ReleasesAfterTheOutEvent);
 
 TYPED_TEST(TweenContract, CarriesExactlyItsOwnOptions) {
   using M = typename TypeParam::Member;
@@ -515,201 +561,187 @@ TYPED_TEST(TweenContract, ListenerMayRestartTheMemberFromItsCompletion) {
   EXPECT_EQ(this->events, (std::vector<std::string>{"in", "out", "in", "out"}));
 }
 
-TYPED_TEST(TweenContract, ExternalTimeReplacesTheTimeOncePerChangeOfSide) {
+TYPED_TEST(TweenExternalTimes, ExternalTimeReplacesTheTimeOncePerChangeOfSide) {
   using M = typename TypeParam::Member;
-  if constexpr (!TypeParam::kOptions.externalTimes) {
-    GTEST_SKIP() << "no external times";
-  } else {
-    M& m = this->Make(false);
-    int calls = 0;
-    m.externalTimeIn = [&calls] {
-      ++calls;
-      return 0.5f;
-    };
-    m.externalTimeOut = [] { return 0.f; };
-    m.In();
-    m.In();
-    EXPECT_EQ(calls, 1);
-    this->Step(4);
-    this->ExpectSeen(TypeParam::In(), "half a second");
-    EXPECT_EQ(this->events, (std::vector<std::string>{"in"}));
-    m.Out();
-    this->Step(1);
-    this->ExpectSeen(TypeParam::Out(), "zero from the callback completes at once");
-    EXPECT_EQ(this->events, (std::vector<std::string>{"in", "out"}));
-  }
+  M& m = this->Make(false);
+  int calls = 0;
+  m.externalTimeIn = [&calls] {
+    ++calls;
+    return 0.5f;
+  };
+  m.externalTimeOut = [] { return 0.f; };
+  m.In();
+  m.In();
+  EXPECT_EQ(calls, 1);
+  this->Step(4);
+  this->ExpectSeen(TypeParam::In(), "half a second");
+  EXPECT_EQ(this->events, (std::vector<std::string>{"in"}));
+  m.Out();
+  this->Step(1);
+  this->ExpectSeen(TypeParam::Out(), "zero from the callback completes at once");
+  EXPECT_EQ(this->events, (std::vector<std::string>{"in", "out"}));
 }
 
 // The callback runs in the middle of a write of State; what it does to the member must leave one
 // animation, the one of the last write.
-TYPED_TEST(TweenContract, ExternalTimeCallbackMayWriteTheMemberItself) {
+TYPED_TEST(TweenExternalTimes, ExternalTimeCallbackMayWriteTheMemberItself) {
   using M = typename TypeParam::Member;
-  if constexpr (!TypeParam::kOptions.externalTimes) {
-    GTEST_SKIP() << "no external times";
-  } else {
-    const bool recordsState = std::string(TypeParam::kInSteps).starts_with("state");
-    {
-      M& m = this->Make(false);
-      int calls = 0;
-      m.externalTimeIn = [&] {
-        if (calls++ == 0) {  // away and back: the inner In is the last write
-          m.SetState(false);
-          m.SetState(true);
-        }
-        return 0.5f;
-      };
-      m.In();
-      this->Step(8);
-      this->ExpectSeen(TypeParam::In(), "away and back");
-      EXPECT_EQ(this->events, (std::vector<std::string>{"in"})) << "one animation, one event";
-      EXPECT_EQ(Tweening::For(this->engine).RunningCount(), 0u);
-    }
-    this->events.clear();
-    {
-      M& m = this->Make(false);
-      m.externalTimeIn = [&m] {
-        m.ForceSetState(false);  // not a write of State: the In animation is still made
-        return 0.5f;
-      };
-      m.SetState(true);
-      this->Step(4);
-      this->ExpectSeen(TypeParam::In(), "ForceSetState from the callback");
-      EXPECT_EQ(this->events, (std::vector<std::string>{"in"}));
-      EXPECT_EQ(m.State(), recordsState);
-    }
-  }
-}
-
-TYPED_TEST(TweenContract, TimePropertiesLetTwoMembersShareOneDuration) {
-  using M = typename TypeParam::Member;
-  if constexpr (!TypeParam::kOptions.timeProperties) {
-    GTEST_SKIP() << "no TimeIn and TimeOut";
-  } else {
+  const bool recordsState = std::string(TypeParam::kInSteps).starts_with("state");
+  {
     M& m = this->Make(false);
-    auto& other = this->engine.CreateObject("other").template AddComponent<M>();
-    m.externalTimeIn = [&other] { return other.TimeIn(); };
-    other.SetTimeIn(0.25f);
-    EXPECT_EQ(other.timeIn, 0.25f);
-    m.In();
-    this->Step(2);
-    this->ExpectSeen(TypeParam::In(), "the other member's time");
-    other.SetTimeOut(3);
-    EXPECT_EQ(other.TimeOut(), 3);
-  }
-}
-
-TYPED_TEST(TweenContract, DelayedStartReadsTheValueHeldWhenTheDelayEnds) {
-  using M = typename TypeParam::Member;
-  if constexpr (!TypeParam::kOptions.delays) {
-    GTEST_SKIP() << "no delays";
-  } else {
-    M& m = this->Make(false);
-    m.delayIn = 0.25f;
-    m.In();
-    this->Step(1);
-    this->ExpectSeen(TypeParam::Out(), "waiting");
-    const auto moved = this->Lerp(TypeParam::Out(), TypeParam::In(), 0.25f);
-    m.SetValue(moved);
-    this->Step(1);
-    this->ExpectSeen(moved, "the delay ended with this step: the animation starts here");
-    this->Step(4);
-    this->ExpectSeen(this->Lerp(moved, TypeParam::In(), 0.5f), "halfway from there");
-    this->Step(4);
-    this->ExpectSeen(TypeParam::In(), "end");
-    EXPECT_EQ(this->events, (std::vector<std::string>{"in"}));
-  }
-}
-
-TYPED_TEST(TweenContract, IgnoreTimeScaleChoosesTheClock) {
-  using M = typename TypeParam::Member;
-  if constexpr (!TypeParam::kOptions.ignoreTimeScale) {
-    GTEST_SKIP() << "no ignoreTimeScale";
-  } else {
-    M& m = this->Make(false);
-    this->engine.SetTimeScale(0);
+    int calls = 0;
+    m.externalTimeIn = [&] {
+      if (calls++ == 0) {  // away and back: the inner In is the last write
+        m.SetState(false);
+        m.SetState(true);
+      }
+      return 0.5f;
+    };
     m.In();
     this->Step(8);
-    this->ExpectSeen(TypeParam::In(), "real time runs while the game is paused");
-    m.ignoreTimeScale = false;
-    m.Out();
-    this->Step(8);
-    this->ExpectSeen(TypeParam::In(), "scaled time stands still");
-    this->engine.SetTimeScale(2);
-    this->Step(4);
-    this->ExpectSeen(TypeParam::Out(), "and runs twice as fast at scale 2");
+    this->ExpectSeen(TypeParam::In(), "away and back");
+    EXPECT_EQ(this->events, (std::vector<std::string>{"in"})) << "one animation, one event";
+    EXPECT_EQ(Tweening::For(this->engine).RunningCount(), 0u);
   }
-}
-
-TYPED_TEST(TweenContract, ActiveWhenInActivatesOnEveryChangeOfSide) {
-  using M = typename TypeParam::Member;
-  if constexpr (!TypeParam::kOptions.activeWhenIn) {
-    GTEST_SKIP() << "no activeWhenIn";
-  } else {
-    M& m = this->Make(true);
-    this->object->SetActive(false);
-    m.Out();
-    EXPECT_FALSE(this->object->ActiveSelf()) << "off by default";
-    m.activeWhenIn = true;
+  this->events.clear();
+  {
+    M& m = this->Make(false);
+    m.externalTimeIn = [&m] {
+      m.ForceSetState(false);  // not a write of State: the In animation is still made
+      return 0.5f;
+    };
     m.SetState(true);
-    EXPECT_TRUE(this->object->ActiveSelf());
-    this->object->SetActive(false);
-    m.Out();
-    EXPECT_TRUE(this->object->ActiveSelf()) << "going Out activates too";
-    this->Step(8);
-    this->ExpectSeen(TypeParam::Out(), "the Out animation ran");
-  }
-}
-
-TYPED_TEST(TweenContract, SwitchGoesToTheOtherSide) {
-  using M = typename TypeParam::Member;
-  if constexpr (!TypeParam::kOptions.switchOperation) {
-    GTEST_SKIP() << "no Switch";
-  } else {
-    M& m = this->Make(false);
-    m.Switch();
-    this->Step(8);
-    this->ExpectSeen(TypeParam::In(), "In");
-    m.Switch();
     this->Step(4);
-    this->ExpectSeen(this->Lerp(TypeParam::In(), TypeParam::Out(), 0.5f), "Out from In");
-    EXPECT_FALSE(m.State());
-  }
-}
-
-TYPED_TEST(TweenContract, TriggerOutWhenInCompletePlaysInThenOut) {
-  using M = typename TypeParam::Member;
-  if constexpr (!TypeParam::kOptions.triggerOutWhenInComplete) {
-    GTEST_SKIP() << "no triggerOutWhenInComplete";
-  } else {
-    M& m = this->Make(false);
-    m.triggerOutWhenInComplete = true;
-    m.In();
-    this->Step(8);
+    this->ExpectSeen(TypeParam::In(), "ForceSetState from the callback");
     EXPECT_EQ(this->events, (std::vector<std::string>{"in"}));
-    this->ExpectSeen(TypeParam::In(), "In ended");
-    this->Step(4);
-    this->ExpectSeen(this->Lerp(TypeParam::In(), TypeParam::Out(), 0.5f), "Out half way");
-    this->Step(4);
-    EXPECT_EQ(this->events, (std::vector<std::string>{"in", "out"}));
+    EXPECT_EQ(m.State(), recordsState);
   }
 }
 
-TYPED_TEST(TweenContract, DestroyAndDeactivateWhenOutCompletes) {
+TYPED_TEST(TweenTimeProperties, TimePropertiesLetTwoMembersShareOneDuration) {
   using M = typename TypeParam::Member;
-  if constexpr (!TypeParam::kOptions.destroyWhenOut || !TypeParam::kOptions.disactiveWhenOut) {
-    GTEST_SKIP() << "no destroyWhenOut";
-  } else {
-    M& m = this->Make(true);
-    m.destroyWhenOut = true;
-    m.disactiveWhenOut = true;
-    Ref<SceneObject> ref(this->object);
-    m.Out();
-    this->Step(7);
-    EXPECT_TRUE(ref && ref->ActiveSelf());
-    this->Step(1);
-    EXPECT_FALSE(ref) << "destroyed at the end of the frame";
-    EXPECT_EQ(this->events, (std::vector<std::string>{"out"}));
+  M& m = this->Make(false);
+  auto& other = this->engine.CreateObject("other").template AddComponent<M>();
+  m.externalTimeIn = [&other] { return other.TimeIn(); };
+  other.SetTimeIn(0.25f);
+  EXPECT_EQ(other.timeIn, 0.25f);
+  m.In();
+  this->Step(2);
+  this->ExpectSeen(TypeParam::In(), "the other member's time");
+  other.SetTimeOut(3);
+  EXPECT_EQ(other.TimeOut(), 3);
+}
+
+TYPED_TEST(TweenDelays, DelayedStartReadsTheValueHeldWhenTheDelayEnds) {
+  using M = typename TypeParam::Member;
+  M& m = this->Make(false);
+  m.delayIn = 0.25f;
+  m.In();
+  this->Step(1);
+  this->ExpectSeen(TypeParam::Out(), "waiting");
+  const auto moved = this->Lerp(TypeParam::Out(), TypeParam::In(), 0.25f);
+  m.SetValue(moved);
+  this->Step(1);
+  this->ExpectSeen(moved, "the delay ended with this step: the animation starts here");
+  this->Step(4);
+  this->ExpectSeen(this->Lerp(moved, TypeParam::In(), 0.5f), "halfway from there");
+  this->Step(4);
+  this->ExpectSeen(TypeParam::In(), "end");
+  EXPECT_EQ(this->events, (std::vector<std::string>{"in"}));
+}
+
+TYPED_TEST(TweenIgnoreTimeScale, IgnoreTimeScaleChoosesTheClock) {
+  using M = typename TypeParam::Member;
+  M& m = this->Make(false);
+  this->engine.SetTimeScale(0);
+  m.In();
+  this->Step(8);
+  this->ExpectSeen(TypeParam::In(), "real time runs while the game is paused");
+  m.ignoreTimeScale = false;
+  m.Out();
+  this->Step(8);
+  this->ExpectSeen(TypeParam::In(), "scaled time stands still");
+  this->engine.SetTimeScale(2);
+  this->Step(4);
+  this->ExpectSeen(TypeParam::Out(), "and runs twice as fast at scale 2");
+}
+
+TYPED_TEST(TweenActiveWhenIn, ActiveWhenInActivatesOnEveryChangeOfSide) {
+  using M = typename TypeParam::Member;
+  M& m = this->Make(true);
+  this->object->SetActive(false);
+  m.Out();
+  EXPECT_FALSE(this->object->ActiveSelf()) << "off by default";
+  m.activeWhenIn = true;
+  m.SetState(true);
+  EXPECT_TRUE(this->object->ActiveSelf());
+  this->object->SetActive(false);
+  m.Out();
+  EXPECT_TRUE(this->object->ActiveSelf()) << "going Out activates too";
+  this->Step(8);
+  this->ExpectSeen(TypeParam::Out(), "the Out animation ran");
+}
+
+TYPED_TEST(TweenSwitch, SwitchGoesToTheOtherSide) {
+  using M = typename TypeParam::Member;
+  M& m = this->Make(false);
+  m.Switch();
+  this->Step(8);
+  this->ExpectSeen(TypeParam::In(), "In");
+  m.Switch();
+  this->Step(4);
+  this->ExpectSeen(this->Lerp(TypeParam::In(), TypeParam::Out(), 0.5f), "Out from In");
+  EXPECT_FALSE(m.State());
+}
+
+TYPED_TEST(TweenTriggerOut, TriggerOutWhenInCompletePlaysInThenOut) {
+  using M = typename TypeParam::Member;
+  M& m = this->Make(false);
+  m.triggerOutWhenInComplete = true;
+  m.In();
+  this->Step(8);
+  EXPECT_EQ(this->events, (std::vector<std::string>{"in"}));
+  this->ExpectSeen(TypeParam::In(), "In ended");
+  this->Step(4);
+  this->ExpectSeen(this->Lerp(TypeParam::In(), TypeParam::Out(), 0.5f), "Out half way");
+  this->Step(4);
+  EXPECT_EQ(this->events, (std::vector<std::string>{"in", "out"}));
+}
+
+TYPED_TEST(TweenDestroyWhenOut, DestroyAndDeactivateWhenOutCompletes) {
+  using M = typename TypeParam::Member;
+  M& m = this->Make(true);
+  m.destroyWhenOut = true;
+  m.disactiveWhenOut = true;
+  Ref<SceneObject> ref(this->object);
+  m.Out();
+  this->Step(7);
+  EXPECT_TRUE(ref && ref->ActiveSelf());
+  this->Step(1);
+  EXPECT_FALSE(ref) << "destroyed at the end of the frame";
+  EXPECT_EQ(this->events, (std::vector<std::string>{"out"}));
+}
+
+// A listener that goes In again from the Out event has started the next side: the release and
+// deactivation after the event belong to the Out it cut short and are left out.
+TYPED_TEST(TweenReleaseAfterOutEvent, ListenerGoingInAgainKeepsTheMemberLive) {
+  auto& m = this->Make(true);
+  if constexpr (requires { m.destroyWhenOut; }) m.destroyWhenOut = true;
+  m.disactiveWhenOut = true;
+  m.onOutComplete.AddListener([&m] { m.In(); });
+  Ref<SceneObject> ref(this->object);
+  m.Out();
+  this->Step(8);
+  ASSERT_TRUE(ref) << "not destroyed";
+  EXPECT_TRUE(ref->ActiveSelf());
+  EXPECT_FALSE(ref->IsDestroyPending());
+  if constexpr (requires { m.disableWhenOut; }) {
+    EXPECT_TRUE(ref->template GetComponent<OutlineEffect>()->Enabled()) << "the outline stays on";
   }
+  EXPECT_TRUE(m.State());
+  this->Step(8);
+  this->ExpectSeen(TypeParam::In(), "the new In plays to its end");
+  EXPECT_EQ(this->events, (std::vector<std::string>{"out", "in"}));
 }
 
 // The completion steps, pieced together from what a listener of the side's event sees and what

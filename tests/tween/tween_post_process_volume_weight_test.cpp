@@ -8,12 +8,17 @@ namespace procession {
 namespace {
 
 struct WeightCase {
-  bool relative, multiplier;
+  bool relative = false, multiplier = false;
   float expected;  // authored weight 0.5, value 0.25
 };
 
 TEST(TweenPostProcessVolumeWeight, RelativeWinsOverMultiplierOverThePlainValue) {
-  const WeightCase cases[] = {{false, false, 0.25f}, {false, true, 0.125f}, {true, false, 0.75f}, {true, true, 0.75f}};
+  const WeightCase cases[] = {
+      {.expected = 0.25f},
+      {.multiplier = true, .expected = 0.125f},
+      {.relative = true, .expected = 0.75f},
+      {.relative = true, .multiplier = true, .expected = 0.75f},
+  };
   for (const auto& c : cases) {
     Engine engine;
     SceneObject& o = engine.CreateObject("volume");

@@ -4,6 +4,7 @@
 #include <stb_image.h>
 #include <stdlib.h>
 
+#include <cstring>
 #include <filesystem>
 #include <limits>
 
@@ -11,6 +12,8 @@
 #include "platform/postprocess.h"
 #include "platform/render.h"
 #include "platform/ui.h"
+#include "support/audio_fixtures.h"
+#include "support/file_size_limit.h"
 
 namespace procession {
 namespace {
@@ -473,6 +476,28 @@ TEST(PixelBufferPng, WrittenFileReadsBackPixelForPixel) {
   EXPECT_FALSE(WritePng(image, (dir / "missing" / "b.png").string(), error));
   EXPECT_NE(error.find("missing/b.png"), std::string::npos) << error;
   fs::remove_all(dir);
+}
+
+TEST(PixelBufferPng, FailedWriteLeavesTheEarlierPictureWhole) {
+  testing::ScratchDir dir;
+  const std::string path = dir.File("a.png");
+  PixelBuffer small(2, 2);
+  small.Fill({1, 2, 3, 255});
+  std::string error;
+  ASSERT_TRUE(WritePng(small, path, error)) << error;
+  const auto before = fs::file_size(path);
+  PixelBuffer noisy(256, 256);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x)
+      noisy.Set(x, y,
+                {static_cast<uint8_t>(x * 7 + y), static_cast<uint8_t>(x ^ y), static_cast<uint8_t>(y * 13), 255});
+  {
+    testing::FileSizeLimit limit(4096);
+    EXPECT_FALSE(WritePng(noisy, path, error));
+  }
+  EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
+  EXPECT_EQ(fs::file_size(path), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 }
 
 }  // namespace

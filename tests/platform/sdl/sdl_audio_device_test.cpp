@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -42,6 +45,29 @@ TEST_P(SdlAudioDeviceTest, OpensWithTheRequestedBufferAndPullsFromTheMixer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Buffers, SdlAudioDeviceTest, ::testing::Values(256, 512));
+
+TEST(SdlAudioDevice, TheAlsaLibraryPrintsNothingOfItsOwn) {
+  ::setenv("SDL_AUDIODRIVER", "alsa", 1);
+  std::FILE* captured = std::tmpfile();
+  ASSERT_NE(captured, nullptr);
+  std::fflush(stderr);
+  const int saved = ::dup(2);
+  ::dup2(::fileno(captured), 2);
+  {
+    auto core = std::make_shared<AudioCore>(48000, 4);
+    std::string error;
+    auto device = SdlAudioDevice::Open(core, 48000, 512, error);  // a sound card or not: either is fine
+  }
+  std::fflush(stderr);
+  ::dup2(saved, 2);
+  ::close(saved);
+  std::rewind(captured);
+  std::string printed;
+  for (int c; (c = std::fgetc(captured)) != EOF;) printed += static_cast<char>(c);
+  std::fclose(captured);
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  EXPECT_EQ(printed.find("ALSA lib"), std::string::npos) << printed;
+}
 
 }  // namespace
 }  // namespace procession::detail

@@ -1,0 +1,140 @@
+#include "fuzz/fuzz_targets.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string_view>
+
+#include "dance/level_loader.h"
+#include "platform/audio.h"
+#include "platform/data_file.h"
+#include "platform/engine.h"
+#include "platform/localisation.h"
+#include "platform/settings.h"
+#include "sound/audio_data_category.h"
+
+namespace procession::fuzz {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Require(bool condition, const char* what) {
+  if (condition) return;
+  std::fprintf(stderr, "fuzz: broken promise: %s\n", what);
+  std::abort();
+}
+
+// A folder of this process's own for files the loaders read by path, made once and reused.
+const fs::path& Scratch() {
+  static const fs::path folder = [] {
+    fs::path dir = fs::temp_directory_path() / ("procession-fuzz-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    return dir;
+  }();
+  return folder;
+}
+
+fs::path WriteInput(const std::string& name, const uint8_t* data, size_t size) {
+  const fs::path file = Scratch() / name;
+  std::ofstream(file, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  return file;
+}
+
+size_t ErrorsAndWarnings(const LogCapture& log) { return log.Count(LogLevel::Error) + log.Count(LogLevel::Warning); }
+
+}  // namespace
+
+void DataFile(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  DataValue value;
+  std::string error;
+  if (!ParseDataText(text, "fuzz.json", value, error)) {
+    Require(!error.empty() && error.find('\n') == std::string::npos, "one error line");
+    return;
+  }
+  // What was read writes back as text that reads again to the same text.
+  const std::string written = FormatDataText(value);
+  DataValue again;
+  Require(ParseDataText(written, "again", again, error), "written text parses");
+  Require(FormatDataText(again) == written, "written text is stable");
+}
+
+void Settings(const uint8_t* data, size_t size) {
+  const fs::path file = WriteInput("settings.json", data, size);
+  for (const fs::path& old : fs::directory_iterator(Scratch()))
+    if (old.filename().string().rfind("settings.json.bad-", 0) == 0) fs::remove(old);
+  LogCapture log;
+  SettingsStore store(file);
+  Require(ErrorsAndWarnings(log) <= 1, "at most one line for a bad file");
+  for (const char* key : {"level", "AudioBufferFrames", "AudioSampleRate"}) (void)store.GetInt(key, 7);
+  (void)store.SetInt("level", 3);
+  Require(store.GetInt("level", 0) == 3, "a set value reads back");
+}
+
+void Localisation(const uint8_t* data, size_t size) {
+  procession::Localisation loc;
+  LogCapture log;
+  const bool loaded = loc.LoadText("en", std::string_view(reinterpret_cast<const char*>(data), size), "en.json");
+  Require(loaded ? log.Count(LogLevel::Error) == 0 : log.Count(LogLevel::Error) == 1, "one line per refusal");
+}
+
+void SoundCategory(const uint8_t* data, size_t size) {
+  static const bool clip = [] {
+    const int16_t samples[4] = {0, 1000, -1000, 0};
+    const uint32_t rate = 8000, bytes = sizeof samples;
+    std::ofstream out(Scratch() / "Click.wav", std::ios::binary);
+    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out.write("RIFF", 4), u32(36 + bytes), out.write("WAVEfmt ", 8), u32(16), u16(1), u16(1), u32(rate);
+    u32(rate * 2), u16(2), u16(16), out.write("data", 4), u32(bytes);
+    out.write(reinterpret_cast<const char*>(samples), bytes);
+    return true;
+  }();
+  (void)clip;
+  const fs::path file = WriteInput("category.json", data, size);
+  LogCapture log;
+  auto category = AudioDataCategory::LoadFile(file.string());
+  Require(category ? log.Count(LogLevel::Error) == 0 : log.Count(LogLevel::Error) == 1, "one line per refusal");
+  if (category) category->Load();
+}
+
+void AudioClip(const uint8_t* data, size_t size) {
+  const fs::path file = WriteInput("clip", data, size);
+  LogCapture log;
+  auto clip = procession::AudioClip::Load(file.string());
+  Require(clip ? log.Count(LogLevel::Error) == 0 : log.Count(LogLevel::Error) == 1, "one line per refusal");
+  if (!clip) return;
+  const float* samples = clip->Data();
+  for (int64_t i = 0; i < clip->SampleCount() * clip->Channels(); ++i)
+    Require(std::isfinite(samples[i]), "decoded samples are finite");
+}
+
+void LevelFiles(const uint8_t* data, size_t size) {
+  if (size == 0) return;
+  const fs::path file = WriteInput("level.json", data + 1, size - 1);
+  LogCapture log;
+  LevelLoader loader;
+  switch (data[0] % 3) {
+    case 0: (void)loader.LoadLevel(file.string(), LevelLoader::LevelChecks{}); break;
+    case 1: (void)loader.LoadBeatSheet(file.string()); break;
+    default: (void)loader.LoadGradeTable(file.string()); break;
+  }
+}
+
+Entry EntryNamed(const std::string& target) {
+  if (target == "data_file") return &DataFile;
+  if (target == "settings") return &Settings;
+  if (target == "localisation") return &Localisation;
+  if (target == "sound_category") return &SoundCategory;
+  if (target == "audio_clip") return &AudioClip;
+  if (target == "level_files") return &LevelFiles;
+  return nullptr;
+}
+
+}  // namespace procession::fuzz
