@@ -1,14 +1,13 @@
 // procession-compose: renders a level's score to its music and its beat sheet, and synthesises the
 // game's sound effects. Run by the build; its outputs go to the build tree's generated assets.
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "dance/score.h"
 #include "platform/log.h"
+#include "platform/output_file.h"
 #include "platform/wav_writer.h"
 #include "tools/compose/ogg_writer.h"
 #include "tools/compose/synth.h"
@@ -38,32 +37,32 @@ int WriteAudio(const std::vector<float>& frames, const std::string& out) {
   }
   if (EndsWith(out, ".wav")) {
     WavWriter wav;
-    if (!wav.Open(out, Synth::kChannels, Synth::kSampleRate)) return 1;
+    std::string error;
+    if (!wav.Open(out, Synth::kChannels, Synth::kSampleRate, error)) {
+      std::cerr << "procession-compose: " << error << "\n";
+      return 1;
+    }
     wav.Write(frames.data(), count);
-    return wav.Close() ? 0 : 1;
+    if (!wav.Close(error)) {
+      std::cerr << "procession-compose: " << error << "\n";
+      return 1;
+    }
+    return 0;
   }
   std::cerr << "procession-compose: " << out << ": the output should end in .ogg or .wav\n";
   return 2;
 }
 
 int WriteSheet(const Score& score, const std::string& out) {
-  const std::string temporary = out + ".part";
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    file << "{\n  \"beats\": [";
-    for (size_t i = 0; i < score.markers.size(); ++i)
-      file << (i ? ",\n" : "\n") << "    {\"pos\": \"" << PosTypeName(score.markers[i].pos) << "\"}";
-    file << "\n  ]\n}\n";
-    file.flush();
-    if (!file) {
-      std::cerr << "procession-compose: cannot write " << temporary << "\n";
-      return 1;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temporary, out, ec);
-  if (ec) {
-    std::cerr << "procession-compose: cannot write " << out << ": " << ec.message() << "\n";
+  std::string text = "{\n  \"beats\": [";
+  for (size_t i = 0; i < score.markers.size(); ++i)
+    text += std::string(i ? ",\n" : "\n") + "    {\"pos\": \"" + PosTypeName(score.markers[i].pos) + "\"}";
+  text += "\n  ]\n}\n";
+  OutputFile file;
+  std::string error;
+  if (file.Open(out, error)) file.Write(text.data(), text.size());  // a failed write is reported by Commit
+  if (!file.IsOpen() || !file.Commit(error)) {
+    std::cerr << "procession-compose: " << error << "\n";
     return 1;
   }
   return 0;

@@ -3,17 +3,16 @@
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
+
+#include "platform/output_file.h"
 
 namespace procession {
 
 namespace {
 
-bool WritePage(std::FILE* file, const ogg_page& page) {
-  return std::fwrite(page.header, 1, static_cast<size_t>(page.header_len), file) ==
-             static_cast<size_t>(page.header_len) &&
-         std::fwrite(page.body, 1, static_cast<size_t>(page.body_len), file) == static_cast<size_t>(page.body_len);
+bool WritePage(OutputFile& file, const ogg_page& page) {
+  return file.Write(page.header, static_cast<size_t>(page.header_len)) &&
+         file.Write(page.body, static_cast<size_t>(page.body_len));
 }
 
 // The libvorbis encoding state, torn down in the reverse order of its setup.
@@ -56,12 +55,8 @@ bool OggWriter::Write(const std::string& path, const float* interleaved, int64_t
   ogg_stream_init(&enc.stream, 0x50524f43);  // a fixed serial number keeps builds byte for byte the same
   enc.dspReady = true;
 
-  const std::string temporary = path + ".part";
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (!file) {
-    error = "cannot create " + temporary;
-    return false;
-  }
+  OutputFile file;
+  if (!file.Open(path, error)) return false;
   bool ok = true;
   ogg_packet header, comments, codebooks;
   vorbis_analysis_headerout(&enc.dsp, &enc.comment, &header, &comments, &codebooks);
@@ -101,15 +96,8 @@ bool OggWriter::Write(const std::string& path, const float* interleaved, int64_t
       }
     }
   }
-  ok = std::fclose(file) == 0 && ok;
-  std::error_code ec;
-  if (ok) std::filesystem::rename(temporary, path, ec);
-  if (!ok || ec) {
-    std::filesystem::remove(temporary, ec);
-    error = "cannot write " + path;
-    return false;
-  }
-  return true;
+  // A failed write is kept by the file and reported here; the target is then left untouched.
+  return file.Commit(error);
 }
 
 }  // namespace procession

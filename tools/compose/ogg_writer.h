@@ -1,7 +1,7 @@
 #pragma once
 // Encodes interleaved float frames to an Ogg Vorbis file with libvorbis's variable-bit-rate encoder.
-// The file is written beside its destination and renamed over it once complete, so a build that is
-// interrupted never leaves half a file under the real name.
+// The file is written whole or not at all (OutputFile), so an interrupted build never leaves half a
+// file under the real name.
 #include <cstdint>
 #include <string>
 

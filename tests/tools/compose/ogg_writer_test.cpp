@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(OggWriterTest, TheGamesDecoderReadsBackTheSameSoundAndNoPartFileStays) {
+TEST(OggWriterTest, TheGamesDecoderReadsBackTheSameSoundAndNoTemporaryFileStays) {
   testing::ScratchDir dir;
   constexpr int kRate = 48000;
   constexpr int64_t kFrames = kRate / 2;
@@ -26,7 +26,9 @@ TEST(OggWriterTest, TheGamesDecoderReadsBackTheSameSoundAndNoPartFileStays) {
   const std::string path = dir.File("tone.ogg");
   std::string error;
   ASSERT_TRUE(OggWriter::Write(path, frames.data(), kFrames, 2, kRate, 0.5f, error)) << error;
-  EXPECT_FALSE(fs::exists(path + ".part"));
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.Path())) ++files;
+  EXPECT_EQ(files, 1u) << "no temporary file stays beside it";
 
   auto clip = AudioClip::Load(path);
   ASSERT_TRUE(clip && clip->IsLoaded());
