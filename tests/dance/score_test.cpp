@@ -164,7 +164,7 @@ class ShippedLevelsTest : public ::testing::Test {
   std::shared_ptr<DanceDataCategory> levels;
 };
 
-TEST_F(ShippedLevelsTest, FourLevelsOfTheRightLengthsAndTemposKeepTheBeatOfTheirScores) {
+TEST_F(ShippedLevelsTest, FourLevelsOfTheRightLengthsAndTemposFollowTheBeatAndThePartsOfTheirScores) {
   ASSERT_TRUE(levels);
   ASSERT_EQ(levels->danceDatas.size(), 4u);
   float lastTempo = 0;
@@ -190,6 +190,17 @@ TEST_F(ShippedLevelsTest, FourLevelsOfTheRightLengthsAndTemposKeepTheBeatOfTheir
     for (const auto& s : level->danceSections) EXPECT_TRUE(onABar(level->timeRange.x + s.timeRange.x)) << s.timeRange.x;
     for (const auto& s : level->cameraSections)
       EXPECT_TRUE(onABar(level->timeRange.x + s.timeRange.x)) << s.timeRange.x;
+
+    // Each part of the music inside the active range brings a dance of its own.
+    double sectionStart = 0;
+    for (int bars : score->sectionBars) {
+      const double at = sectionStart - level->timeRange.x;
+      sectionStart += bars * bar;
+      if (at < -1e-4 || at >= length - 1e-4) continue;
+      bool found = false;
+      for (const auto& s : level->danceSections) found = found || std::abs(s.timeRange.x - at) < 1e-4;
+      EXPECT_TRUE(found) << "no dance section starts with the part of the music at " << at << " s";
+    }
 
     // The music clip holds the whole score and its ring-out.
     ASSERT_FALSE(level->music->clips.empty());
