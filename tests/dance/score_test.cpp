@@ -215,11 +215,18 @@ TEST_F(ShippedLevelsTest, EveryMarkerLiesOnANoteOfItsScoreInsideTheRunWithTheSid
     auto score = Score::LoadGameScore(level->music->name);
     ASSERT_TRUE(score);
     ASSERT_GE(score->markers.size(), 100u);
+    // A hat or a held pad chord is too faint to play to: a marker needs a drum hit, a bass, arpeggio
+    // or lead note starting on it.
+    auto followed = [](const ScoreNote& n) {
+      return n.instrument != Instrument::Hat && n.instrument != Instrument::OpenHat && n.instrument != Instrument::Pad;
+    };
     size_t at = 0;  // notes and markers are both in time order
     for (const ScoreMarker& m : score->markers) {
       while (at < score->notes.size() && score->notes[at].time < m.time - 1e-9) ++at;
-      ASSERT_LT(at, score->notes.size()) << "marker at " << m.time;
-      EXPECT_NEAR(score->notes[at].time, m.time, 1e-9) << "no note starts at the marker of " << m.time << " s";
+      bool heard = false;
+      for (size_t k = at; k < score->notes.size() && score->notes[k].time < m.time + 1e-9; ++k)
+        heard = heard || followed(score->notes[k]);
+      EXPECT_TRUE(heard) << "no drum or note to play to starts at the marker of " << m.time << " s";
     }
     // Room to spawn the first marker after the run starts, and to judge the last before it ends.
     EXPECT_GE(score->markers.front().time, 3.0);
