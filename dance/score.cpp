@@ -30,6 +30,7 @@ struct Section {
   const Steps* lead = nullptr;
   const Steps* markers = nullptr;
   bool pad = true;
+  bool crash = false;
 };
 
 constexpr const char* kDrumLanes[] = {"kick", "snare", "hat", "open", "clap"};
@@ -301,7 +302,8 @@ std::shared_ptr<Score> Score::Parse(const DataValue& root, const std::string& or
       return failed();
     }
     Section s;
-    if (!r.Known(v, field, {"bars", "chords", "drums", "bass", "arp", "lead", "markers", "pad"})) return failed();
+    if (!r.Known(v, field, {"bars", "chords", "drums", "bass", "arp", "lead", "markers", "pad", "crash"}))
+      return failed();
     const DataValue* bars = v.Find("bars");
     if (!bars || !bars->IsNumber() || !bars->integral || bars->number < 1 || bars->number > 256) {
       r.Fail(detail::Member(field, "bars"), "a whole number of bars from 1 to 256", bars);
@@ -323,12 +325,14 @@ std::shared_ptr<Score> Score::Parse(const DataValue& root, const std::string& or
       }
       s.chords.push_back(chord);
     }
-    if (const DataValue* pad = v.Find("pad")) {
-      if (!pad->IsBool()) {
-        r.Fail(detail::Member(field, "pad"), "true or false", pad);
+    for (auto [name, flag] : {std::pair<const char*, bool*>{"pad", &s.pad}, {"crash", &s.crash}}) {
+      const DataValue* value = v.Find(name);
+      if (!value) continue;
+      if (!value->IsBool()) {
+        r.Fail(detail::Member(field, name), "true or false", value);
         return failed();
       }
-      s.pad = pad->boolean;
+      *flag = value->boolean;
     }
     if (!r.Named(v, field, "drums", drums, s.drums) || !r.Named(v, field, "bass", bass, s.bass) ||
         !r.Named(v, field, "arp", arp, s.arp) || !r.Named(v, field, "lead", lead, s.lead) ||
@@ -358,6 +362,12 @@ std::shared_ptr<Score> Score::Parse(const DataValue& root, const std::string& or
           score->notes.push_back(note);
         }
       }
+    }
+    if (s.crash) {
+      ScoreNote note;
+      note.instrument = Instrument::Crash;
+      note.time = first * step;
+      score->notes.push_back(note);
     }
     if (s.pad) {
       for (int bar = 0; bar < s.bars; ++bar) {

@@ -11,11 +11,12 @@
 //                 "bass": {"root": "1--- 5---"}, "arp": {...}, "lead": {"a": "D5 - F5 . ..."},
 //                 "markers": {"a": "L... R..."}},
 //    "sections": [{"bars": 8, "chords": ["Dm", "Bb"], "drums": "walk", "bass": "root", "arp": "up",
-//                  "lead": "a", "pad": true, "markers": "a"}]}
+//                  "lead": "a", "pad": true, "crash": true, "markers": "a"}]}
 // A pattern is a whole number of bars of steps and repeats over its section. Drum lanes take "x"
 // (hit), "X" (accent) and "." (rest); bass and arp take chord tones "1" "3" "5" "7" "8" (octave),
 // "-" (hold) and "."; a lead is whitespace-separated note names ("F#4"), "-" and "."; markers take
-// "L", "R" and ".". Spaces and "|" inside the character patterns only lay them out.
+// "L", "R" and ".". Spaces and "|" inside the character patterns only lay them out. A section with
+// "crash" opens with a cymbal.
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,7 +27,7 @@
 namespace procession {
 
 struct ScoreNote {
-  enum class Instrument { Kick, Snare, Hat, OpenHat, Clap, Bass, Pad, Arp, Lead };
+  enum class Instrument { Kick, Snare, Hat, OpenHat, Clap, Crash, Bass, Pad, Arp, Lead };
   Instrument instrument = Instrument::Kick;
   double time = 0;    // seconds from the start of the music
   double length = 0;  // seconds; drums sound out by themselves

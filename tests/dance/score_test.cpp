@@ -29,7 +29,8 @@ constexpr const char* kSmall = R"({
   },
   "sections": [
     {"bars": 1, "chords": ["Am"], "pad": false},
-    {"bars": 2, "chords": ["Dm", "G7"], "drums": "beat", "bass": "hold", "lead": "tune", "markers": "one", "pad": false}
+    {"bars": 2, "chords": ["Dm", "G7"], "drums": "beat", "bass": "hold", "lead": "tune", "markers": "one", "pad": false,
+     "crash": true}
   ]
 })";
 
@@ -55,6 +56,9 @@ TEST(ScoreTest, PatternsBecomeTimedNotesRepeatedOverTheirSectionAfterTheSections
   for (size_t i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(kicks[i].time, kickTimes[i]);
   EXPECT_FLOAT_EQ(kicks[0].velocity, 0.7f);
   EXPECT_FLOAT_EQ(kicks[1].velocity, 1.0f) << "X is an accent";
+  const auto crashes = Of(*score, Instrument::Crash);
+  ASSERT_EQ(crashes.size(), 1u);
+  EXPECT_DOUBLE_EQ(crashes[0].time, 2) << "once, opening its section";
 
   // Chord tones follow the chord of the bar the note starts in; holds lengthen the note before.
   struct Expected {
@@ -133,6 +137,7 @@ TEST(ScoreTest, AFaultyScoreIsRefusedWithOneLineNamingTheField) {
           "sections": [{"bars": 1, "chords": ["C"]}]})",
        "patterns.markers.m"},
       {R"({"tempo": 100, "sections": [{"bars": 1, "chords": ["C"], "pad": 1}]})", "sections[0].pad"},
+      {R"({"tempo": 100, "sections": [{"bars": 1, "chords": ["C"], "crash": "yes"}]})", "sections[0].crash"},
       {R"({"tempo": 100, "sections": )", "line"},
   };
   for (const Case& c : cases) {

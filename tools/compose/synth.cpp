@@ -118,6 +118,19 @@ void Hat(Mix& mix, size_t at, float velocity, Noise& noise, double decay) {
   }
 }
 
+// A cymbal that opens a section: bright noise with a metallic ring, fading over two seconds.
+void Crash(Mix& mix, size_t at, float velocity, Noise& noise) {
+  Filter a, b;
+  a.resonance = 0.6;
+  for (size_t i = 0; i < static_cast<size_t>(2.2 * kRate); ++i) {
+    const double t = i / kRate;
+    a.Run(noise.Next(), 5200);
+    b.Run(a.high + 0.4 * a.band, 11000);
+    const double env = (std::exp(-t / 0.6) + 0.6 * std::exp(-t / 0.05)) * Envelope(t, 0.001, 0, 1);
+    mix.Add(at + i, static_cast<float>(b.low * env * 0.08 * velocity), -0.35f, false, 0, 0.25f);
+  }
+}
+
 void Bass(Mix& mix, const ScoreNote& n, size_t at) {
   const double freq = Frequency(n.pitch);
   Filter f;
@@ -309,6 +322,7 @@ std::vector<float> Synth::RenderScore(const Score& score) {
       case ScoreNote::Instrument::Clap: Clap(mix, at, n.velocity, noise); break;
       case ScoreNote::Instrument::Hat: Hat(mix, at, n.velocity, noise, 0.022); break;
       case ScoreNote::Instrument::OpenHat: Hat(mix, at, n.velocity, noise, 0.11); break;
+      case ScoreNote::Instrument::Crash: Crash(mix, at, n.velocity, noise); break;
       case ScoreNote::Instrument::Bass: Bass(mix, n, at); break;
       case ScoreNote::Instrument::Pad: Pad(mix, n, at); break;
       case ScoreNote::Instrument::Arp: Arp(mix, n, at, (arpIndex++ % 2 == 0) ? -0.35f : 0.35f); break;
