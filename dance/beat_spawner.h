@@ -30,7 +30,7 @@ class BeatSpawner : public Component {
   // spawner then holds no markers.
   bool LoadLevel(const DanceData& level);
   // Starts a run at the present moment of the scaled clock: markers are spawned from the first one.
-  // Call it where the run's music starts.
+  // Call it where the run's music starts, after FxManager::StartDance when `driver` is set.
   void Begin();
   // Spawns no further markers.
   void Stop() { running_ = false; }
