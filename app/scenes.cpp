@@ -3,6 +3,9 @@
 #include "app/scenes/dance_run_demo.h"
 #include "app/scenes/metronome.h"
 #include "app/scenes/platform_gallery.h"
+#include "app/scenes/rig_gallery.h"
+#include "app/scenes/screens_demo.h"
+#include "app/scenes/team_demo.h"
 #include "app/scenes/tween_gallery.h"
 
 namespace procession {
@@ -11,6 +14,9 @@ void RegisterScenes(Engine& engine) {
   RegisterDanceRunDemo(engine);
   RegisterMetronome(engine);
   RegisterPlatformGallery(engine);
+  RegisterRigGallery(engine);
+  RegisterTeamDemo(engine);
+  RegisterScreensDemo(engine);
   RegisterTweenGallery(engine);
 }
 

@@ -70,9 +70,14 @@ void FxManager::Update() {
     beatTimer_ = 0;  // the overshoot is dropped, not carried into the next beat
     Beat();
   }
-  // Before the active range the bearer team would get dance 0 at the level's base speed on every
-  // frame; that write waits for the team.
-  if (timer_ < danceData->timeRange.x) return;
+  if (timer_ < danceData->timeRange.x) {
+    // Before the active range the team dances 0 at the level's base speed, written every frame.
+    if (coffinTeam) {
+      coffinTeam->SetDance(0);
+      coffinTeam->SetDanceSpeed(danceData->danceSpeed);
+    }
+    return;
+  }
   auto applyCamera = [this](const DanceData::CameraSection& section) {
     for (CameraInfo& info : cameraInfos) {
       if (info.camera) info.camera->SetPriority(0);
@@ -83,10 +88,13 @@ void FxManager::Update() {
                                                     cameraSectionTimer_, curCameraSection_, applyCamera)) {
     return;
   }
-  // Applying a dance section writes its dance and speed to the bearer team, which is not in the
-  // game yet; the scan still keeps the current section.
+  auto applyDance = [this](const DanceData::DanceSection& section) {
+    if (!coffinTeam) return;
+    coffinTeam->SetDance(section.dance);
+    coffinTeam->SetDanceSpeed(section.speed * danceData->danceSpeed);
+  };
   detail::StepSequence(danceData, danceData->danceSections, "dance", Time::Delta(), danceSectionTimer_,
-                       curDanceSection_, [](const DanceData::DanceSection&) {});
+                       curDanceSection_, applyDance);
 }
 
 void FxManager::Beat() {
@@ -103,7 +111,7 @@ void FxManager::Success(bool success) {
   if (game && game->pageGame) game->pageGame->Out();
   if (GameManager::instance && danceData) GameManager::instance->SetRankData(danceData->level, success);
   if (game && game->pageSuccess) game->pageSuccess->In();
-  // The coffin finale (Open) plays here for both outcomes once it is in the game.
+  if (fxSuccess) fxSuccess->Open();  // the finale plays for both outcomes
   SetActiveCameraName(success ? "Success" : "Failed");
   StopMusic();
 }

@@ -14,6 +14,8 @@
 #include "platform/engine.h"
 #include "platform/vcam.h"
 #include "sound/audio_unit.h"
+#include "team/fx_coffin_team.h"
+#include "team/fx_success.h"
 #include "tween/tween_post_process_volume_weight.h"
 
 namespace procession {
@@ -35,9 +37,9 @@ class FxManager : public Component {
   // The level being played. The scene assigns a default level, read before any run has started.
   std::shared_ptr<DanceData> danceData;
   Ref<TweenPostProcessVolumeWeight> chromaticHit;  // pulsed on every beat
-  // The bearer team (Dance, DanceSpeed) and the coffin finale (Open) are not in the game yet; the
-  // driver's writes to them are left out until they are.
+  Ref<FXCoffinTeam> coffinTeam;                    // told the dance and its speed
   std::vector<CameraInfo> cameraInfos;
+  Ref<FXSuccess> fxSuccess;  // the coffin finale, played at the end of every run
 
   // The name last written; writing deactivates every listed camera's object, then activates the
   // first one with that name (none when no entry has it).

@@ -247,11 +247,12 @@ bool Engine::Step(double realSeconds) {
   // 4. Timed calls and routines.
   routines_.RunDue();
 
-  // 5, 6. Tweens, then reactive timers.
-  if (phaseHandlers_[0]) phaseHandlers_[0]();
-  if (phaseHandlers_[1]) phaseHandlers_[1]();
+  // 5, 6, 7. Tweens, physics (after every mover of the frame, so kinematic bodies see where their
+  // objects went), then reactive timers.
+  for (StepPhase phase : {StepPhase::Tweens, StepPhase::Physics, StepPhase::ReactiveTimers})
+    if (auto& handler = phaseHandlers_[static_cast<int>(phase)]) handler();
 
-  // 7. Destruction, then a requested scene load.
+  // 8. Destruction, then a requested scene load.
   FlushDestruction();
   if (!pendingScene_.empty()) {
     std::string name = std::move(pendingScene_);
@@ -283,7 +284,7 @@ uint64_t Engine::Run(double seconds, double step) {
 void Engine::PostInput(const InputEvent& event) { inputQueue_.push_back(event); }
 
 void Engine::SetPhaseHandler(StepPhase phase, std::function<void()> handler) {
-  phaseHandlers_[phase == StepPhase::Tweens ? 0 : 1] = std::move(handler);
+  phaseHandlers_[static_cast<int>(phase)] = std::move(handler);
 }
 
 int Engine::AddEndOfStepHook(std::function<void()> hook) {

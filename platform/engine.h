@@ -39,7 +39,7 @@ struct Time {
   static uint64_t Frame();  // number of the current step, from 1
 };
 
-enum class StepPhase { Tweens, ReactiveTimers };
+enum class StepPhase { Tweens, ReactiveTimers, Physics };
 
 class Engine {
  public:
@@ -109,7 +109,7 @@ class Engine {
   bool InStep() const { return inStep_; }
 
   // One frame step of `realSeconds`, in the fixed order: input, first-frame calls, updates, timed
-  // calls and routines, tweens, reactive timers, destruction and scene load. Rejects a zero,
+  // calls and routines, tweens, physics, reactive timers, destruction and scene load. Rejects a zero,
   // negative or non-finite step with a log line and returns false.
   bool Step(double realSeconds = kFixedStep);
   // Steps until `seconds` of real time have passed; returns the number of steps. A negative or
@@ -175,7 +175,7 @@ class Engine {
   std::vector<InputEvent> inputQueue_;
   std::vector<InputEvent> inputDue_;  // the events a step delivers; kept for its capacity
   std::function<void(const InputEvent&)> inputRouter_;
-  std::function<void()> phaseHandlers_[2];
+  std::function<void()> phaseHandlers_[3];  // by StepPhase
   std::vector<std::pair<int, std::function<void()>>> endOfStepHooks_;
   int nextHookToken_ = 0;
 

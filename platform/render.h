@@ -82,6 +82,21 @@ class MeshRenderer : public RendererBase {
   MaterialRef material_;
 };
 
+// A rounded capsule (a stadium): two discs of `radius` whose centres lie at the object's origin and
+// `length` further along its local +y, joined by their tangents; a limb that starts at its joint.
+// With length 0 it is a disc. An outline of `outlineWidth` world units in `outlineColor` is drawn
+// beneath it. A property block's "_Color" tints it like a sprite.
+class CapsuleRenderer : public RendererBase {
+ public:
+  float length = 1;
+  float radius = 0.1f;
+  procession::Color color{1, 1, 1, 1};
+  procession::Color outlineColor{0, 0, 0, 1};
+  float outlineWidth = 0;
+};
+
+// A point light, drawn as a soft glow of `range` world units around its object whose strength is
+// the intensity times the colour's alpha.
 class Light : public Component {
  public:
   procession::Color color{1, 1, 1, 1};

@@ -11,7 +11,49 @@
 
 namespace procession {
 
+namespace detail {
+
+constexpr float kTapSpread = 0.6f;  // seconds either way at accuracy 0
+
+UIClickCircleArea* FindTapArea(const SceneObject& object) {
+  if (auto* area = object.GetComponent<UIClickCircleArea>()) return area;
+  for (const auto& child : object.Children())
+    if (auto* area = FindTapArea(*child)) return area;
+  return nullptr;
+}
+
+}  // namespace detail
+
+void DanceAutoplay::Tap() {
+  if (!searched_) {
+    searched_ = true;
+    for (const auto& root : Owner().GetEngine().Roots())
+      if (UIClickCircleArea* area = detail::FindTapArea(*root)) {
+        tapArea_ = area;
+        break;
+      }
+  }
+  UIClickCircleArea* area = tapArea_.Get();
+  const FxManager* fx = FxManager::instance.Get();
+  if (!area || !area->IsActiveAndEnabled() || !fx || !fx->IsRunning()) return;
+  const float a = std::clamp(accuracy, 0.0f, 1.0f);
+  if (area->IsComboTime() && !windowSeen_) {
+    windowSeen_ = true;
+    tapPlanned_ = a >= 1 || Random::Value() < a;
+    const float spread = (1 - a) * detail::kTapSpread;
+    tapAt_ = Time::Now() + UIClickCircleArea::kWindowLength / 2 + (spread > 0 ? Random::Range(-spread, spread) : 0.0f);
+  }
+  if (!area->IsComboTime()) windowSeen_ = false;
+  if (!tapPlanned_ || Time::Now() < tapAt_) return;
+  tapPlanned_ = false;
+  PointerEvent tap;
+  if (const LayoutRect* rect = area->GetComponent<LayoutRect>()) tap.position = rect->AnchoredPosition();
+  tap.position = tap.position + Vec2{Random::Range(-300.0f, 300.0f), Random::Range(-120.0f, 120.0f)};
+  area->OnPointerDown(tap);
+}
+
 void DanceAutoplay::Update() {
+  Tap();
   UIGame* game = UIGame::instance.Get();
   if (!game || !game->areaDanceButton) return;
   const auto& beats = game->areaDanceButton->trailBeats;

@@ -3,10 +3,16 @@
 #include <iosfwd>
 #include <string>
 
+#include "dance/ui_click_circle_area.h"
 #include "platform/engine.h"
 
 namespace procession {
 
+// While the run lasts it also taps the scene's tap area: at accuracy 1 in every combo window, at
+// its centre; below 1 a window is tapped with the probability `accuracy`, moved from the centre by
+// up to (1 - accuracy) x 0.6 s either way (an early tap waits for the window to open, a late one
+// may miss it), so that low accuracies let the energy run out: 0.3 fails the run, 0.7 keeps it going.
+//
 // Presses a side's button (through the canvas's dance-button delegates, as the keys and the
 // buttons do) when the first marker of that side not yet pressed for reaches its press point: the
 // centre of its window at accuracy 1. Below 1 each press point is moved by a seeded random error,
@@ -24,7 +30,14 @@ class DanceAutoplay : public Component {
     bool aimed = false;
     float pressPercent = 0;  // trail percent at which the current marker is pressed
   };
+  void Tap();
+
   Side sides_[2];
+  Ref<UIClickCircleArea> tapArea_;  // found on the first update
+  bool searched_ = false;
+  bool windowSeen_ = false;  // the window opened last has been planned
+  bool tapPlanned_ = false;
+  double tapAt_ = 0;  // scaled clock
 };
 
 // Adds a DanceAutoplay to the loaded scene; false with `error` set when it holds no dance run.

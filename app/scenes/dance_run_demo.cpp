@@ -1,5 +1,7 @@
 #include "app/scenes/dance_run_demo.h"
 
+#include "app/scenes/bearer_team.h"
+
 #include <cmath>
 #include <memory>
 #include <string>
@@ -12,9 +14,12 @@
 #include "dance/game_manager.h"
 #include "dance/grade_config.h"
 #include "dance/level_loader.h"
+#include "dance/ui_click_circle.h"
+#include "dance/ui_click_circle_area.h"
 #include "dance/ui_combo.h"
 #include "dance/ui_dance_button.h"
 #include "dance/ui_dance_button_area.h"
+#include "dance/ui_energe_bar.h"
 #include "dance/ui_grade.h"
 #include "dance/ui_trail_beat.h"
 #include "platform/color_gradient.h"
@@ -28,6 +33,7 @@
 #include "screens/camera_manager.h"
 #include "screens/ui_game.h"
 #include "screens/ui_page.h"
+#include "services/haptic_type.h"
 #include "tween/tween_alpha.h"
 #include "tween/tween_post_process_volume_weight.h"
 #include "tween/tween_scale.h"
@@ -45,6 +51,7 @@ constexpr float kTrailX = 210;
 constexpr float kTrailTop = 735;  // markers start here and reach the buttons one trail height lower
 constexpr Color kInk{0.93f, 0.92f, 0.88f, 1};
 constexpr Color kGold{1.0f, 0.78f, 0.3f, 1};
+constexpr float kTeamGround = -7.3f;  // world y of the ground the bearer team stands on
 
 void PressSide(PosType side) {
   UIGame* game = UIGame::instance.Get();
@@ -293,8 +300,71 @@ UICombo& Combo(Engine& e, SceneObject& page) {
   return combo;
 }
 
-// The world behind the canvas: a dusk sky, the ground and the procession's coffin with its bearers,
-// seen through the virtual cameras the level's sections switch between.
+// The energy bar across the top of the game page: a slider whose fill shows the energy.
+UIEnergeBar& EnergyBar(Engine& e, SceneObject& page) {
+  SceneObject& o = Element(e, page, "Energy", {60, 780}, {640, 40});
+  Image(o, {0.16f, 0.15f, 0.2f, 1});
+  SceneObject& fillObject = Element(e, o, "Fill", {0, 0}, {640, 40});
+  LayoutRect& fill = *fillObject.GetComponent<LayoutRect>();
+  fill.SetAnchors({0, 0}, {1, 1});  // the slider moves the right anchor to the energy's fraction
+  fill.SetSizeDelta({0, 0});
+  fill.SetAnchoredPosition({0, 0});
+  Image(fillObject, {0.55f, 0.85f, 0.5f, 1});
+  Text(e, page, "Energy Caption", {-370, 780}, {240, 50}, "ENERGY", 34, true);
+  Slider& slider = o.AddComponent<Slider>();
+  slider.fillRect = &fill;
+  slider.SetRange(0, 1);
+  UIEnergeBar& bar = o.AddComponent<UIEnergeBar>();
+  bar.slider = &slider;
+  return bar;
+}
+
+// The tap area along the bottom of the game page, over the procession: a tap anywhere shows a ring
+// with sparks; the tap combo stands beside it.
+void TapArea(Engine& e, SceneObject& page, UIEnergeBar& energy) {
+  SceneObject& o = Element(e, page, "Tap Area", {0, -750}, {1080, 420});
+  Image(o, {1, 1, 1, 0.03f});
+  Text(e, o, "Hint", {0, -175}, {1000, 50}, "tap here on the beat", 32, false, {0.93f, 0.92f, 0.88f, 0.5f});
+  UIClickCircleArea& area = o.AddComponent<UIClickCircleArea>();
+  area.hapticType = HapticType::Light;
+  area.energeBar = &energy;
+
+  SceneObject& ring = Element(e, o, "Tap Circle", {0, 0}, {160, 160});
+  Image(ring, {1, 1, 1, 0.85f}, UIImage::Shape::Circle);
+  SceneObject& hole = Element(e, ring, "Hole", {0, 0}, {124, 124});
+  Image(hole, {0.12f, 0.1f, 0.2f, 0.6f}, UIImage::Shape::Circle);
+  ring.AddComponent<CanvasGroup>();
+  TweenAlpha& fade = ring.AddComponent<TweenAlpha>();
+  fade.valueOut = 1;
+  fade.valueIn = 0;
+  fade.timeIn = 0.45f;
+  fade.startState = true;
+  TweenScale& grow = ring.AddComponent<TweenScale>();
+  grow.valueOut = {0.4f, 0.4f, 0};
+  grow.valueIn = {1.3f, 1.3f, 0};
+  grow.timeIn = 0.45f;
+  grow.startState = true;
+  ParticleSystem& spark = ring.AddComponent<ParticleSystem>();
+  spark.startLifetime = {0.3f, 0.6f};
+  spark.startSpeed = {200, 650};
+  spark.startSize = {8, 18};
+  spark.startColorMin = kGold;
+  spark.startColorMax = {1, 1, 0.85f, 1};
+  spark.gravity = {0, -1200, 0};
+  spark.maxParticles = 220;
+  UIClickCircle& circle = ring.AddComponent<UIClickCircle>();
+  circle.tweenAlpha = &fade;
+  circle.tweenScale = &grow;
+  circle.spark = &spark;
+  area.clickCircle = &circle;
+
+  TextLabel& count = Text(e, page, "Tap Combo", {400, -480}, {220, 110}, "0", 84, true, kGold);
+  Text(e, page, "Tap Caption", {400, -550}, {220, 50}, "TAPS", 30, true);
+  area.comboCountText = &count;
+}
+
+// The world behind the canvas: a dusk sky, the ground and the procession, the bearer team with its
+// coffin, seen through the virtual cameras the level's sections switch between.
 void World(Engine& e, FxManager& fx) {
   auto sprite = [&](const std::string& name, Vec3 at, Vec2 size, Color color, int order,
                     SpriteRenderer::Shape shape = SpriteRenderer::Shape::Rectangle) {
@@ -306,19 +376,19 @@ void World(Engine& e, FxManager& fx) {
     r.sortingOrder = order;
     r.shape = shape;
   };
-  sprite("Sky", {0, 4, 0}, {40, 24}, {0.12f, 0.1f, 0.2f, 1}, 0);
-  sprite("Moon", {3.5f, 7.5f, 0}, {1.6f, 1.6f}, {0.95f, 0.92f, 0.8f, 1}, 1, SpriteRenderer::Shape::Circle);
-  sprite("Ground", {0, -7, 0}, {40, 10}, {0.09f, 0.08f, 0.1f, 1}, 1);
-  sprite("Coffin", {0, -1.2f, 0}, {4.2f, 0.9f}, {0.36f, 0.22f, 0.14f, 1}, 3);
-  for (int i = 0; i < 6; ++i)
-    sprite("Bearer", {-1.75f + 0.7f * static_cast<float>(i), -2.2f, 0}, {0.5f, 1.6f}, {0.05f, 0.05f, 0.07f, 1}, 2);
+  sprite("Sky", {0, 0, 0}, {40, 40}, {0.12f, 0.1f, 0.2f, 1}, -100);
+  sprite("Moon", {3.5f, 7.5f, 0}, {1.6f, 1.6f}, {0.95f, 0.92f, 0.8f, 1}, -90, SpriteRenderer::Shape::Circle);
+  sprite("Ground", {0, kTeamGround - 5, 0}, {40, 10}, {0.09f, 0.08f, 0.1f, 1}, -80);
+  const BearerTeam team = BuildBearerTeam(e, fx.danceData->name, 0.4f, kTeamGround);
+  fx.coffinTeam = team.team;
+  fx.fxSuccess = team.finale;
 
   struct Shot {
     const char* name;
     Vec3 at;
   };
-  const Shot shots[] = {{"M", {0, 2, -10}},         {"F", {0, 0, -10}},       {"Wide", {-1.5f, 1, -10}},
-                        {"Close", {1, -1.5f, -10}}, {"Success", {0, 4, -10}}, {"Failed", {0, -4, -10}}};
+  const Shot shots[] = {{"M", {0, 2, -10}},         {"F", {0, 0, -10}},           {"Wide", {-1.5f, 1, -10}},
+                        {"Close", {1, -1.5f, -10}}, {"Success", {0, -3.5f, -10}}, {"Failed", {0.6f, -3.8f, -10}}};
   for (const Shot& shot : shots) {
     SceneObject& o = e.CreateObject(std::string("VCam ") + shot.name);
     o.SetLocalPosition(shot.at);
@@ -395,6 +465,9 @@ void Build(Engine& e) {
   ui.areaDanceButton = &area;
   ui.grade = &Grade(e, gameObject, table);
   ui.combo = &Combo(e, gameObject);
+  UIEnergeBar& energy = EnergyBar(e, gameObject);
+  if (fx.coffinTeam) energy.coffinTeam = fx.coffinTeam;
+  TapArea(e, gameObject, energy);
 
   UIPage& result = Page(e, canvasObject, "Page Success");
   result.delayIn = 0.4f;
@@ -406,7 +479,7 @@ void Build(Engine& e) {
   GameManager& score = e.CreateObject("Game Manager").AddComponent<GameManager>();
   score.Title = &Text(e, resultObject, "Title", {0, 600}, {1000, 140}, "laid to rest", 96, true);
   score.Desc = &Text(e, resultObject, "Desc", {0, 470}, {1000, 80}, "a funeral to remember", 48);
-  score.RankLevelText = &Text(e, resultObject, "Rank", {0, 170}, {600, 320}, "", 280, true, kGold);
+  score.RankLevelText = &Text(e, resultObject, "Rank", {0, 170}, {1000, 320}, "", 280, true, kGold);
   score.ComboText = &Text(e, resultObject, "Combo", {0, -90}, {1000, 80}, "", 60, true);
   score.HitNumText = &Text(e, resultObject, "Hit", {0, -190}, {1000, 80}, "", 60, true);
 

@@ -186,6 +186,12 @@ Xform PlacementUnder(const SceneObject& o, const SceneObject& root) {
   return x;
 }
 
+// A world point's pixel through the camera whose view fills the canvas area, and its depth.
+std::pair<Vec2, float> WorldToPixels(const Camera& camera, const CanvasFit& fit, Vec3 world) {
+  const Vec3 v = camera.WorldToViewportPoint(world);
+  return {fit.ToPixels({(v.x - 0.5f) * Canvas::kReferenceSize.x, (v.y - 0.5f) * Canvas::kReferenceSize.y}), v.z};
+}
+
 Color Times(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
 // [0, 1], with anything that is not a number read as 0: authored and animated values reach the
@@ -202,11 +208,19 @@ struct Shape {
   bool ellipse = false;
   Fill fill = Fill::None;
   float amount = 1;
+  bool stadium = false;  // the rectangle with its short sides rounded off (a capsule)
 };
 
 bool Inside(const Shape& s, Vec2 p) {
   if (p.x < s.lo.x || p.x >= s.hi.x || p.y < s.lo.y || p.y >= s.hi.y) return false;
   const float cx = (s.lo.x + s.hi.x) / 2, cy = (s.lo.y + s.hi.y) / 2;
+  if (s.stadium) {
+    // Within half the short side of the segment joining the two cap centres.
+    const float w = s.hi.x - s.lo.x, h = s.hi.y - s.lo.y, r = std::min(w, h) / 2;
+    const float dx = std::max(0.f, std::abs(p.x - cx) - (w / 2 - r)),
+                dy = std::max(0.f, std::abs(p.y - cy) - (h / 2 - r));
+    return dx * dx + dy * dy <= r * r;
+  }
   if (s.ellipse) {
     const float dx = (p.x - cx) / ((s.hi.x - s.lo.x) / 2), dy = (p.y - cy) / ((s.hi.y - s.lo.y) / 2);
     if (dx * dx + dy * dy > 1) return false;
@@ -621,6 +635,7 @@ struct Renderer::Impl {
     const Camera* camera = nullptr;
     std::vector<const RendererBase*> renderers;
     std::vector<const ParticleSystem*> particles;
+    std::vector<const Light*> lights;
     float vignette = 0, fringe = 0;
   };
 
@@ -636,6 +651,8 @@ struct Renderer::Impl {
         scene.renderers.push_back(renderer);
       } else if (auto* system = dynamic_cast<const ParticleSystem*>(c.get())) {
         if (!inCanvas) scene.particles.push_back(system);
+      } else if (auto* light = dynamic_cast<const Light*>(c.get())) {
+        if (!inCanvas) scene.lights.push_back(light);
       } else if (auto* volume = dynamic_cast<const PostProcessVolume*>(c.get())) {
         if (volume->isGlobal) {
           const float w = Unit(volume->Weight());
@@ -669,6 +686,10 @@ struct Renderer::Impl {
       Vec2 half{0.5f, 0.5f};
       bool ellipse = false;
       const MaterialPropertyBlock& block = r->PropertyBlock();
+      if (auto* capsule = dynamic_cast<const CapsuleRenderer*>(r)) {
+        DrawCapsule(dst, clip, map, *capsule);
+        continue;
+      }
       if (auto* sprite = dynamic_cast<const SpriteRenderer*>(r)) {
         color = sprite->Color();
         if (block.HasColor(kColorProperty)) color = Times(color, block.GetColor(kColorProperty));
@@ -695,16 +716,69 @@ struct Renderer::Impl {
     }
   }
 
+  // A capsule from the origin along +y, over its outline.
+  void DrawCapsule(PixelBuffer& dst, const PixelRect& clip, const Affine2& map, const CapsuleRenderer& capsule) {
+    const float r = capsule.radius, length = std::max(0.f, capsule.length);
+    if (!(r > 0)) return;
+    Color color = capsule.color;
+    if (const MaterialPropertyBlock& block = capsule.PropertyBlock(); block.HasColor(kColorProperty))
+      color = Times(color, block.GetColor(kColorProperty));
+    const Vec2 lo{-r, -r}, hi{r, length + r};
+    if (capsule.outlineWidth > 0) {
+      const float w = capsule.outlineWidth;
+      Color oc = capsule.outlineColor;
+      oc.a *= Unit(color.a);
+      Shape outline{lo - Vec2{w, w}, hi + Vec2{w, w}};
+      outline.stadium = true;
+      FillShape(dst, clip, map, outline, oc);
+    }
+    Shape body{lo, hi};
+    body.stadium = true;
+    FillShape(dst, clip, map, body, color);
+  }
+
+  // Lights as a soft glow added over the world: strongest at the light, fading out at its range.
+  void DrawLights(PixelBuffer& dst, const PixelRect& clip, const Camera& camera,
+                  const std::vector<const Light*>& lights) {
+    const CanvasFit fit = FitCanvas(Canvas::kReferenceSize, dst.Width(), dst.Height());
+    const Vec3 right = camera.Owner().Rotation().Rotate({1, 0, 0});
+    auto toPixels = [&](Vec3 world) { return WorldToPixels(camera, fit, world); };
+    for (const Light* light : lights) {
+      const float strength = Unit(light->Intensity() * light->color.a) * 0.85f;
+      if (strength <= 0 || !(light->range > 0)) continue;
+      const Vec3 at = light->Owner().Position();
+      const auto [centre, depth] = toPixels(at);
+      if (depth < camera.nearClip || depth > camera.farClip) continue;
+      const float radius = (toPixels(at + right * light->range).first - centre).Length();
+      if (!(radius >= 1) || !std::isfinite(radius)) continue;
+      const int x0 = std::max(clip.x0, static_cast<int>(std::floor(centre.x - radius)));
+      const int x1 = std::min(clip.x1, static_cast<int>(std::ceil(centre.x + radius)));
+      const int y0 = std::max(clip.y0, static_cast<int>(std::floor(centre.y - radius)));
+      const int y1 = std::min(clip.y1, static_cast<int>(std::ceil(centre.y + radius)));
+      const float rgb[3] = {Unit(light->color.r) * 255, Unit(light->color.g) * 255, Unit(light->color.b) * 255};
+      const float inv = 1 / radius;
+      for (int y = y0; y < y1; ++y) {
+        uint8_t* row = dst.Data() + static_cast<size_t>(y) * dst.Width() * 4;
+        const float dy = (y + 0.5f - centre.y) * inv;
+        for (int x = x0; x < x1; ++x) {
+          const float dx = (x + 0.5f - centre.x) * inv;
+          const float d2 = dx * dx + dy * dy;
+          if (d2 >= 1) continue;
+          const float fall = 1 - std::sqrt(d2);
+          const float a = strength * fall * fall;
+          uint8_t* p = row + x * 4;
+          for (int i = 0; i < 3; ++i) p[i] = static_cast<uint8_t>(std::min(255.f, p[i] + rgb[i] * a));
+        }
+      }
+    }
+  }
+
   // World particles face the camera: a disc of the particle's size at its projected centre.
   void DrawWorldParticles(PixelBuffer& dst, const PixelRect& clip, const Camera& camera,
                           const std::vector<const ParticleSystem*>& systems) {
     const CanvasFit fit = FitCanvas(Canvas::kReferenceSize, dst.Width(), dst.Height());
     const Vec3 right = camera.Owner().Rotation().Rotate({1, 0, 0});
-    auto toPixels = [&](Vec3 world) {
-      const Vec3 v = camera.WorldToViewportPoint(world);
-      return std::make_pair(
-          fit.ToPixels({(v.x - 0.5f) * Canvas::kReferenceSize.x, (v.y - 0.5f) * Canvas::kReferenceSize.y}), v.z);
-    };
+    auto toPixels = [&](Vec3 world) { return WorldToPixels(camera, fit, world); };
     for (const ParticleSystem* system : systems) {
       const SceneObject& o = system->Owner();
       for (const ParticleSystem::Particle& p : system->Particles()) {
@@ -739,6 +813,7 @@ struct Renderer::Impl {
       if (root->ActiveSelf()) Collect(*root, false, scene);
     if (scene.camera) {
       DrawWorld(dst, area, *scene.camera, scene.renderers);
+      DrawLights(dst, area, *scene.camera, scene.lights);
       DrawWorldParticles(dst, area, *scene.camera, scene.particles);
     }
 

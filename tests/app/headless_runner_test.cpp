@@ -242,7 +242,7 @@ TEST(HeadlessRunner, AutoplayPlaysTheDanceRunToItsResultAndPrintsTheTexts) {
   auto r = Invoke({"--scene", "dance-run-demo", "--autoplay", "--settings", settings.string()});
   EXPECT_EQ(r.status, 0) << r.err;
   const std::string tail =
-      "title: laid to rest\ndescription: a funeral to remember\nrank: S\ncombo: 32 COMBO\n"
+      "title: laid to rest\ndescription: a funeral to remember\nrank: S\ncombo: 35 COMBO\n"
       "hit: 100.00% Hit\n";
   ASSERT_GE(r.out.size(), tail.size()) << r.out;
   EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);

@@ -13,6 +13,7 @@
 #include "platform/postprocess.h"
 #include "screens/ui_game.h"
 #include "support/sound_fixture.h"
+#include "support/team_fixture.h"
 #include "tween/tween_alpha.h"
 #include "tween/tween_scale.h"
 
@@ -490,6 +491,74 @@ TEST_F(FxManagerTest, AnEmptySectionListLogsOneErrorPerActiveFrameAndSkipsThatFr
     EXPECT_EQ(driver->DanceSectionTimer(), c.danceTimerAfter);
     EXPECT_TRUE(driver->IsRunning());
     EXPECT_EQ(driver->BeatTimer(), 0.25f) << "the beat step still ran: beats on frames 3, 6 and 9";
+  }
+}
+
+}  // namespace
+}  // namespace procession
+
+namespace procession {
+namespace {
+
+// The driver with its bearer team (a leader alone) and its coffin finale.
+class FxManagerTeamTest : public FxManagerTest {
+ protected:
+  FxManagerTeamTest() {
+    level->danceSpeed = 2;
+    Engine::BuildScope scope(engine);
+    team = &engine.CreateObject("Team").AddComponent<FXCoffinTeam>();
+    leader = &testing::AddCharacter(engine.CreateObject("Leader"));
+    team->leader = leader;
+    driver->coffinTeam = team;
+    SceneObject& finale = engine.CreateObject("Finale");
+    finale.AddComponent<TweenScale>();
+    success = &finale.AddComponent<FXSuccess>();
+    driver->fxSuccess = success;
+  }
+
+  FXCoffinTeam* team = nullptr;
+  FXCharacter* leader = nullptr;
+  FXSuccess* success = nullptr;
+};
+
+TEST_F(FxManagerTeamTest, TeamDancesZeroAtBaseSpeedOnEveryFrameBeforeTheActiveRangeThenTheSections) {
+  Start();
+  for (int frame = 0; frame < 7; ++frame) {  // run times 0.25 to 1.75
+    leader->SetDance(3);
+    leader->SetDanceSpeed(9);
+    Frames(1);
+    EXPECT_EQ(team->Dance(), 0);
+    EXPECT_EQ(leader->Dance(), 0);
+    EXPECT_EQ(leader->DanceSpeed(), 2);
+  }
+  Frames(1);  // 2 s: the first dance section, at its speed times the level's
+  EXPECT_EQ(leader->Dance(), 1);
+  EXPECT_EQ(leader->DanceSpeed(), 2);
+  leader->SetDance(3);
+  Frames(14);  // 5.5 s: the section stays current and is not written again
+  EXPECT_EQ(leader->Dance(), 3);
+  Frames(1);  // 5.75 s, section time 4: the second section
+  EXPECT_EQ(leader->Dance(), 2);
+  EXPECT_EQ(leader->DanceSpeed(), 3);
+  EXPECT_EQ(testing::LastTrigger(*leader), "Dance_2");
+}
+
+TEST_F(FxManagerTeamTest, EveryEndOfARunPlaysTheFinale) {
+  for (bool fail : {false, true}) {
+    SCOPED_TRACE(fail ? "failed" : "won");
+    driver->StopSection();
+    Start();
+    if (fail) {
+      driver->Fail();
+    } else {
+      Frames(40);
+    }
+    EXPECT_EQ(success->RunningRoutineCount("Open_Coroutine"), 0);
+    Frames(1);
+    EXPECT_FALSE(driver->IsRunning());
+    EXPECT_EQ(success->RunningRoutineCount("Open_Coroutine"), 1);
+    EXPECT_TRUE(success->GetComponent<TweenScale>()->State());
+    Frames(8);
   }
 }
 

@@ -36,12 +36,13 @@ TEST_F(EngineTest, StepRunsItsPhasesInTheFixedOrder) {
   engine.SetInputRouter([&](const InputEvent& e) { r.OnInput(e); });
   engine.SetPhaseHandler(StepPhase::Tweens, [&] { order.push_back("tweens"); });
   engine.SetPhaseHandler(StepPhase::ReactiveTimers, [&] { order.push_back("reactive"); });
+  engine.SetPhaseHandler(StepPhase::Physics, [&] { order.push_back("physics"); });
   engine.AddEndOfStepHook([&] { order.push_back("end"); });
   engine.PostInput({InputEvent::Kind::PointerDown, 0.0});
   engine.Step();
   engine.Step();
-  EXPECT_EQ(order, (Lines{"input", "first", "update", "tweens", "reactive", "end", "update", "timed", "tweens",
-                          "reactive", "end"}));
+  EXPECT_EQ(order, (Lines{"input", "first", "update", "tweens", "physics", "reactive", "end", "update", "timed",
+                          "tweens", "physics", "reactive", "end"}));
 }
 
 TEST_F(EngineTest, InputIsDeliveredAtTheStepItsTimestampFallsIn) {

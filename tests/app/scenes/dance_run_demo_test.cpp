@@ -9,6 +9,7 @@
 
 #include "app/scenes.h"
 #include "app/scenes/dance_autoplay.h"
+#include "dance/fx_manager.h"
 #include "dance/game_manager.h"
 #include "dance/ui_dance_button_area.h"
 #include "dance/ui_grade.h"
@@ -16,6 +17,7 @@
 #include "platform/pointer.h"
 #include "platform/settings.h"
 #include "screens/ui_game.h"
+#include "tween/tween_scale.h"
 
 namespace procession {
 namespace {
@@ -47,14 +49,32 @@ class DanceRunDemoTest : public ::testing::Test {
     std::string error;
     EXPECT_TRUE(StartDanceAutoplay(engine, accuracy, error)) << error;
     const double seconds = DanceRunSeconds(1);
+    ended = {};
     for (double t = 0; t < seconds; t += Engine::kFixedStep) {
       engine.Step();
+      const FxManager* fx = FxManager::instance.Get();
+      if (!ended.seen && fx && !fx->IsRunning() && fx->Timer() > 0) {
+        const GameManager& score = *GameManager::instance;
+        ended = {true, score.BeatsHit, score.BeatsMiss, score.MaxCombo};
+      }
       if (words && UIGame::instance && UIGame::instance->grade && UIGame::instance->grade->textGrade)
         words->insert(UIGame::instance->grade->textGrade->Text());
     }
     std::ostringstream out;
     EXPECT_TRUE(WriteDanceRunResult(out));
     return out.str();
+  }
+  // The score keeper's counters on the step the run ended, which the result texts show; taps in
+  // a window still open after the end are counted later.
+  struct Counters {
+    bool seen = false;
+    int hit = 0, miss = 0, maxCombo = 0;
+  } ended;
+
+  static int MarkersHit() {
+    int hit = 0;
+    for (const auto& beat : UIGame::instance->areaDanceButton->trailBeats) hit += beat->Hitted() ? 1 : 0;
+    return hit;
   }
   int StoredProgress() const { return SettingsStore(file_).GetInt(GameManager::kLevelKey, -1); }
 
@@ -69,16 +89,17 @@ class DanceRunDemoTest : public ::testing::Test {
 TEST_F(DanceRunDemoTest, AutoplayHitsEveryMarkerPerfectlyWinsAndUnlocksTheNextLevel) {
   std::set<std::string> words;
   const std::string result = Play(1, 1, &words);
-  const GameManager& score = *GameManager::instance;
-  const size_t markers = UIGame::instance->areaDanceButton->trailBeats.size();
-  EXPECT_EQ(markers, 32u) << "one marker a beat of the active range";
-  EXPECT_EQ(score.BeatsHit, 32);
-  EXPECT_EQ(score.BeatsMiss, 0);
+  const auto& markers = UIGame::instance->areaDanceButton->trailBeats;
+  EXPECT_EQ(markers.size(), 32u) << "one marker a beat of the active range";
+  EXPECT_EQ(MarkersHit(), 32);
+  EXPECT_EQ(ended.hit, 32 + 35) << "and the 35 combo windows of the tap area up to the end";
+  EXPECT_EQ(ended.miss, 0);
+  EXPECT_EQ(ended.maxCombo, 35) << "the tap combo outgrew the buttons' 32";
   EXPECT_EQ(result,
             "title: laid to rest\n"
             "description: a funeral to remember\n"
             "rank: S\n"
-            "combo: 32 COMBO\n"
+            "combo: 35 COMBO\n"
             "hit: 100.00% Hit\n");
   EXPECT_EQ(words, (std::set<std::string>{"", "PERFECT"}));
   EXPECT_EQ(StoredProgress(), 1);
@@ -87,16 +108,15 @@ TEST_F(DanceRunDemoTest, AutoplayHitsEveryMarkerPerfectlyWinsAndUnlocksTheNextLe
 TEST_F(DanceRunDemoTest, AutoplayWithTimingErrorShowsWorseGradesAndMissesSomeMarkers) {
   std::set<std::string> words;
   const std::string result = Play(0.7f, 7, &words);
-  const GameManager& score = *GameManager::instance;
-  EXPECT_GT(score.BeatsMiss, 0);
-  EXPECT_GT(score.BeatsHit, score.BeatsMiss);
-  EXPECT_EQ(score.BeatsHit + score.BeatsMiss, 32);
+  EXPECT_GT(ended.miss, 0);
+  EXPECT_GT(ended.hit, ended.miss);
+  EXPECT_LT(MarkersHit(), 32);
   EXPECT_TRUE(words.count("MISS"));
   EXPECT_GE(words.size(), 4u) << "the empty start, MISS and at least two grade words";
   std::ostringstream hit;
-  hit << "hit: " << detail::FormatTwoDecimals(score.BeatsHit * 100.0f / 32) << "% Hit\n";
+  hit << "hit: " << detail::FormatTwoDecimals(ended.hit * 100.0f / (ended.hit + ended.miss)) << "% Hit\n";
   EXPECT_NE(result.find(hit.str()), std::string::npos) << result;
-  EXPECT_NE(result.find("combo: " + std::to_string(score.MaxCombo) + " COMBO\n"), std::string::npos) << result;
+  EXPECT_NE(result.find("combo: " + std::to_string(ended.maxCombo) + " COMBO\n"), std::string::npos) << result;
   EXPECT_EQ(StoredProgress(), 1) << "a finished run is a win, whatever the score";
 
   std::string again = Play(0.7f, 7);
@@ -142,7 +162,23 @@ TEST_F(DanceRunDemoTest, KeysAndButtonPressesJudgeTheirOwnSide) {
   EXPECT_TRUE(beats[4]->Hitted());
   EXPECT_FALSE(beats[3]->Hitted()) << "left alone, marker 3 is missed";
   EXPECT_EQ(score.BeatsHit, 4);
-  EXPECT_EQ(score.BeatsMiss, 1);
+  EXPECT_TRUE(beats[3]->Missed()) << "the tap area counts its untapped windows as misses besides";
+}
+
+TEST_F(DanceRunDemoTest, AutoplayThatLetsTheEnergyRunOutFailsTheRunAndPlaysTheFinale) {
+  const std::string result = Play(0.3f, 3);
+  FxManager& fx = *FxManager::instance;
+  EXPECT_GE(fx.Timer(), FxManager::kFailTime) << "the empty energy bar failed the run";
+  EXPECT_EQ(result.substr(0, result.find("combo:")),
+            "title: failed\n"
+            "description: you ruined the funeral\n"
+            "rank: None\n");
+  EXPECT_EQ(fx.ActiveCameraName(), "Failed");
+  ASSERT_TRUE(fx.fxSuccess && fx.coffinTeam);
+  EXPECT_EQ(fx.fxSuccess->GetComponent<TweenScale>()->State(), true) << "the finale came in";
+  EXPECT_TRUE(fx.fxSuccess->zombieAnimator->GetBool("IsClapping")) << "and ran to its end";
+  EXPECT_EQ(fx.coffinTeam->DancePercent(), 0) << "the team was told the energy ran out";
+  EXPECT_EQ(StoredProgress(), -1) << "a failed run unlocks nothing";
 }
 
 }  // namespace

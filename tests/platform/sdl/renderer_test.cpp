@@ -349,6 +349,65 @@ TEST_F(RendererTest, ParticlesAreDiscsThatFadeInTheCanvasAndInTheWorld) {
   EXPECT_NEAR(Draw().At(740, 960).g, 128, 2);
 }
 
+TEST_F(RendererTest, CapsulesAreRoundedLimbsOverTheirOutline) {
+  SceneObject& camera = engine.CreateObject("Camera");
+  camera.SetLocalPosition({0, 0, -10});
+  auto& cam = camera.AddComponent<Camera>();
+  cam.orthographic = true;
+  cam.orthographicSize = 9.6f;  // 100 pixels a world unit at 1080 x 1920
+  SceneObject& limb = engine.CreateObject("Limb");
+  limb.SetLocalPosition({0, -1, 0});
+  auto& capsule = limb.AddComponent<CapsuleRenderer>();
+  capsule.length = 2;
+  capsule.radius = 0.5f;
+  capsule.color = {1, 0, 0, 1};
+  capsule.outlineColor = {0, 1, 0, 1};
+  capsule.outlineWidth = 0.1f;
+
+  // The limb runs from (540, 1060) up to (540, 860) in pixels, 50 pixels either side.
+  const PixelBuffer& f = Draw();
+  EXPECT_EQ(f.At(540, 960), kRed);
+  EXPECT_EQ(f.At(540 + 45, 960), kRed);
+  EXPECT_EQ(f.At(540 + 55, 960), kGreen) << "the outline around it";
+  EXPECT_EQ(f.At(540 + 65, 960), kBackground);
+  EXPECT_EQ(f.At(540, 860 - 45), kRed) << "a round cap over the far end";
+  EXPECT_EQ(f.At(540 + 48, 860 - 48), kBackground) << "rounded, not square";
+  EXPECT_EQ(f.At(540, 1060 + 55), kGreen);
+
+  limb.SetLocalEulerAngles({0, 0, -90});  // now it points along +x
+  const PixelBuffer& turned = Draw();
+  EXPECT_EQ(turned.At(540 + 150, 1060), kRed);
+  EXPECT_EQ(turned.At(540, 960), kBackground);
+}
+
+TEST_F(RendererTest, LightsGlowSoftlyOutToTheirRangeByTheirIntensity) {
+  SceneObject& camera = engine.CreateObject("Camera");
+  camera.SetLocalPosition({0, 0, -10});
+  auto& cam = camera.AddComponent<Camera>();
+  cam.orthographic = true;
+  cam.orthographicSize = 9.6f;
+  auto& light = engine.CreateObject("Lamp").AddComponent<Light>();
+  light.color = {1, 1, 1, 1};
+  light.range = 2;  // 200 pixels
+  light.SetIntensity(1);
+
+  const PixelBuffer& f = Draw();
+  const int centre = f.At(540, 960).r, half = f.At(640, 960).r, edge = f.At(735, 960).r;
+  EXPECT_GT(centre, 180);
+  EXPECT_GT(centre, half);
+  EXPECT_GT(half, edge);
+  EXPECT_GT(half, 0);
+  EXPECT_EQ(f.At(750, 960), kBackground) << "nothing beyond the range";
+
+  light.SetIntensity(0.5f);
+  EXPECT_NEAR(Draw().At(540, 960).r, centre / 2, 2) << "half the intensity, half the glow";
+  light.SetIntensity(0);
+  EXPECT_EQ(Draw().At(540, 960), kBackground);
+  light.SetIntensity(1);
+  light.SetEnabled(false);
+  EXPECT_EQ(Draw().At(540, 960), kBackground);
+}
+
 TEST_F(RendererTest, GlobalVolumesDarkenTheEdgesByTheirWeight) {
   Image(Canvas(), {0, 0}, {1080, 1920}, {1, 1, 1, 1});
   SceneObject& o = engine.CreateObject("Volume");
@@ -401,6 +460,37 @@ TEST_F(RendererTest, ValuesThatAreNotNumbersDrawNothingAndHarmNothing) {
     PixelBuffer f(108, 192);
     renderer.Draw(own, f);
     EXPECT_NE(f.At(54, 96), kRed) << c.name;
+  }
+}
+
+TEST_F(RendererTest, CapsulesAndLightsThatAreNotNumbersDrawNothing) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    std::function<void(CapsuleRenderer&, Light&)> spoil;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"radius", [&](CapsuleRenderer& c, Light& l) { c.radius = nan; l.SetIntensity(0); }},
+      {"length", [&](CapsuleRenderer& c, Light& l) { c.length = inf; l.SetIntensity(0); }},
+      {"capsule place", [&](CapsuleRenderer& c, Light& l) { c.Owner().SetLocalPosition({nan, 0, 0}); l.SetIntensity(0); }},
+      {"intensity", [&](CapsuleRenderer& c, Light& l) { c.SetEnabled(false); l.SetIntensity(nan); }},
+      {"range", [&](CapsuleRenderer& c, Light& l) { c.SetEnabled(false); l.range = nan; }},
+      {"light place", [&](CapsuleRenderer& c, Light& l) { c.SetEnabled(false); l.Owner().SetLocalPosition({0, inf, 0}); }},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    Engine own;
+    SceneObject& camera = own.CreateObject("Camera");
+    camera.SetLocalPosition({0, 0, -10});
+    camera.AddComponent<Camera>().orthographic = true;
+    auto& capsule = own.CreateObject("Limb").AddComponent<CapsuleRenderer>();
+    capsule.color = {1, 0, 0, 1};
+    auto& light = own.CreateObject("Lamp").AddComponent<Light>();
+    c.spoil(capsule, light);
+    PixelBuffer f(108, 192);
+    renderer.Draw(own, f);
+    EXPECT_EQ(f.At(54, 96), kBackground) << c.name;
   }
 }
 

@@ -1,0 +1,26 @@
+#pragma once
+// The bearer team as the scenes show it: a leader with a lantern and a cane, a line-up of six
+// bearers named after a level, carrying the coffin with the body lying in it, on a ground of its
+// own, and the coffin finale. Every character is an articulated figure on the bearer rig with a
+// ragdoll ready to fall.
+#include <string>
+
+#include "platform/engine.h"
+#include "platform/math.h"
+#include "team/fx_coffin_team.h"
+#include "team/fx_success.h"
+
+namespace procession {
+
+struct BearerTeam {
+  FXCoffinTeam* team = nullptr;  // null when the rigs could not be loaded (the log says why)
+  FXCharacter* leader = nullptr;
+  FXCoffin* coffin = nullptr;
+  FXSuccess* finale = nullptr;
+};
+
+// Builds the team with its ground's top at `groundY`, centred on x = `centreX`. The line-up is named
+// `lineUpName` (a level's name); a second, empty line-up for another level shows the look-up at work.
+BearerTeam BuildBearerTeam(Engine& e, const std::string& lineUpName, float centreX, float groundY);
+
+}  // namespace procession

@@ -1,0 +1,9 @@
+#pragma once
+// A marker component of the failed-run effects: it has no behaviour of its own.
+#include "platform/engine.h"
+
+namespace procession {
+
+class FXFailed : public Component {};
+
+}  // namespace procession
