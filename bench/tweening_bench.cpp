@@ -3,6 +3,8 @@
 // steps 1024 times a second, so a tween must cost a few nanoseconds per step.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "bench/allocation_counter.h"
@@ -40,30 +42,89 @@ BENCHMARK(BM_Advance10000FloatTweens)->Repetitions(9)->ReportAggregatesOnly(true
 // The floor for BM_Advance10000FloatTweens: the same work (advance the time, ease it by the default
 // curve, write the eased value through a setter called by pointer) over compact records holding
 // only what that work reads, in one array. The library's pass should stay within 1.5 times this.
-void BM_Advance10000CompactRecords(benchmark::State& state) {
-  struct Record {
-    float from, to, elapsed, duration;
-    float* context;
-    void (*write)(float* context, float value);
-  };
-  std::vector<float> values(kTweens, 0.f);
-  std::vector<Record> records;
-  for (float& v : values) records.push_back({0, 1, 0, kForever, &v, [](float* c, float x) { Set(*c, x); }});
-  const float dt = 1.f / 1024;
-  for (auto _ : state) {
-    for (Record& r : records) {
+class CompactRecords {
+ public:
+  CompactRecords() : values_(kTweens, 0.f) {
+    for (float& v : values_) records_.push_back({0, 1, 0, kForever, &v, [](float* c, float x) { Set(*c, x); }});
+  }
+  void Advance(float dt) {
+    for (Record& r : records_) {
       r.elapsed += dt;
       if (r.elapsed < r.duration) {
         const float u = 1 - r.elapsed / r.duration, k = 1 - u * u * u;
         r.write(r.context, r.from + (r.to - r.from) * k);
       }
     }
+  }
+
+ private:
+  // Aligned so that no record straddles two cache lines, whatever address the array gets.
+  struct alignas(32) Record {
+    float from, to, elapsed, duration;
+    float* context;
+    void (*write)(float* context, float value);
+  };
+  std::vector<float> values_;
+  std::vector<Record> records_;
+};
+
+void BM_Advance10000CompactRecords(benchmark::State& state) {
+  CompactRecords records;
+  for (auto _ : state) {
+    records.Advance(1.f / 1024);
     benchmark::ClobberMemory();
   }
   state.counters["per_tween"] = benchmark::Counter(
       static_cast<double>(kTweens), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Advance10000CompactRecords)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// The two above in one process, interleaved: each iteration is a round timing one step of each,
+// which side goes first alternating, and `ratio` is the median of the rounds' library ÷ floor, so
+// drift in the machine's speed cancels out of it. The iteration time reported is the library's.
+void BM_AdvanceRatioToCompactRecords(benchmark::State& state) {
+  Tweening tweens;
+  std::vector<float> values(kTweens, 0.f);
+  for (float& v : values) tweens.To<&Get, &Set>(&v, 1.f, kForever);
+  tweens.Advance(1.f / 1024, 1.f / 1024);
+  CompactRecords records;
+  using Clock = std::chrono::steady_clock;
+  const auto time = [](auto&& work) {
+    const auto start = Clock::now();
+    work();
+    benchmark::ClobberMemory();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  };
+  std::vector<double> ratios;
+  bool oursFirst = true;
+  for (auto _ : state) {
+    double ours = 0, floor = 0;
+    // Each side's timed step follows an untimed one, so that both are timed with their records in
+    // cache, as in the two benchmarks above, rather than after the other side evicted them.
+    const auto runOurs = [&] {
+      tweens.Advance(1.f / 1024, 1.f / 1024);
+      ours = time([&] { tweens.Advance(1.f / 1024, 1.f / 1024); });
+    };
+    const auto runFloor = [&] {
+      records.Advance(1.f / 1024);
+      floor = time([&] { records.Advance(1.f / 1024); });
+    };
+    if (oursFirst) {
+      runOurs();
+      runFloor();
+    } else {
+      runFloor();
+      runOurs();
+    }
+    oursFirst = !oursFirst;
+    ratios.push_back(ours / floor);
+    state.SetIterationTime(ours);
+  }
+  std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+  state.counters["ratio"] = ratios[ratios.size() / 2];
+  if (tweens.RunningCount() != kTweens) state.SkipWithError("tweens finished early");
+}
+BENCHMARK(BM_AdvanceRatioToCompactRecords)->UseManualTime();
 
 // The same through whole engine steps, each tween a TweenAlpha fading a canvas group: the owner's
 // life check, the member's raw value and its write to the scene are all paid.

@@ -1,7 +1,10 @@
 #include "platform/tweening.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace procession {
 
@@ -35,10 +38,9 @@ float Pow5(float t) { return Pow4(t) * t; }
 
 }  // namespace
 
-// Inlined into the library's pass, where every animation evaluates its curve once per step.
-[[gnu::always_inline]] inline float EaseCurve(Ease ease, float t) {
-  if (!(t > 0)) return 0;  // also catches NaN
-  if (t >= 1) return 1;
+// The curve for 0 < t < 1. Inlined into the library's pass, where every animation evaluates its
+// curve once per step.
+[[gnu::always_inline]] inline float EaseInside(Ease ease, float t) {
   const float u = 1 - t;
   switch (ease) {
     case Ease::Linear: return t;
@@ -82,6 +84,16 @@ float Pow5(float t) { return Pow4(t) * t; }
   }
   return 1 - Pow3(u);  // an out-of-range value behaves as the default curve
 }
+
+[[gnu::always_inline]] inline float EaseCurve(Ease ease, float t) {
+  if (!(t > 0)) return 0;  // also catches NaN
+  if (t >= 1) return 1;
+  return EaseInside(ease, t);
+}
+
+// Whether 0 < t < 1, NaN excluded, in one comparison: those are exactly the floats whose bits,
+// read as an unsigned number, lie in [1, bits of 1).
+inline bool Inside01(float t) { return std::bit_cast<uint32_t>(t) - 1u < std::bit_cast<uint32_t>(1.f) - 1u; }
 
 float EaseValue(Ease ease, float t) { return EaseCurve(ease, t); }
 
@@ -239,57 +251,58 @@ void Tweening::CompactIfWorthIt() {
 void Tweening::ReadClosure(void* closures, float* out) { static_cast<Closures*>(closures)->read(out); }
 void Tweening::WriteClosure(void* closures, const float* value) { static_cast<Closures*>(closures)->write(value); }
 
+namespace detail {
+using Lanes = float __attribute__((vector_size(16)));
+}  // namespace detail
+
+// The steady case of the pass, in a loop of its own with the curve and the flags fixed: from
+// order_[i] on, every live animation on curve E with flags F that is moving and neither starts nor
+// reaches its end this step. Returns where that run stops; the entry there is left untouched for
+// AdvanceOne or the next run.
+template <Ease E, uint8_t F>
+size_t Tweening::MoveRun(size_t i, size_t count, float scaledDelta, float realDelta) {
+  const float dt = (F & kReal) ? realDelta : scaledDelta;
+  for (; i < count; ++i) {
+    const Entry entry = order_[i];
+    Slot& s = slots_[entry.index];
+    if (s.generation != entry.generation || s.ease != E || s.flags != F || s.phase != Phase::Moving) return i;
+    if ((F & kOwned) && !lives_[entry.index]->alive) return i;
+    const float elapsed = s.elapsed + dt;
+    const float t = elapsed / s.duration;
+    // Durations are finite and not negative, so 0 < t < 1 holds only if elapsed < duration: a zero
+    // duration gives no finite t, and elapsed >= duration gives t >= 1.
+    if (!Inside01(t)) return i;
+    s.elapsed = elapsed;
+    const float k = EaseInside(E, t);
+    // All four lanes at once: the unused ones are zero and the setter reads only its own.
+    detail::Lanes from, to;
+    std::memcpy(&from, s.from, sizeof from);
+    std::memcpy(&to, s.to, sizeof to);
+    const detail::Lanes v = from + (to - from) * k;
+    s.write(s.context, reinterpret_cast<const float*>(&v));
+  }
+  return i;
+}
+
 void Tweening::Advance(float scaledDelta, float realDelta) {
   if (advancing_) return;  // a callback stepping the library again would tear the pass
   advancing_ = true;
+  // One run per curve and flags, found at ease * 4 + flags.
+  static constexpr auto kRuns = []<size_t... R>(std::index_sequence<R...>) {
+    return std::array{&Tweening::MoveRun<static_cast<Ease>(R / 4), static_cast<uint8_t>(R % 4)>...};
+  }
+  (std::make_index_sequence<kEaseCount * 4>());
   const size_t count = order_.size();
-  for (size_t i = 0; i < count; ++i) {
-    const Entry entry = order_[i];
-    Slot* s = &slots_[entry.index];
-    if (s->generation != entry.generation) continue;
-    if ((s->flags & kOwned) && !lives_[entry.index]->alive) {
-      Release(entry.index);
-      continue;
-    }
-    float dt = (s->flags & kReal) ? realDelta : scaledDelta;
-    if (s->phase == Phase::Waiting) {
-      Cold& c = cold_[entry.index];
-      c.delayLeft -= dt;
-      if (c.delayLeft > 0) continue;
-      dt = -c.delayLeft;  // the part of the step after the delay ended moves the value
-      c.delayLeft = 0;
-      s->phase = Phase::Moving;
-      float from[4] = {0, 0, 0, 0};
-      c.read(s->context, from);
-      // Callbacks may start or kill animations, which can move the slots: look the slot up again.
-      s = &slots_[entry.index];
-      if (s->generation != entry.generation) continue;
-      std::copy(from, from + 4, s->from);
-    }
-    s->elapsed += dt;
-    if (s->elapsed < s->duration) {
-      const float k = EaseCurve(s->ease, s->elapsed / s->duration);
-      float v[4];
-      for (int d = 0; d < s->size; ++d) v[d] = s->from[d] + (s->to[d] - s->from[d]) * k;
-      s->write(s->context, v);
-      continue;
-    }
-    float end[4];
-    std::copy(s->to, s->to + 4, end);
-    s->write(s->context, end);
-    s = &slots_[entry.index];
-    if (s->generation != entry.generation) continue;
-    if (cold_[entry.index].loopsLeft > 1) {
-      --cold_[entry.index].loopsLeft;
-      std::swap(s->from, s->to);
-      s->elapsed = s->duration > 0 ? std::min(s->elapsed - s->duration, s->duration) : 0;
-      continue;
-    }
-    const TweenCall done = cold_[entry.index].done;
-    std::function<void()> doneFunction = std::move(cold_[entry.index].doneFunction);
-    Release(entry.index);
-    if (done) done.function(done.context);
-    if (doneFunction) doneFunction();
+  for (size_t i = 0; i < count;) {
+    const Slot& s = slots_[order_[i].index];
+    const size_t run = static_cast<size_t>(s.ease) * 4 + (s.flags & 3);
+    const size_t stop = (this->*kRuns[run < kRuns.size() ? run : 0])(i, count, scaledDelta, realDelta);
+    // A run that stopped at once found an entry it does not handle; one that moved on stopped at the
+    // next curve, or at such an entry, and the next run decides.
+    if (stop == i)
+      AdvanceOne(i++, scaledDelta, realDelta);
+    else
+      i = stop;
   }
   advancing_ = false;
   for (uint32_t index : releasedInPass_) {
@@ -298,6 +311,57 @@ void Tweening::Advance(float scaledDelta, float realDelta) {
   }
   releasedInPass_.clear();
   CompactIfWorthIt();
+}
+
+// Every case of one entry: stale, owner gone, waiting out its delay, moving, and reaching the end of
+// a loop or of the animation.
+void Tweening::AdvanceOne(size_t i, float scaledDelta, float realDelta) {
+  const Entry entry = order_[i];
+  Slot* s = &slots_[entry.index];
+  if (s->generation != entry.generation) return;
+  if ((s->flags & kOwned) && !lives_[entry.index]->alive) {
+    Release(entry.index);
+    return;
+  }
+  float dt = (s->flags & kReal) ? realDelta : scaledDelta;
+  if (s->phase == Phase::Waiting) {
+    Cold& c = cold_[entry.index];
+    c.delayLeft -= dt;
+    if (c.delayLeft > 0) return;
+    dt = -c.delayLeft;  // the part of the step after the delay ended moves the value
+    c.delayLeft = 0;
+    s->phase = Phase::Moving;
+    float from[4] = {0, 0, 0, 0};
+    c.read(s->context, from);
+    // Callbacks may start or kill animations, which can move the slots: look the slot up again.
+    s = &slots_[entry.index];
+    if (s->generation != entry.generation) return;
+    std::copy(from, from + 4, s->from);
+  }
+  s->elapsed += dt;
+  if (s->elapsed < s->duration) {
+    const float k = EaseCurve(s->ease, s->elapsed / s->duration);
+    float v[4];
+    for (int d = 0; d < s->size; ++d) v[d] = s->from[d] + (s->to[d] - s->from[d]) * k;
+    s->write(s->context, v);
+    return;
+  }
+  float end[4];
+  std::copy(s->to, s->to + 4, end);
+  s->write(s->context, end);
+  s = &slots_[entry.index];
+  if (s->generation != entry.generation) return;
+  if (cold_[entry.index].loopsLeft > 1) {
+    --cold_[entry.index].loopsLeft;
+    std::swap(s->from, s->to);
+    s->elapsed = s->duration > 0 ? std::min(s->elapsed - s->duration, s->duration) : 0;
+    return;
+  }
+  const TweenCall done = cold_[entry.index].done;
+  std::function<void()> doneFunction = std::move(cold_[entry.index].doneFunction);
+  Release(entry.index);
+  if (done) done.function(done.context);
+  if (doneFunction) doneFunction();
 }
 
 TweenHandle Tweening::ScaleLoop(SceneObject& object, Vec3 end, float duration, int loops,

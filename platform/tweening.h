@@ -182,10 +182,11 @@ class Tweening {
     void* context;
     WriteFn write;
     uint32_t generation;
+    // ease, flags and phase side by side: the pass tests all three in one comparison.
     Ease ease;
-    uint8_t size;
     uint8_t flags;  // kReal, kOwned
     Phase phase;
+    uint8_t size;
   };
   static_assert(sizeof(Slot) == 64);
   static constexpr uint8_t kReal = 1;   // on the real clock
@@ -213,6 +214,9 @@ class Tweening {
   TweenHandle Start(uint32_t index, void* context, ReadFn read, WriteFn write, int size, const float* end,
                     float duration, const TweenOptions& options);
   Closures& ClosuresFor(uint32_t index);
+  template <Ease E, uint8_t F>
+  size_t MoveRun(size_t i, size_t count, float scaledDelta, float realDelta);
+  void AdvanceOne(size_t i, float scaledDelta, float realDelta);
   uint32_t Acquire();
   void Release(uint32_t index);
   void CompactIfWorthIt();

@@ -387,5 +387,45 @@ TEST_F(TweeningTest, AnimationsAdvanceInTheOrderTheyWereMade) {
   EXPECT_EQ(order, (std::vector<int>{1, 2}));
 }
 
+TEST_F(TweeningTest, MixedCurvesAndClocksEachFollowTheirOwnInCreationOrder) {
+  struct Case {
+    Ease ease;
+    TweenClock clock;
+  };
+  const Case cases[] = {{Ease::OutCubic, TweenClock::Scaled}, {Ease::OutCubic, TweenClock::Scaled},
+                        {Ease::InSine, TweenClock::Scaled},   {Ease::OutCubic, TweenClock::Real},
+                        {Ease::InSine, TweenClock::Real},     {Ease::Linear, TweenClock::Scaled}};
+  constexpr int kCount = sizeof(cases) / sizeof(cases[0]);
+  struct Logged {
+    int id;
+    std::vector<int>* log;
+    float value = 0;
+  };
+  std::vector<int> log;
+  std::vector<Logged> values;
+  for (int i = 0; i < kCount; ++i) values.push_back({i, &log});
+  for (int i = 0; i < kCount; ++i) {
+    TweenOptions o;
+    o.ease = cases[i].ease;
+    o.clock = cases[i].clock;
+    tweens.To<[](Logged& l) { return l.value; },
+              [](Logged& l, float v) {
+                l.value = v;
+                l.log->push_back(l.id);
+              }>(&values[i], 1.f, 8 * kStep, o);
+  }
+  for (int step = 1; step <= 3; ++step) {
+    log.clear();
+    tweens.Advance(kStep, 2 * kStep);
+    std::vector<int> expected(kCount);
+    for (int i = 0; i < kCount; ++i) expected[i] = i;
+    EXPECT_EQ(log, expected) << "step " << step;
+    for (int i = 0; i < kCount; ++i) {
+      const float t = step * (cases[i].clock == TweenClock::Real ? 2 : 1) / 8.f;
+      EXPECT_FLOAT_EQ(values[i].value, EaseValue(cases[i].ease, t)) << "animation " << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace procession
