@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/scenes/pause_overlay.h"
 #include "app/scenes/scene_elements.h"
 #include "dance/dance_data.h"
 #include "dance/dance_sheet_data.h"
@@ -31,8 +32,10 @@
 #include "platform/value_curve.h"
 #include "platform/vcam.h"
 #include "screens/camera_manager.h"
+#include "screens/game_action_map.h"
 #include "screens/ui_game.h"
 #include "screens/ui_page.h"
+#include "screens/ui_pause_overlay.h"
 #include "services/haptic_type.h"
 #include "tween/tween_alpha.h"
 #include "tween/tween_post_process_volume_weight.h"
@@ -55,7 +58,7 @@ constexpr float kTeamGround = -7.3f;  // world y of the ground the bearer team s
 
 void PressSide(PosType side) {
   UIGame* game = UIGame::instance.Get();
-  if (!game) return;
+  if (!game || UIPauseOverlay::Holding()) return;
   if (side == PosType::L) {
     game->OnDanceButtonL();
   } else {
@@ -110,12 +113,23 @@ class DemoStart : public Component {
   }
 };
 
-// F and the left arrow press LEFT; J and the right arrow press RIGHT.
+// The run's actions from the keyboard and the gamepad: LEFT, RIGHT, and the tap area pressed at
+// its centre.
 class DanceKeys : public Component, public KeyHandler {
  public:
+  Ref<UIClickCircleArea> tapArea;
+
   void OnKeyDown(int key) override {
-    if (key == 'f' || key == 'F' || key == keys::kLeft) PressSide(PosType::L);
-    if (key == 'j' || key == 'J' || key == keys::kRight) PressSide(PosType::R);
+    if (GameActionMap::Means(key, GameAction::Left)) PressSide(PosType::L);
+    if (GameActionMap::Means(key, GameAction::Right)) PressSide(PosType::R);
+    UIClickCircleArea* tap = tapArea.Get();
+    if (!tap || !tap->IsActiveAndEnabled() || UIPauseOverlay::Holding() || !GameActionMap::Means(key, GameAction::Tap))
+      return;
+    PointerEvent press;
+    if (const LayoutRect* rect = tap->Owner().GetComponent<LayoutRect>()) press.position = rect->AnchoredPosition();
+    press.time = Time::RealNow();
+    press.pressPosition = press.position;
+    tap->OnPointerDown(press);
   }
 };
 
@@ -321,7 +335,7 @@ UIEnergeBar& EnergyBar(Engine& e, SceneObject& page) {
 
 // The tap area along the bottom of the game page, over the procession: a tap anywhere shows a ring
 // with sparks; the tap combo stands beside it.
-void TapArea(Engine& e, SceneObject& page, UIEnergeBar& energy) {
+UIClickCircleArea& TapArea(Engine& e, SceneObject& page, UIEnergeBar& energy) {
   SceneObject& o = Element(e, page, "Tap Area", {0, -750}, {1080, 420});
   Image(o, {1, 1, 1, 0.03f});
   Text(e, o, "Hint", {0, -175}, {1000, 50}, "tap here on the beat", 32, false, {0.93f, 0.92f, 0.88f, 0.5f});
@@ -361,6 +375,7 @@ void TapArea(Engine& e, SceneObject& page, UIEnergeBar& energy) {
   TextLabel& count = Text(e, page, "Tap Combo", {400, -480}, {220, 110}, "0", 84, true, kGold);
   Text(e, page, "Tap Caption", {400, -550}, {220, 50}, "TAPS", 30, true);
   area.comboCountText = &count;
+  return area;
 }
 
 // The world behind the canvas: a dusk sky, the ground and the procession, the bearer team with its
@@ -434,14 +449,15 @@ void Build(Engine& e) {
   canvasObject.AddComponent<Canvas>();
   canvasObject.AddComponent<LayoutRect>();
   canvasObject.AddComponent<InputRouter>();
-  canvasObject.AddComponent<DanceKeys>();
+  DanceKeys& danceKeys = canvasObject.AddComponent<DanceKeys>();
   UIGame& ui = canvasObject.AddComponent<UIGame>();
 
   UIPage& menu = Page(e, canvasObject, "Page Menu");
   menu.cameraName = "M";
   Text(e, menu.Owner(), "Title", {0, 420}, {1000, 160}, "Procession", 120, true);
   Text(e, menu.Owner(), "Level", {0, 260}, {1000, 80}, level->name, 56, false, kGold);
-  Text(e, menu.Owner(), "Keys", {0, -600}, {1000, 120}, "F or left arrow: LEFT     J or right arrow: RIGHT", 36);
+  Text(e, menu.Owner(), "Keys", {0, -600}, {1000, 120},
+       "F or left arrow: LEFT     J or right arrow: RIGHT\nspace: tap     Escape: pause", 36);
   ui.pageMenu = &menu;
   ui.pageLevel = &Page(e, canvasObject, "Page Level");
   ui.pageFailed = &Page(e, canvasObject, "Page Failed");
@@ -467,7 +483,7 @@ void Build(Engine& e) {
   ui.combo = &Combo(e, gameObject);
   UIEnergeBar& energy = EnergyBar(e, gameObject);
   if (fx.coffinTeam) energy.coffinTeam = fx.coffinTeam;
-  TapArea(e, gameObject, energy);
+  danceKeys.tapArea = &TapArea(e, gameObject, energy);
 
   UIPage& result = Page(e, canvasObject, "Page Success");
   result.delayIn = 0.4f;
@@ -488,6 +504,10 @@ void Build(Engine& e) {
   spawner.sheet = sheet;
   spawner.area = &area;
   director.AddComponent<DemoStart>().level = level;
+
+  AddPauseOverlay(e, canvasObject, &gamePage).MenuChosen.AddListener([] {
+    Engine::Current().LoadScene(kDanceRunDemoScene);
+  });
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -19,10 +20,26 @@ struct GameWindow::Impl {
   Uint64 openTicks = 0;
   bool closed = false;
   bool paused = false;
+  bool fullscreenChanged = false;
+  bool controllersStarted = false;
+  std::vector<SDL_GameController*> controllers;
 
   ~Impl() {
+    for (SDL_GameController* c : controllers) SDL_GameControllerClose(c);
+    if (controllersStarted) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     if (window) SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+  void AddController(int deviceIndex) {
+    if (SDL_GameController* c = SDL_GameControllerOpen(deviceIndex)) controllers.push_back(c);
+  }
+  void RemoveController(SDL_JoystickID id) {
+    for (size_t i = 0; i < controllers.size(); ++i) {
+      if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controllers[i])) != id) continue;
+      SDL_GameControllerClose(controllers[i]);
+      controllers.erase(controllers.begin() + static_cast<std::ptrdiff_t>(i));
+      return;
+    }
   }
   double EventSeconds(Uint32 timestamp) const {
     return timestamp >= openTicks ? (timestamp - openTicks) / 1000.0 : 0.0;
@@ -87,7 +104,28 @@ int KeyCode(SDL_Keycode sym) {
     case SDLK_UP: return keys::kUp;
     case SDLK_DOWN: return keys::kDown;
     case SDLK_RETURN: return keys::kReturn;
+    case SDLK_KP_ENTER: return keys::kReturn;
+    case SDLK_F11: return keys::kF11;
     default: return sym;
+  }
+}
+
+// Gamepad buttons by their place on the pad; 0 for buttons the game does not use.
+int PadCode(Uint8 button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_A: return keys::kPadA;
+    case SDL_CONTROLLER_BUTTON_B: return keys::kPadB;
+    case SDL_CONTROLLER_BUTTON_X: return keys::kPadX;
+    case SDL_CONTROLLER_BUTTON_Y: return keys::kPadY;
+    case SDL_CONTROLLER_BUTTON_BACK: return keys::kPadBack;
+    case SDL_CONTROLLER_BUTTON_START: return keys::kPadStart;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return keys::kPadLeftShoulder;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return keys::kPadRightShoulder;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return keys::kPadUp;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return keys::kPadDown;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return keys::kPadLeft;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return keys::kPadRight;
+    default: return 0;
   }
 }
 
@@ -127,6 +165,9 @@ std::unique_ptr<GameWindow> GameWindow::Open(const std::string& title, int width
   FitToDisplay(impl->window, width, height);
   SDL_ShowWindow(impl->window);
   FitToDisplay(impl->window, width, height);
+  // Gamepads are optional: without the subsystem the keyboard, mouse and touch still work. Pads
+  // present at start arrive as device-added events too.
+  impl->controllersStarted = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
   impl->openCounter = SDL_GetPerformanceCounter();
   impl->openTicks = SDL_GetTicks64();
   return std::unique_ptr<GameWindow>(new GameWindow(std::move(impl)));
@@ -171,13 +212,27 @@ bool GameWindow::Poll(std::vector<InputEvent>& events) {
       case SDL_APP_DIDENTERFOREGROUND: impl_->paused = false; break;
       case SDL_KEYDOWN:
       case SDL_KEYUP:
-        if (e.key.keysym.sym == SDLK_ESCAPE) {
-          impl_->closed = true;
+        if (e.key.repeat) break;
+        // F11 and Alt+Enter belong to the window: they toggle fullscreen and reach no scene.
+        if (e.key.keysym.sym == SDLK_F11 ||
+            ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT))) {
+          if (e.type == SDL_KEYDOWN) {
+            SetFullscreen(!Fullscreen());
+            impl_->fullscreenChanged = true;
+          }
           break;
         }
-        if (e.key.repeat) break;
         in.kind = e.type == SDL_KEYDOWN ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
         in.key = KeyCode(e.key.keysym.sym);
+        events.push_back(in);
+        break;
+      case SDL_CONTROLLERDEVICEADDED: impl_->AddController(e.cdevice.which); break;
+      case SDL_CONTROLLERDEVICEREMOVED: impl_->RemoveController(e.cdevice.which); break;
+      case SDL_CONTROLLERBUTTONDOWN:
+      case SDL_CONTROLLERBUTTONUP:
+        in.key = PadCode(e.cbutton.button);
+        if (in.key == 0) break;
+        in.kind = e.type == SDL_CONTROLLERBUTTONDOWN ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
         events.push_back(in);
         break;
       case SDL_MOUSEBUTTONDOWN:
@@ -211,6 +266,18 @@ bool GameWindow::Poll(std::vector<InputEvent>& events) {
 }
 
 bool GameWindow::Paused() const { return impl_->paused; }
+
+bool GameWindow::Fullscreen() const { return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
+
+bool GameWindow::SetFullscreen(bool fullscreen) {
+  return SDL_SetWindowFullscreen(impl_->window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+}
+
+bool GameWindow::TakeFullscreenToggle() {
+  const bool changed = impl_->fullscreenChanged;
+  impl_->fullscreenChanged = false;
+  return changed;
+}
 
 void GameWindow::Present(const PixelBuffer& frame) {
   if (frame.Width() <= 0 || frame.Height() <= 0) return;
