@@ -93,7 +93,22 @@ void FitToDisplay(SDL_Window* window, int width, int height) {
   if (SDL_GetWindowBordersSize(window, &frame.top, &frame.left, &frame.bottom, &frame.right) != 0) frame = {};
   const detail::ScreenRect place = detail::PlaceWindow({usable.x, usable.y, usable.w, usable.h}, frame, width, height);
   SDL_SetWindowSize(window, place.width, place.height);
-  SDL_SetWindowPosition(window, place.x, place.y);
+  // X11 window managers put the frame's corner where a window asks to be (the default gravity),
+  // so the drawable area's place is asked for less the frame, else the title bar pushes it down.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const bool x11 = driver && std::strcmp(driver, "x11") == 0;
+  SDL_SetWindowPosition(window, place.x - (x11 ? frame.left : 0), place.y - (x11 ? frame.top : 0));
+}
+
+// Waits up to a fifth of a second for the window manager to report the window's frame; events
+// that arrive meanwhile stay queued for Poll.
+void WaitForFrame(SDL_Window* window) {
+  for (int tries = 0; tries < 25; ++tries) {
+    SDL_PumpEvents();
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0 && (top || left || bottom || right)) return;
+    SDL_Delay(8);
+  }
 }
 
 // Keys without a character get the engine's own codes; the rest keep their character code.
@@ -161,9 +176,12 @@ std::unique_ptr<GameWindow> GameWindow::Open(const std::string& title, int width
     error = std::string("cannot open a window (") + SDL_GetError() + ")";
     return nullptr;
   }
-  // Placed before it shows, then again once shown: some desktops tell the frame's size only then.
+  // Placed before it shows, then again once the desktop has framed it: window managers tell the
+  // frame's size a moment after the window shows, and a fit without it puts the bottom off-screen.
   FitToDisplay(impl->window, width, height);
   SDL_ShowWindow(impl->window);
+  const bool framed = !driver || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0);
+  if (framed) WaitForFrame(impl->window);
   FitToDisplay(impl->window, width, height);
   // Gamepads are optional: without the subsystem the keyboard, mouse and touch still work. Pads
   // present at start arrive as device-added events too.
