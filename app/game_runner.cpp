@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "app/scenes.h"
+#include "platform/application.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/sdl/renderer.h"
@@ -102,6 +103,7 @@ int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       engine.PostInput(e);
     }
     if (!open || (options->seconds > 0 && now >= options->seconds)) break;
+    if (window->Paused() != Application::Paused()) Application::SetPaused(window->Paused());
 
     double target = now - skipped;
     if (target - engine.RealNow() > kMaxCatchUp) {

@@ -4,6 +4,7 @@
 #include "app/scenes/metronome.h"
 #include "app/scenes/platform_gallery.h"
 #include "app/scenes/rig_gallery.h"
+#include "app/scenes/screens_demo.h"
 #include "app/scenes/team_demo.h"
 #include "app/scenes/tween_gallery.h"
 
@@ -15,6 +16,7 @@ void RegisterScenes(Engine& engine) {
   RegisterPlatformGallery(engine);
   RegisterRigGallery(engine);
   RegisterTeamDemo(engine);
+  RegisterScreensDemo(engine);
   RegisterTweenGallery(engine);
 }
 

@@ -768,9 +768,18 @@ void MultiParentConstraint::Apply() {
     sum = {sum.x + q.x * w, sum.y + q.y * w, sum.z + q.z * w, sum.w + q.w * w};
     total += w;
   }
-  if (!(total > 0)) return;
-  target->SetPosition(position / total);
-  target->SetRotation(Normalised(sum));
+  const float w = std::isfinite(weight) ? Clamp01(weight) : 0;
+  if (!(total > 0) || w <= 0) return;
+  const Vec3 at = target->Position();
+  target->SetPosition(at + (position / total - at) * w);
+  Quat q = Normalised(sum);
+  if (w < 1) {
+    Quat from = target->Rotation();
+    if (from.x * q.x + from.y * q.y + from.z * q.z + from.w * q.w < 0) from = {-from.x, -from.y, -from.z, -from.w};
+    q = Normalised({from.x + (q.x - from.x) * w, from.y + (q.y - from.y) * w, from.z + (q.z - from.z) * w,
+                    from.w + (q.w - from.w) * w});
+  }
+  target->SetRotation(q);
 }
 
 void MultiParentConstraint::OnFirstFrame() {

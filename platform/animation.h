@@ -243,6 +243,7 @@ class MultiParentConstraint : public Component {
   };
   Ref<SceneObject> constrainedObject;
   bool maintainOffset = true;
+  float weight = 1;  // how far the blend moves the object from where it stands, clamped to [0, 1]
 
   // The sources as a list, read and written whole (a write takes effect at the next update).
   const std::vector<Source>& Sources() const { return sources_; }

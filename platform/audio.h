@@ -253,6 +253,10 @@ class AudioSystem {
   int OutputLatencyFrames() const;  // the device's buffered frames; 0 on the null output
   int SampleRate() const;           // the rate actually opened
 
+  // Pausing silences the output and holds every voice where it is; resuming plays on from there.
+  void SetPaused(bool paused);
+  bool Paused() const;
+
   // Mixes `frames` stereo frames into `out` (interleaved, 2 × frames floats), as the output does.
   // For tests and benchmarks when no output is open; must not be called while one is.
   void MixForTest(float* out, int frames);

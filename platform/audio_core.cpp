@@ -384,6 +384,10 @@ void AudioCore::Mix(float* out, int frames) {
   DrainCommands();
   const size_t taken = queue_.Popped();
   std::fill(out, out + 2 * static_cast<size_t>(frames), 0.f);
+  if (paused_.load(std::memory_order_relaxed)) {
+    commandsTaken_.store(taken, std::memory_order_release);
+    return;
+  }
   for (size_t v = 0; v < voices_.size(); ++v)
     if (voices_[v].phase != Phase::Off) RenderVoice(voices_[v], params_[v], out, frames);
   for (int s = 0; s < 2 * frames; ++s) out[s] = SoftClip(out[s]);

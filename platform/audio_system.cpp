@@ -235,6 +235,9 @@ int AudioSystem::OutputLatencyFrames() const { return output_ ? output_->Latency
 
 int AudioSystem::SampleRate() const { return core_->SampleRate(); }
 
+void AudioSystem::SetPaused(bool paused) { core_->SetPaused(paused); }
+bool AudioSystem::Paused() const { return core_->Paused(); }
+
 void AudioSystem::MixForTest(float* out, int frames) {
   if (output_) {
     Log::Error("Audio: MixForTest while an output is open");

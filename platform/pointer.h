@@ -36,6 +36,7 @@ inline constexpr int kUp = 0x110003;
 inline constexpr int kDown = 0x110004;
 inline constexpr int kReturn = 0x110005;
 inline constexpr int kSpace = ' ';
+inline constexpr int kTab = '\t';
 }  // namespace keys
 
 enum class MoveDirection { Left, Up, Right, Down };

@@ -126,6 +126,10 @@ class AudioCore {
   // moment the game logic made it rather than at the start of the frames mixed next.
   void SetBeforeChange(std::function<void()> hook) { beforeChange_ = std::move(hook); }
 
+  // While paused the mix is silence and no voice moves on, so every sound resumes where it was.
+  void SetPaused(bool paused) { paused_.store(paused, std::memory_order_relaxed); }
+  bool Paused() const { return paused_.load(std::memory_order_relaxed); }
+
   // ---- mixing side ----
   // Writes `frames` interleaved stereo frames to `out`.
   void Mix(float* out, int frames);
@@ -186,6 +190,7 @@ class AudioCore {
   SpscRing<AudioCommand, kQueueCapacity> queue_;
   std::array<std::atomic<float>, AudioMixer::kGroupCount> groupGains_;
   std::atomic<int64_t> framesProduced_{0};
+  std::atomic<bool> paused_{false};
   std::atomic<size_t> commandsTaken_{0};  // published after each buffer
 
   // Game thread only.

@@ -18,6 +18,7 @@ struct GameWindow::Impl {
   Uint64 openCounter = 0;
   Uint64 openTicks = 0;
   bool closed = false;
+  bool paused = false;
 
   ~Impl() {
     if (window) SDL_DestroyWindow(window);
@@ -161,7 +162,13 @@ bool GameWindow::Poll(std::vector<InputEvent>& events) {
       case SDL_QUIT: impl_->closed = true; break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) impl_->closed = true;
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+          impl_->paused = true;
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) impl_->paused = false;
         break;
+      case SDL_APP_WILLENTERBACKGROUND:
+      case SDL_APP_DIDENTERBACKGROUND: impl_->paused = true; break;
+      case SDL_APP_DIDENTERFOREGROUND: impl_->paused = false; break;
       case SDL_KEYDOWN:
       case SDL_KEYUP:
         if (e.key.keysym.sym == SDLK_ESCAPE) {
@@ -202,6 +209,8 @@ bool GameWindow::Poll(std::vector<InputEvent>& events) {
   }
   return !impl_->closed;
 }
+
+bool GameWindow::Paused() const { return impl_->paused; }
 
 void GameWindow::Present(const PixelBuffer& frame) {
   if (frame.Width() <= 0 || frame.Height() <= 0) return;

@@ -46,6 +46,9 @@ class GameWindow {
   // numbers as pointer ids; touches take ids from kTouchPointerBase. Returns false once the window
   // is asked to close (its close button or Escape).
   bool Poll(std::vector<InputEvent>& events);
+  // Whether the game should be paused, as of the last Poll: from a lost focus, minimising or the
+  // system sending the application to the background, until the focus comes back.
+  bool Paused() const;
   // Shows `frame`, stretched when its size differs from the drawable area's.
   void Present(const PixelBuffer& frame);
 

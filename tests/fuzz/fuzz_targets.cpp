@@ -10,6 +10,8 @@
 #include <string_view>
 
 #include "dance/level_loader.h"
+#include "platform/animation.h"
+#include "platform/assets.h"
 #include "platform/audio.h"
 #include "platform/data_file.h"
 #include "platform/engine.h"
@@ -127,6 +129,57 @@ void LevelFiles(const uint8_t* data, size_t size) {
   }
 }
 
+void AnimationFiles(const uint8_t* data, size_t size) {
+  if (size == 0) return;
+  static const bool shipped = [] {
+    for (const char* name : {"bearer_skeleton.json", "bearer_clips.json", "bearer.machine.json"})
+      fs::copy_file(AssetPath(std::string("animation/") + name), Scratch() / name,
+                    fs::copy_options::overwrite_existing);
+    return true;
+  }();
+  (void)shipped;
+  // The input takes the place of one of the three files the machine reads.
+  const char* names[3] = {"skeleton.json", "clips.json", "machine.json"};
+  const int which = data[0] % 3;
+  for (int i = 0; i < 3; ++i) {
+    if (i == which) continue;
+    const char* shippedName = i == 0 ? "bearer_skeleton.json" : i == 1 ? "bearer_clips.json" : nullptr;
+    if (shippedName) fs::copy_file(Scratch() / shippedName, Scratch() / names[i], fs::copy_options::overwrite_existing);
+  }
+  if (which != 2) {
+    std::ofstream(Scratch() / "machine.json", std::ios::trunc)
+        << R"({"name": "fuzzed", "skeleton": "skeleton.json", "clips": ["clips.json"],
+               "parameters": {"triggers": ["Dance_0", "Dance_1"], "floats": {"CycleOffset": 0}, "bools": {"B": false}},
+               "layers": [{"name": "Base", "weight": 1, "default": "Dance_0", "enterByTrigger": 0.3,
+                           "states": [{"name": "Dance_0", "clip": "dance0", "cycleOffset": "CycleOffset"},
+                                      {"name": "Dance_1", "clip": "dance3"}]}]})";
+  }
+  WriteInput(names[which], data + 1, size - 1);
+  std::shared_ptr<const AnimationStateMachine> machine;
+  std::string error;
+  if (!LoadAnimationStateMachine((Scratch() / "machine.json").string(), machine, error)) {
+    Require(!error.empty() && error.find('\n') == std::string::npos, "one error line");
+    return;
+  }
+  // Played with what the input says: every parameter set from its bytes, a few steps each.
+  Engine engine;
+  engine.MakeCurrent();
+  SceneObject& root = engine.CreateObject("character");
+  auto& controller = root.AddComponent<AnimationController>();
+  controller.SetStateMachine(machine);
+  for (size_t i = 1; i < std::min<size_t>(size, 64) && !machine->parameters.empty(); ++i) {
+    const auto& p = machine->parameters[data[i] % machine->parameters.size()];
+    switch (p.kind) {
+      case AnimationStateMachine::ParameterKind::Trigger: controller.SetTrigger(p.name); break;
+      case AnimationStateMachine::ParameterKind::Bool: controller.SetBool(p.name, data[i] & 1); break;
+      case AnimationStateMachine::ParameterKind::Float: controller.SetFloat(p.name, (data[i] - 128) / 16.0f); break;
+    }
+    controller.SetSpeed((data[i] % 7) - 2.0f);
+    controller.Evaluate(0.05f * (data[i] % 5));
+    for (float v : controller.CurrentPose().values) Require(std::isfinite(v), "a pose of finite values");
+  }
+}
+
 Entry EntryNamed(const std::string& target) {
   if (target == "data_file") return &DataFile;
   if (target == "settings") return &Settings;
@@ -134,6 +187,7 @@ Entry EntryNamed(const std::string& target) {
   if (target == "sound_category") return &SoundCategory;
   if (target == "audio_clip") return &AudioClip;
   if (target == "level_files") return &LevelFiles;
+  if (target == "animation_files") return &AnimationFiles;
   return nullptr;
 }
 

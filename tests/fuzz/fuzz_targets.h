@@ -15,6 +15,9 @@ void SoundCategory(const uint8_t* data, size_t size);
 void AudioClip(const uint8_t* data, size_t size);
 // The first byte picks the level, beat sheet or grade table loader; the rest is the file.
 void LevelFiles(const uint8_t* data, size_t size);
+// The first byte picks the skeleton, clip or state machine file (the others are the shipped bearer's);
+// a machine that loads is played with triggers, bools and floats taken from the input.
+void AnimationFiles(const uint8_t* data, size_t size);
 
 // The entry named `target` ("data_file", "settings", ...), or null.
 using Entry = void (*)(const uint8_t*, size_t);

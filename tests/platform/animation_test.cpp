@@ -502,6 +502,11 @@ TEST_F(ConstraintTest, WithoutWeightOrOffsetsTheObjectSitsOnItsSourceOrStays) {
   constraint.SetSources({{Ref<SceneObject>(&back), 1}});
   engine.Step();
   EXPECT_EQ(prop.Position(), back.Position());
+  constraint.weight = 0.5f;  // half way from where it stands
+  prop.SetPosition({0, 1, 0});
+  engine.Step();
+  EXPECT_EQ(prop.Position(), (Vec3{-1, 2, 0}));
+  constraint.weight = 1;
   constraint.SetSourceWeight(0, 0);
   constraint.SetSourceWeight(5, 1);  // beyond the list: ignored
   prop.SetPosition({7, 7, 0});

@@ -1,0 +1,35 @@
+#pragma once
+// Keyboard access to a screen: Tab, Down and Right move the input router's selection to the next
+// element of `elements`, Up and Left to the previous one (wrapping, skipping inactive elements), and
+// Return presses the selected element as a pointer would: down on key down, then up and a click on
+// key up, with the click count of the router's double-click interval. A highlight rectangle, when
+// set, is kept over the selected element.
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/pointer.h"
+#include "platform/ui.h"
+
+namespace procession {
+
+class UIKeyboardNavigation : public Component, public KeyHandler {
+ public:
+  std::vector<Ref<SceneObject>> elements;  // in the order Tab visits them
+  Ref<InputRouter> router;
+  Ref<LayoutRect> highlight;  // hidden while nothing listed is selected
+
+  void OnKeyDown(int key) override;
+  void OnKeyUp(int key) override;
+  void Update() override;
+
+ private:
+  void Move(int direction);
+  SceneObject* Selected() const;
+
+  Ref<SceneObject> pressed_;  // where Return went down
+  Ref<SceneObject> lastClicked_;
+  double lastClickTime_ = 0;
+  int clickCount_ = 0;
+};
+
+}  // namespace procession

@@ -1,0 +1,23 @@
+#include "screens/ui_level_item_area.h"
+
+#include <string>
+
+#include "dance/game_manager.h"
+
+namespace procession {
+
+void UILevelItemArea::OnFirstFrame() {
+  const int level = GameManager::instance ? GameManager::instance->Level() : 0;
+  const size_t levels = danceDataCategory ? danceDataCategory->danceDatas.size() : 0;
+  if (levels < levelItems.size())
+    Log::Error("UILevelItemArea: " + std::to_string(levelItems.size()) + " entries but only " + std::to_string(levels) +
+               " levels in the level list; the entries without a level stay as authored");
+  for (size_t i = 0; i < levelItems.size() && i < levels; ++i) {
+    UILevelItem* item = levelItems[i].Get();
+    if (!item) continue;
+    item->SetDanceData(danceDataCategory->danceDatas[i]);
+    item->SetIsLock(static_cast<int>(i) > level);
+  }
+}
+
+}  // namespace procession

@@ -1,0 +1,22 @@
+#pragma once
+// The level page's list: on its first frame it pairs each entry with the level of the same place in
+// the level list and locks the entries beyond the stored progress. Progress made later in the scene
+// shows when the scene is loaded again.
+#include <memory>
+#include <vector>
+
+#include "dance/dance_data_category.h"
+#include "platform/engine.h"
+#include "screens/ui_level_item.h"
+
+namespace procession {
+
+class UILevelItemArea : public Component {
+ public:
+  std::shared_ptr<DanceDataCategory> danceDataCategory;
+  std::vector<Ref<UILevelItem>> levelItems;  // in the order of the levels
+
+  void OnFirstFrame() override;
+};
+
+}  // namespace procession
