@@ -133,6 +133,25 @@ class DanceKeys : public Component, public KeyHandler {
   }
 };
 
+// Puts the main camera where the driver's active camera is. The driver activates the first of its
+// listed cameras with the active name and deactivates the rest, so following its choice needs no
+// search of the scene (which a dancing team makes large) on every step.
+class ShotFollower : public Component {
+ public:
+  void Update() override {
+    const FxManager* fx = FxManager::instance.Get();
+    if (!fx) return;
+    for (const FxManager::CameraInfo& info : fx->cameraInfos) {
+      if (info.name != fx->ActiveCameraName()) continue;
+      if (const VirtualCamera* shot = info.camera.Get(); shot && shot->IsActiveAndEnabled()) {
+        Owner().SetPosition(shot->Owner().Position());
+        Owner().SetRotation(shot->Owner().Rotation());
+      }
+      return;
+    }
+  }
+};
+
 // A click or a touch on a dance button presses it.
 class DanceButtonPress : public Component, public PointerHandler {
  public:
@@ -296,14 +315,15 @@ UICombo& Combo(Engine& e, SceneObject& page) {
   UICombo& combo = o.AddComponent<UICombo>();
   combo.minDisplayCount = 2;
   combo.fillDisplayCount = 10;
-  SceneObject& glow = Element(e, o, "Glow", {0, 20}, {240, 240});
-  combo.fill = &Image(glow, {kGold.r, kGold.g, kGold.b, 0.35f}, UIImage::Shape::Circle);
+  SceneObject& glow = Element(e, o, "Glow", {0, 35}, {190, 190});
+  combo.fill = &Image(glow, kGold, UIImage::Shape::Circle);
   TweenScale& glowScale = glow.AddComponent<TweenScale>();
   glowScale.valueOut = {0.2f, 0.2f, 0};
   glowScale.timeIn = 0.4f;
   glowScale.easeIn = Ease::OutBack;
   TweenAlpha& glowAlpha = glow.AddComponent<TweenAlpha>();
   glowAlpha.startState = false;
+  glowAlpha.valueIn = 0.3f;  // a glow behind the number, not a disc over it
   glowAlpha.timeIn = 0.4f;
   TextLabel& count = Text(e, o, "Count", {0, 30}, {260, 150}, "0", 120, true);
   Pop(count.Owner(), 1.45f, 0.2f);
@@ -415,7 +435,7 @@ void World(Engine& e, FxManager& fx) {
   Camera& camera = cameraObject.AddComponent<Camera>();
   camera.orthographic = true;
   camera.orthographicSize = Canvas::kReferenceSize.y / 200;
-  cameraObject.AddComponent<CameraBrain>();
+  cameraObject.AddComponent<ShotFollower>();
   e.CreateObject("Camera Manager").AddComponent<CameraManager>().main = &camera;
 }
 
