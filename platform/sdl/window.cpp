@@ -10,6 +10,7 @@
 
 #include "platform/pointer.h"
 
+#include "platform/sdl/internal/pad_keys.h"
 #include "platform/sdl/renderer.h"
 
 namespace procession {
@@ -17,7 +18,6 @@ namespace procession {
 struct GameWindow::Impl {
   SDL_Window* window = nullptr;
   Uint64 openCounter = 0;
-  Uint64 openTicks = 0;
   bool closed = false;
   bool paused = false;
   bool fullscreenChanged = false;
@@ -41,8 +41,11 @@ struct GameWindow::Impl {
       return;
     }
   }
-  double EventSeconds(Uint32 timestamp) const {
-    return timestamp >= openTicks ? (timestamp - openTicks) / 1000.0 : 0.0;
+  // An event's moment on the Seconds() clock: now less its age on SDL's millisecond clock. Reading
+  // the millisecond clock's own origin instead would put events up to a millisecond after now.
+  double EventSeconds(Uint32 timestamp, double now) const {
+    const Uint32 age = static_cast<Uint32>(SDL_GetTicks64()) - timestamp;  // wraps with the stamp
+    return std::max(0.0, now - age / 1000.0);
   }
   // Window coordinates to drawable pixels (they differ on high-density displays).
   Vec2 ToPixels(int x, int y) const {
@@ -78,6 +81,24 @@ ScreenRect PlaceWindow(ScreenRect area, FrameBorders frame, int width, int heigh
   const int w = std::clamp(static_cast<int>(width * scale), 1, roomX);
   const int h = std::clamp(static_cast<int>(height * scale), 1, roomY);
   return {area.x + frame.left + (roomX - w) / 2, area.y + frame.top + (roomY - h) / 2, w, h};
+}
+
+int PadKeyOfButton(int button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_A: return keys::kPadA;
+    case SDL_CONTROLLER_BUTTON_B: return keys::kPadB;
+    case SDL_CONTROLLER_BUTTON_X: return keys::kPadX;
+    case SDL_CONTROLLER_BUTTON_Y: return keys::kPadY;
+    case SDL_CONTROLLER_BUTTON_BACK: return keys::kPadBack;
+    case SDL_CONTROLLER_BUTTON_START: return keys::kPadStart;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return keys::kPadLeftShoulder;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return keys::kPadRightShoulder;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return keys::kPadUp;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return keys::kPadDown;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return keys::kPadLeft;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return keys::kPadRight;
+    default: return 0;
+  }
 }
 
 }  // namespace detail
@@ -125,25 +146,6 @@ int KeyCode(SDL_Keycode sym) {
   }
 }
 
-// Gamepad buttons by their place on the pad; 0 for buttons the game does not use.
-int PadCode(Uint8 button) {
-  switch (button) {
-    case SDL_CONTROLLER_BUTTON_A: return keys::kPadA;
-    case SDL_CONTROLLER_BUTTON_B: return keys::kPadB;
-    case SDL_CONTROLLER_BUTTON_X: return keys::kPadX;
-    case SDL_CONTROLLER_BUTTON_Y: return keys::kPadY;
-    case SDL_CONTROLLER_BUTTON_BACK: return keys::kPadBack;
-    case SDL_CONTROLLER_BUTTON_START: return keys::kPadStart;
-    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return keys::kPadLeftShoulder;
-    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return keys::kPadRightShoulder;
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: return keys::kPadUp;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return keys::kPadDown;
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return keys::kPadLeft;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return keys::kPadRight;
-    default: return 0;
-  }
-}
-
 }  // namespace
 
 GameWindow::GameWindow(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -187,7 +189,6 @@ std::unique_ptr<GameWindow> GameWindow::Open(const std::string& title, int width
   // present at start arrive as device-added events too.
   impl->controllersStarted = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
   impl->openCounter = SDL_GetPerformanceCounter();
-  impl->openTicks = SDL_GetTicks64();
   return std::unique_ptr<GameWindow>(new GameWindow(std::move(impl)));
 }
 
@@ -216,7 +217,7 @@ bool GameWindow::Poll(std::vector<InputEvent>& events) {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     InputEvent in;
-    in.time = impl_->EventSeconds(e.common.timestamp);
+    in.time = impl_->EventSeconds(e.common.timestamp, Seconds());
     switch (e.type) {
       case SDL_QUIT: impl_->closed = true; break;
       case SDL_WINDOWEVENT:
@@ -248,7 +249,7 @@ bool GameWindow::Poll(std::vector<InputEvent>& events) {
       case SDL_CONTROLLERDEVICEREMOVED: impl_->RemoveController(e.cdevice.which); break;
       case SDL_CONTROLLERBUTTONDOWN:
       case SDL_CONTROLLERBUTTONUP:
-        in.key = PadCode(e.cbutton.button);
+        in.key = detail::PadKeyOfButton(e.cbutton.button);
         if (in.key == 0) break;
         in.kind = e.type == SDL_CONTROLLERBUTTONDOWN ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
         events.push_back(in);
