@@ -111,7 +111,7 @@ int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   if (player.fullscreen && !window->SetFullscreen(true)) Log::Warning("the window cannot go fullscreen here");
   engine.LoadScene(options->scene);
 
-  Renderer renderer;
+  Renderer renderer(RendererOptions::FromSettings());
   PixelBuffer frame;
   std::vector<InputEvent> events;
   double skipped = 0;  // real seconds given up after stalls: window clock minus engine clock
@@ -124,10 +124,12 @@ int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     if (window->Paused() != Application::Paused()) Application::SetPaused(window->Paused());
     detail::AdvanceFrame(engine, events, now, window->Width(), window->Height(), skipped);
 
-    if (frame.Width() != window->Width() || frame.Height() != window->Height())
-      frame.Resize(window->Width(), window->Height());
-    renderer.Draw(engine, frame);
-    window->Present(frame);
+    if (window->Visible()) {  // a minimised or hidden window draws nothing
+      if (frame.Width() != window->Width() || frame.Height() != window->Height())
+        frame.Resize(window->Width(), window->Height());
+      renderer.Draw(engine, frame);
+      window->Present(frame);
+    }
     window->Sleep(kFrameSeconds - (window->Seconds() - now));
   }
   return 0;

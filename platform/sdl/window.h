@@ -56,7 +56,10 @@ class GameWindow {
   bool SetFullscreen(bool fullscreen);
   // Whether the player toggled fullscreen (F11, Alt+Enter) since the last call.
   bool TakeFullscreenToggle();
-  // Shows `frame`, stretched when its size differs from the drawable area's.
+  // False while the window is minimised or hidden: nothing it would show can be seen.
+  bool Visible() const;
+  // Shows `frame`, stretched when its size differs from the drawable area's; does nothing while
+  // the window is not Visible().
   void Present(const PixelBuffer& frame);
 
  private:
