@@ -122,11 +122,7 @@ void FitToDisplay(SDL_Window* window, int width, int height) {
   if (SDL_GetWindowBordersSize(window, &frame.top, &frame.left, &frame.bottom, &frame.right) != 0) frame = {};
   const detail::ScreenRect place = detail::PlaceWindow({usable.x, usable.y, usable.w, usable.h}, frame, width, height);
   SDL_SetWindowSize(window, place.width, place.height);
-  // X11 window managers put the frame's corner where a window asks to be (the default gravity),
-  // so the drawable area's place is asked for less the frame, else the title bar pushes it down.
-  const char* driver = SDL_GetCurrentVideoDriver();
-  const bool x11 = driver && std::strcmp(driver, "x11") == 0;
-  SDL_SetWindowPosition(window, place.x - (x11 ? frame.left : 0), place.y - (x11 ? frame.top : 0));
+  SDL_SetWindowPosition(window, place.x, place.y);
 }
 
 // Waits up to a fifth of a second for the window manager to report the window's frame; events
