@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <set>
 
+#include "dance/score.h"
 #include "platform/assets.h"
 #include "platform/engine.h"
 #include "sound/audio_center.h"
@@ -412,14 +413,14 @@ std::shared_ptr<GradeConfig> LevelLoader::LoadGradeTable(const std::string& path
   return r.Failed() ? nullptr : table;
 }
 
-std::shared_ptr<DanceDataCategory> LevelLoader::LoadGameLevels() {
+std::shared_ptr<DanceDataCategory> LevelLoader::LoadGameLevels(const char* listAsset) {
   AudioCenter* center = AudioCenter::Instance();
   LevelLoader loader;
   auto category =
-      loader.LoadLevelList(AssetPath(kLevelListAsset).string(), center ? center->audioDataCategory.get() : nullptr);
+      loader.LoadLevelList(AssetPath(listAsset).string(), center ? center->audioDataCategory.get() : nullptr);
   if (!center || !center->audioDataCategory) {
     // Without a sound category no music name can be checked, so no level can be played.
-    loader.problems.push_back(AssetPath(kLevelListAsset).string() +
+    loader.problems.push_back(AssetPath(listAsset).string() +
                               ": no sound category is loaded, so the levels' music cannot be found");
     if (category) category->danceDatas.clear();
   }
@@ -427,11 +428,15 @@ std::shared_ptr<DanceDataCategory> LevelLoader::LoadGameLevels() {
   return category;
 }
 
-std::shared_ptr<DanceSheetData> LevelLoader::LoadGameBeatSheet() {
+std::shared_ptr<DanceSheetData> LevelLoader::LoadGameBeatSheet(const std::string& asset) {
   LevelLoader loader;
-  auto sheet = loader.LoadBeatSheet(AssetPath(kBeatSheetAsset).string());
+  auto sheet = loader.LoadBeatSheet(FindAsset(asset).string());
   loader.LogProblems();
   return sheet;
+}
+
+std::shared_ptr<DanceSheetData> LevelLoader::LoadLevelBeatSheet(const DanceData& level) {
+  return LoadGameBeatSheet(Score::BeatSheetAssetFor(level.music ? level.music->name : std::string()));
 }
 
 std::shared_ptr<GradeConfig> LevelLoader::LoadGameGradeTable() {

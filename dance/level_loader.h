@@ -28,7 +28,9 @@ namespace procession {
 class LevelLoader {
  public:
   static constexpr const char* kLevelListAsset = "levels/levels.json";
-  static constexpr const char* kBeatSheetAsset = "levels/beat_sheet.json";
+  // The short test level, its list and its sheet, kept apart from the game's four levels.
+  static constexpr const char* kRehearsalListAsset = "levels/rehearsal/levels.json";
+  static constexpr const char* kBeatSheetAsset = "levels/rehearsal/beat_sheet.json";
   static constexpr const char* kGradeTableAsset = "levels/grade_table.json";
 
   // What a level is checked against beside its own fields; an absent part skips its check.
@@ -58,8 +60,10 @@ class LevelLoader {
 
   // The game's level list from the asset folder, its music names checked against the audio
   // center's sound category; problems are logged. nullptr when the list itself is rejected.
-  static std::shared_ptr<DanceDataCategory> LoadGameLevels();
-  static std::shared_ptr<DanceSheetData> LoadGameBeatSheet();
+  static std::shared_ptr<DanceDataCategory> LoadGameLevels(const char* listAsset = kLevelListAsset);
+  static std::shared_ptr<DanceSheetData> LoadGameBeatSheet(const std::string& asset = kBeatSheetAsset);
+  // The beat sheet the build makes from the score of the level's music (Score::BeatSheetAssetFor).
+  static std::shared_ptr<DanceSheetData> LoadLevelBeatSheet(const DanceData& level);
   static std::shared_ptr<GradeConfig> LoadGameGradeTable();
 
  private:

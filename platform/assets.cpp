@@ -54,4 +54,26 @@ std::filesystem::path AssetDirectory() {
   return "assets";
 }
 
+std::filesystem::path GeneratedAssetDirectory() {
+  if (const char* env = std::getenv("PROCESSION_GENERATED_ASSETS"); env && *env) return env;
+#ifdef PROCESSION_GENERATED_ASSET_DIR
+  if (IsDir(PROCESSION_GENERATED_ASSET_DIR)) return PROCESSION_GENERATED_ASSET_DIR;
+#endif
+  return {};
+}
+
+std::filesystem::path ResolveAssetFile(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec)) return path;
+  const std::filesystem::path generated = GeneratedAssetDirectory();
+  if (generated.empty()) return path;
+  const auto root = std::filesystem::weakly_canonical(AssetDirectory(), ec);
+  const auto full = std::filesystem::weakly_canonical(path, ec);
+  if (ec) return path;
+  const std::filesystem::path relative = full.lexically_relative(root);
+  if (relative.empty() || *relative.begin() == "..") return path;
+  std::filesystem::path candidate = generated / relative;
+  return std::filesystem::exists(candidate, ec) ? candidate : path;
+}
+
 }  // namespace procession

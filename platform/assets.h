@@ -4,6 +4,9 @@
 //   2. the environment variable PROCESSION_ASSETS;
 //   3. the source tree's assets/ folder the program was built from, when it still exists;
 //   4. ../share/procession/assets beside the running executable (an installed copy).
+// Files the build makes (music, beat sheets, sound effects) live in a second folder laid out the
+// same way: PROCESSION_GENERATED_ASSETS, else the build tree's generated_assets/. An installed copy
+// holds both in one folder.
 #include <filesystem>
 #include <string>
 
@@ -22,5 +25,15 @@ bool CheckNamedAssetDirectory(std::string& error);
 
 // A file or folder inside the asset directory.
 inline std::filesystem::path AssetPath(const std::filesystem::path& relative) { return AssetDirectory() / relative; }
+
+// The folder of the files the build makes; empty when there is none.
+std::filesystem::path GeneratedAssetDirectory();
+// `path` when it exists; else, for a path inside the asset directory, the file at the same place in
+// the generated folder when that exists; else `path` unchanged.
+std::filesystem::path ResolveAssetFile(const std::filesystem::path& path);
+// ResolveAssetFile(AssetPath(relative)).
+inline std::filesystem::path FindAsset(const std::filesystem::path& relative) {
+  return ResolveAssetFile(AssetPath(relative));
+}
 
 }  // namespace procession

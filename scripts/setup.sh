@@ -1,15 +1,24 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Procession builds with, when any is missing.
 # As root it runs apt-get itself; otherwise it prints the exact command to run and stops.
+# With --peers it also installs the optional packages of bench/peers, which nothing else needs.
 set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config git clang-format
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core libfribidi-dev
-  nlohmann-json3-dev libstb-dev libbox2d-dev libvorbis-dev
+  nlohmann-json3-dev libstb-dev libbox2d-dev libvorbis-dev sox
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
+
+# Optional: the peer libraries bench/peers times ours against.
+optional=(
+  libsdl2-mixer-dev
+)
+if [ "${1:-}" = "--peers" ]; then
+  packages+=("${optional[@]}")
+fi
 
 missing=()
 for p in "${packages[@]}"; do

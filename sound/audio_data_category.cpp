@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "platform/assets.h"
 #include "platform/data_file.h"
 
 namespace procession {
@@ -135,7 +136,8 @@ class DefinitionReader {
   }
 
   std::shared_ptr<AudioClip> OpenClip(const std::string& file, const std::string& field, std::string& error) {
-    const std::string path = (folder_ / file).lexically_normal().string();
+    // A clip the build makes is found in the generated assets when it is not beside the category.
+    const std::string path = ResolveAssetFile((folder_ / file).lexically_normal()).string();
     if (auto it = clips_.find(path); it != clips_.end()) return it->second;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {

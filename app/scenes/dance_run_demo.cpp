@@ -425,7 +425,7 @@ void World(Engine& e, FxManager& fx) {
 }
 
 void Build(Engine& e) {
-  std::shared_ptr<DanceDataCategory> levels = LevelLoader::LoadGameLevels();
+  std::shared_ptr<DanceDataCategory> levels = LevelLoader::LoadGameLevels(LevelLoader::kRehearsalListAsset);
   std::shared_ptr<DanceSheetData> sheet = LevelLoader::LoadGameBeatSheet();
   std::shared_ptr<GradeConfig> table = LevelLoader::LoadGameGradeTable();
   if (!levels || levels->danceDatas.empty() || !sheet || !table) {

@@ -53,13 +53,26 @@ class AuthorTest : public ::testing::Test {
   ScratchDir dir;
 };
 
-TEST_F(AuthorTest, TheShippedLevelDataValidates) {
-  const fs::path levels = fs::path(PROCESSION_ASSET_DIR) / "levels";
+TEST_F(AuthorTest, EveryShippedAndEveryBuiltLevelFileValidates) {
+  // The authored files and the beat sheets the build makes from the scores.
   std::vector<std::string> args = {"--assets", PROCESSION_ASSET_DIR, "validate"};
-  for (const auto& entry : fs::directory_iterator(levels)) args.push_back(entry.path().string());
+  std::vector<std::string> names;
+  for (const fs::path& folder : {fs::path(PROCESSION_ASSET_DIR) / "levels", GeneratedAssetDirectory() / "levels"}) {
+    ASSERT_TRUE(fs::is_directory(folder)) << folder;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+      if (entry.path().extension() == ".json") {
+        args.push_back(entry.path().string());
+        names.push_back(entry.path().filename().string());
+      }
+  }
   const Outcome o = Invoke(args);
   EXPECT_EQ(o.status, 0) << o.out << o.err;
-  EXPECT_NE(o.out.find("rehearsal.json: ok"), std::string::npos) << o.out;
+  for (const char* name : {"rehearsal.json", "lantern_walk.json", "river_crossing.json", "hill_of_bells.json",
+                           "the_last_parade.json", "lantern_beats.json", "parade_beats.json"})
+    EXPECT_NE(o.out.find(std::string(name) + ": ok"), std::string::npos) << o.out;
+  size_t oks = 0;
+  for (size_t at = o.out.find(": ok\n"); at != std::string::npos; at = o.out.find(": ok\n", at + 1)) ++oks;
+  EXPECT_EQ(oks, names.size()) << o.out;
 }
 
 TEST_F(AuthorTest, ValidatePrintsOneLinePerProblemAndFails) {

@@ -1,0 +1,60 @@
+#include "dance/beat_spawner.h"
+
+#include "dance/fx_manager.h"
+#include "dance/level_loader.h"
+#include "dance/score.h"
+#include "dance/ui_trail_beat.h"
+#include "platform/log.h"
+
+namespace procession {
+
+bool BeatSpawner::LoadLevel(const DanceData& level) {
+  markerTimes.clear();
+  sheet = nullptr;
+  const std::string music = level.music ? level.music->name : std::string();
+  std::shared_ptr<Score> score = Score::LoadGameScore(music);
+  std::shared_ptr<DanceSheetData> sides = LevelLoader::LoadLevelBeatSheet(level);
+  if (!score || !sides) return false;
+  if (sides->beats.size() != score->markers.size()) {
+    Log::Error("Beat sheet " + Score::BeatSheetAssetFor(music) + ": holds " + std::to_string(sides->beats.size()) +
+               " beats, expected the " + std::to_string(score->markers.size()) + " markers of its score");
+    return false;
+  }
+  markerTimes = score->MarkerTimes();
+  sheet = std::move(sides);
+  return true;
+}
+
+void BeatSpawner::Begin() {
+  runStart_ = Owner().GetEngine().Now();
+  next_ = 0;
+  running_ = true;
+}
+
+double BeatSpawner::RunTime() const { return running_ ? Owner().GetEngine().Now() - runStart_ : 0; }
+
+double BeatSpawner::Lead() const {
+  if (!area) return 0;
+  Vec2 window{0.9f, 1.1f};
+  if (area->trailBeatPrefab)
+    if (const UITrailBeat* beat = area->trailBeatPrefab->GetComponent<UITrailBeat>()) window = beat->buttonRange;
+  return static_cast<double>(area->TrailTime()) * (static_cast<double>(window.x) + window.y) / 2;
+}
+
+void BeatSpawner::Update() {
+  if (!running_ || !area) return;
+  if (driver && !driver->IsRunning()) {
+    running_ = false;
+    return;
+  }
+  // A marker spawned in this step starts counting in the next, so it is best placed its lead after
+  // this step's moment; spawning once the moment is within half a step keeps the error under that.
+  const double due = Owner().GetEngine().Now() - runStart_ + Time::Delta() * 0.5;
+  const double lead = Lead();
+  while (next_ < markerTimes.size() && markerTimes[next_] - lead <= due) {
+    area->GenTrailBeat((sheet ? *sheet : noSheet_)[static_cast<int>(next_)]);
+    ++next_;
+  }
+}
+
+}  // namespace procession

@@ -1,0 +1,119 @@
+#include "dance/beat_spawner.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "dance/fx_manager.h"
+#include "dance/level_loader.h"
+#include "dance/score.h"
+#include "platform/assets.h"
+#include "platform/log.h"
+#include "support/dance_trail_fixture.h"
+
+namespace procession {
+namespace {
+
+class BeatSpawnerTest : public testing::DanceTrailFixture {
+ protected:
+  BeatSpawnerTest() {
+    Engine::BuildScope scope(engine);
+    spawner = &engine.CreateObject("Beat Spawner").AddComponent<BeatSpawner>();
+    spawner->area = area;
+  }
+  BeatSpawner* spawner = nullptr;
+};
+
+TEST_F(BeatSpawnerTest, EveryMarkerOfAThreeMinuteLevelIsBestPlacedAtItsTimeWithinOneStep) {
+  // Eighth notes at 137 BPM with an irregular rest pattern: times that fall between steps.
+  const double eighth = 60.0 / 137 / 2;
+  for (int k = 8; k * eighth < 180; ++k)
+    if (k % 7 != 3) spawner->markerTimes.push_back(static_cast<float>(k * eighth));
+  area->SetTrailTime(1.3f);  // a lead of 1.3 s: no whole number of steps
+  const double centre = (kWindow.x + kWindow.y) / 2.0;
+  ASSERT_DOUBLE_EQ(spawner->Lead(), 1.3f * centre);
+
+  // Steps of 1/1000 s, which no float holds exactly: summing them would drift by far more than a step.
+  const double step = 0.001;
+  engine.Step(step * 0.37);  // the run starts off the step grid
+  spawner->Begin();
+  const double start = engine.Now();
+  size_t checked = 0;
+  double worst = 0;
+  while (checked < spawner->markerTimes.size() && engine.Now() - start < 182) {
+    engine.Step(step);
+    // Markers reach their centre in spawn order; each is read on the step it gets there, while its
+    // visual still updates.
+    while (checked < area->trailBeats.size() && area->trailBeats[checked]->trailPercent >= centre) {
+      const UITrailBeat& beat = *area->trailBeats[checked];
+      const double bestPlaced = engine.Now() - start - beat.TrailTimer() + beat.trailTime * centre;
+      const double error = std::abs(bestPlaced - spawner->markerTimes[checked]);
+      worst = std::max(worst, error);
+      ASSERT_LE(error, step) << "marker " << checked << " of time " << spawner->markerTimes[checked];
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, spawner->markerTimes.size());
+  EXPECT_EQ(spawner->Spawned(), spawner->markerTimes.size());
+  EXPECT_GT(spawner->markerTimes.back(), 179.0f);
+  EXPECT_LE(worst, step / 2 + 2e-4) << "spawned on the step nearest its moment";
+}
+
+TEST_F(BeatSpawnerTest, SidesComeFromTheSheetByMarkerIndexAndOverdueMarkersSpawnAtOnce) {
+  auto sheet = std::make_shared<DanceSheetData>();
+  sheet->beats = {{PosType::R}, {PosType::R}, {PosType::L}};
+  spawner->sheet = sheet;
+  spawner->markerTimes = {0.25f, 0.5f, 3, 3.5f, 4};  // the first two are due before the run starts
+  spawner->Begin();
+  engine.Step(kStep);
+  EXPECT_EQ(spawner->Spawned(), 2u);
+  Run(3);
+  ASSERT_EQ(area->trailBeats.size(), 5u);
+  const PosType expected[] = {PosType::R, PosType::R, PosType::L, PosType::R, PosType::L};  // then alternating
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(area->trailBeats[i]->pos, expected[i]) << i;
+}
+
+TEST_F(BeatSpawnerTest, SpawningStopsWithTheDriversRunAndWithStop) {
+  spawner->markerTimes = {1, 2, 3};
+  spawner->Begin();
+  Run(0.5);
+  EXPECT_EQ(spawner->Spawned(), 1u);
+  spawner->Stop();
+  Run(2);
+  EXPECT_EQ(spawner->Spawned(), 1u);
+
+  {
+    Engine::BuildScope scope(engine);
+    spawner->driver = &engine.CreateObject("FX Manager").AddComponent<FxManager>();  // idle: no run
+  }
+  spawner->Begin();
+  Run(1);
+  EXPECT_FALSE(spawner->IsRunning());
+  EXPECT_EQ(spawner->Spawned(), 0u) << "an idle driver ends the spawning before any marker";
+}
+
+TEST_F(BeatSpawnerTest, ALevelGivesTheMarkersOfItsScoreWithTheSidesOfItsSheet) {
+  SetAssetDirectory(PROCESSION_ASSET_DIR);
+  auto levels = LevelLoader::LoadGameLevels();
+  ASSERT_TRUE(levels && !levels->danceDatas.empty());
+  const DanceData& level = *levels->danceDatas.back();
+  ASSERT_TRUE(spawner->LoadLevel(level));
+  auto score = Score::LoadGameScore(level.music->name);
+  ASSERT_TRUE(score);
+  EXPECT_EQ(spawner->markerTimes, score->MarkerTimes());
+  ASSERT_TRUE(spawner->sheet);
+  EXPECT_EQ(spawner->sheet->beats.size(), score->markers.size());
+
+  LogCapture log;
+  DanceData unknown = level;
+  unknown.music = std::make_shared<AudioData>();
+  unknown.music->name = "Nothing Composed";
+  EXPECT_FALSE(spawner->LoadLevel(unknown));
+  EXPECT_TRUE(spawner->markerTimes.empty());
+  EXPECT_FALSE(spawner->sheet);
+  EXPECT_GE(log.Count(LogLevel::Error), 1u);
+  SetAssetDirectory({});
+}
+
+}  // namespace
+}  // namespace procession
