@@ -85,7 +85,7 @@ int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   audio.OpenOutput(engine);
   engine.LoadScene(options->scene);
 
-  Renderer renderer;
+  Renderer renderer(RendererOptions::FromSettings());
   PixelBuffer frame;
   std::vector<InputEvent> events;
   const double step = Engine::kFixedStep;
@@ -112,10 +112,12 @@ int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     }
     while (engine.RealNow() + step <= target) engine.Step(step);
 
-    if (frame.Width() != window->Width() || frame.Height() != window->Height())
-      frame.Resize(window->Width(), window->Height());
-    renderer.Draw(engine, frame);
-    window->Present(frame);
+    if (window->Visible()) {  // a minimised or hidden window draws nothing
+      if (frame.Width() != window->Width() || frame.Height() != window->Height())
+        frame.Resize(window->Width(), window->Height());
+      renderer.Draw(engine, frame);
+      window->Present(frame);
+    }
     window->Sleep(kFrameSeconds - (window->Seconds() - now));
   }
   return 0;

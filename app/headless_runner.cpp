@@ -198,7 +198,7 @@ int RunWithPictures(Engine& engine, const HeadlessOptions& o, std::ostream& out,
   const double dues = std::floor(o.seconds / o.every + 1e-9);
   const uint64_t expected = (dues < static_cast<double>(steps) ? static_cast<uint64_t>(dues) : steps) + 1;
   const int digits = std::max(4, static_cast<int>(std::to_string(expected).size()));
-  Renderer renderer;
+  Renderer renderer(RendererOptions::FromSettings());
   PixelBuffer frame(o.pngWidth, o.pngHeight);
   uint64_t written = 0;
   double nextDue = 1;  // the next multiple of `every` to picture, counted in intervals

@@ -24,7 +24,9 @@ struct Gallery {
 
 void BM_DrawGalleryFrame(benchmark::State& state) {
   Gallery gallery;
-  Renderer renderer;
+  RendererOptions options;
+  options.threads = static_cast<int>(state.range(2));
+  Renderer renderer(options);
   PixelBuffer frame(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   renderer.Draw(gallery.engine, frame);  // fonts opened, text cached
   for (auto _ : state) {
@@ -32,7 +34,12 @@ void BM_DrawGalleryFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(frame.Data());
   }
 }
-BENCHMARK(BM_DrawGalleryFrame)->Args({540, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond);
+// Width, height and drawing threads. The window's frame has a sixtieth of a second.
+BENCHMARK(BM_DrawGalleryFrame)
+    ->ArgsProduct({{540}, {960}, {1, 4}})
+    ->ArgsProduct({{1080}, {1920}, {1, 4}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_WriteGalleryPng(benchmark::State& state) {
   Gallery gallery;

@@ -37,6 +37,34 @@ void BM_Advance10000FloatTweens(benchmark::State& state) {
 }
 BENCHMARK(BM_Advance10000FloatTweens)->Repetitions(9)->ReportAggregatesOnly(true);
 
+// The floor for BM_Advance10000FloatTweens: the same work (advance the time, ease it by the default
+// curve, write the eased value through a setter called by pointer) over compact records holding
+// only what that work reads, in one array. The library's pass should stay within 1.5 times this.
+void BM_Advance10000CompactRecords(benchmark::State& state) {
+  struct Record {
+    float from, to, elapsed, duration;
+    float* context;
+    void (*write)(float* context, float value);
+  };
+  std::vector<float> values(kTweens, 0.f);
+  std::vector<Record> records;
+  for (float& v : values) records.push_back({0, 1, 0, kForever, &v, [](float* c, float x) { Set(*c, x); }});
+  const float dt = 1.f / 1024;
+  for (auto _ : state) {
+    for (Record& r : records) {
+      r.elapsed += dt;
+      if (r.elapsed < r.duration) {
+        const float u = 1 - r.elapsed / r.duration, k = 1 - u * u * u;
+        r.write(r.context, r.from + (r.to - r.from) * k);
+      }
+    }
+    benchmark::ClobberMemory();
+  }
+  state.counters["per_tween"] = benchmark::Counter(
+      static_cast<double>(kTweens), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Advance10000CompactRecords)->Repetitions(9)->ReportAggregatesOnly(true);
+
 // The same through whole engine steps, each tween a TweenAlpha fading a canvas group: the owner's
 // life check, the member's raw value and its write to the scene are all paid.
 void BM_Step10000TweenAlphas(benchmark::State& state) {

@@ -141,6 +141,7 @@ uint32_t Tweening::Acquire() {
     slots_.push_back(Slot{});
     slots_.back().phase = Phase::Free;
     cold_.emplace_back();
+    lives_.push_back(nullptr);
   }
   return index;
 }
@@ -161,32 +162,33 @@ TweenHandle Tweening::Start(uint32_t index, void* context, ReadFn read, WriteFn 
   if (!advancing_) CompactIfWorthIt();
 
   Slot& s = slots_[index];
+  Cold& c = cold_[index];
   for (int d = 0; d < 4; ++d) {
     s.from[d] = 0;
     s.to[d] = d < size ? end[d] : 0;
   }
   s.elapsed = 0;
   s.duration = NonNegative(duration);
-  s.delayLeft = NonNegative(options.delay);
+  c.delayLeft = NonNegative(options.delay);
   s.context = context;
-  s.read = read;
+  c.read = read;
   s.write = write;
-  s.done = options.onComplete;
-  s.loopsLeft = std::max(1, options.loops);
+  c.done = options.onComplete;
+  c.loopsLeft = std::max(1, options.loops);
   s.ease = static_cast<int>(options.ease) < kEaseCount ? options.ease : kDefaultEase;
   s.size = static_cast<uint8_t>(size);
   const TweenClock clock = options.clock == TweenClock::Default ? defaultClock_ : options.clock;
-  s.real = clock == TweenClock::Real;
+  s.flags = clock == TweenClock::Real ? kReal : 0;
   s.phase = Phase::Waiting;
 
-  Cold& c = cold_[index];
   if (options.owner) {
     c.life = options.owner->LifeToken();
-    s.life = c.life.get();
+    lives_[index] = c.life.get();
   } else {
     c.life.reset();
-    s.life = nullptr;
+    lives_[index] = nullptr;
   }
+  if (lives_[index]) s.flags |= kOwned;
   c.doneFunction = options.onCompleteFunction;
 
   order_.push_back({index, s.generation});
@@ -198,7 +200,8 @@ void Tweening::Release(uint32_t index) {
   Slot& s = slots_[index];
   ++s.generation;
   s.phase = Phase::Free;
-  s.life = nullptr;
+  s.flags = 0;
+  lives_[index] = nullptr;
   Cold& c = cold_[index];
   c.life.reset();
   c.doneFunction = nullptr;
@@ -244,19 +247,20 @@ void Tweening::Advance(float scaledDelta, float realDelta) {
     const Entry entry = order_[i];
     Slot* s = &slots_[entry.index];
     if (s->generation != entry.generation) continue;
-    if (s->life && !s->life->alive) {
+    if ((s->flags & kOwned) && !lives_[entry.index]->alive) {
       Release(entry.index);
       continue;
     }
-    float dt = s->real ? realDelta : scaledDelta;
+    float dt = (s->flags & kReal) ? realDelta : scaledDelta;
     if (s->phase == Phase::Waiting) {
-      s->delayLeft -= dt;
-      if (s->delayLeft > 0) continue;
-      dt = -s->delayLeft;  // the part of the step after the delay ended moves the value
-      s->delayLeft = 0;
+      Cold& c = cold_[entry.index];
+      c.delayLeft -= dt;
+      if (c.delayLeft > 0) continue;
+      dt = -c.delayLeft;  // the part of the step after the delay ended moves the value
+      c.delayLeft = 0;
       s->phase = Phase::Moving;
       float from[4] = {0, 0, 0, 0};
-      s->read(s->context, from);
+      c.read(s->context, from);
       // Callbacks may start or kill animations, which can move the slots: look the slot up again.
       s = &slots_[entry.index];
       if (s->generation != entry.generation) continue;
@@ -275,13 +279,13 @@ void Tweening::Advance(float scaledDelta, float realDelta) {
     s->write(s->context, end);
     s = &slots_[entry.index];
     if (s->generation != entry.generation) continue;
-    if (s->loopsLeft > 1) {
-      --s->loopsLeft;
+    if (cold_[entry.index].loopsLeft > 1) {
+      --cold_[entry.index].loopsLeft;
       std::swap(s->from, s->to);
       s->elapsed = s->duration > 0 ? std::min(s->elapsed - s->duration, s->duration) : 0;
       continue;
     }
-    const TweenCall done = s->done;
+    const TweenCall done = cold_[entry.index].done;
     std::function<void()> doneFunction = std::move(cold_[entry.index].doneFunction);
     Release(entry.index);
     if (done) done.function(done.context);

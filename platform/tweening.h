@@ -172,31 +172,34 @@ class Tweening {
   using WriteFn = void (*)(void* context, const float* value);
   enum class Phase : uint8_t { Free, Waiting, Moving };
 
-  // Hot data, touched every pass.
-  struct Slot {
+  // What every pass reads and writes of a running animation, one cache line each: 10,000 of them
+  // stream 640 KB a pass. The rest of an animation lives in Cold and in lives_.
+  struct alignas(64) Slot {
     float from[4];
     float to[4];
     float elapsed;
     float duration;
-    float delayLeft;
-    uint32_t generation;
     void* context;
-    ReadFn read;
     WriteFn write;
-    const detail::Life* life;  // kept alive by Cold::life
-    TweenCall done;
-    int32_t loopsLeft;
+    uint32_t generation;
     Ease ease;
     uint8_t size;
-    bool real;
+    uint8_t flags;  // kReal, kOwned
     Phase phase;
   };
-  // Cold data, touched at start and completion only.
+  static_assert(sizeof(Slot) == 64);
+  static constexpr uint8_t kReal = 1;   // on the real clock
+  static constexpr uint8_t kOwned = 2;  // lives_ holds the owner's life
+  // Touched at start, at the end of a delay or a loop, and at completion.
   struct Closures {
     std::function<void(float*)> read;
     std::function<void(const float*)> write;
   };
   struct Cold {
+    float delayLeft = 0;
+    int32_t loopsLeft = 1;
+    ReadFn read = nullptr;
+    TweenCall done;
     std::shared_ptr<detail::Life> life;
     std::function<void()> doneFunction;
     std::unique_ptr<Closures> closures;  // kept for reuse once made
@@ -218,7 +221,8 @@ class Tweening {
 
   std::vector<Slot> slots_;
   std::vector<Cold> cold_;
-  IndexPool indices_;  // of slots_ and cold_
+  std::vector<const detail::Life*> lives_;  // of owned animations, kept alive by Cold::life
+  IndexPool indices_;                       // of slots_, cold_ and lives_
   std::vector<uint32_t> releasedInPass_;
   std::vector<Entry> order_;  // creation order, with stale entries of ended animations
   size_t running_ = 0;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Procession builds with, when any is missing.
 # As root it runs apt-get itself; otherwise it prints the exact command to run and stops.
+# With --peers it also installs the optional packages of bench/peers, which nothing else needs.
 set -euo pipefail
 
 packages=(
@@ -10,6 +11,14 @@ packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
+
+# Optional: the peer libraries bench/peers times ours against.
+optional=(
+  libsdl2-mixer-dev
+)
+if [ "${1:-}" = "--peers" ]; then
+  packages+=("${optional[@]}")
+fi
 
 missing=()
 for p in "${packages[@]}"; do

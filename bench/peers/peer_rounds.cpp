@@ -43,8 +43,9 @@ Result Run(const Comparison& c, int rounds) {
 }
 
 void Print(const Comparison& c, const Result& r) {
+  const char* verdict = c.goalRatio <= 0 ? "" : r.ratio <= c.goalRatio ? "met" : "NOT MET";
   std::printf("%-44s ours %9.2f us  peer %9.2f us  ours/peer %5.2f  goal %s  %s\n", c.name.c_str(), r.oursSeconds * 1e6,
-              r.peerSeconds * 1e6, r.ratio, c.goal.c_str(), r.ratio <= c.goalRatio ? "met" : "NOT MET");
+              r.peerSeconds * 1e6, r.ratio, c.goal.c_str(), verdict);
 }
 
 }  // namespace procession::peers

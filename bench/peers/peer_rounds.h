@@ -10,7 +10,7 @@ namespace procession::peers {
 struct Comparison {
   std::string name;
   std::string goal;  // as printed, e.g. "<= 1.0"
-  double goalRatio;  // ours ÷ peer at most this
+  double goalRatio;  // ours ÷ peer at most this; 0 or less: no goal, the ratio is for reading
   int callsPerRound;
   std::function<void()> ours;
   std::function<void()> peer;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "bench/peers/mixer_peer.h"
+#include "bench/peers/renderer_peer.h"
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 31;
@@ -11,5 +12,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: peers [ROUNDS]  (ROUNDS a positive whole number)\n");
     return 2;
   }
-  return procession::peers::RunMixerComparison(rounds) ? 0 : 1;
+  const bool rendered = procession::peers::RunRendererComparison(rounds);
+  const bool mixed = procession::peers::RunMixerComparison(rounds);
+  return rendered && mixed ? 0 : 1;
 }

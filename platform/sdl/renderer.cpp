@@ -6,20 +6,29 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/outline.h"
 #include "platform/output_file.h"
 #include "platform/particle_system.h"
 #include "platform/postprocess.h"
 #include "platform/render.h"
+#include "platform/settings.h"
 #include "platform/ui.h"
 
 namespace procession {
@@ -268,38 +277,10 @@ bool Bounds(const Affine2& map, Vec2 lo, Vec2 hi, const PixelRect& clip, PixelRe
 // Four samples a pixel: edges on whole pixels give exact coverage, others a smoothed edge.
 constexpr float kSamples[4][2] = {{0.25f, 0.25f}, {0.75f, 0.25f}, {0.25f, 0.75f}, {0.75f, 0.75f}};
 
-// Square blocks of pixels tested by their corners first: inside a convex shape a block whose four
-// corners are inside is covered whole, and most pixels of a large shape lie in such blocks.
-constexpr int kBlock = 8;
-
-void FillShape(PixelBuffer& dst, const PixelRect& clip, const Affine2& map, const Shape& shape, Color color) {
-  const float alpha = Unit(color.a);
-  if (alpha <= 0 || !(shape.hi.x > shape.lo.x) || !(shape.hi.y > shape.lo.y)) return;
-  if (shape.fill != Fill::None && shape.amount <= 0) return;
-  Affine2 inv;
-  PixelRect box;
-  if (!map.Invert(inv) || !Bounds(map, shape.lo, shape.hi, clip, box)) return;
-  const float rgb[3] = {Unit(color.r) * 255, Unit(color.g) * 255, Unit(color.b) * 255};
-  const bool convex = shape.fill != Fill::Radial || shape.amount <= 0.5f;
-  auto in = [&](float x, float y) { return Inside(shape, inv.Apply({x, y})); };
-  for (int by = box.y0; by < box.y1; by += kBlock) {
-    const int ey = std::min(by + kBlock, box.y1);
-    for (int bx = box.x0; bx < box.x1; bx += kBlock) {
-      const int ex = std::min(bx + kBlock, box.x1);
-      const bool whole = convex && in(bx, by) && in(ex, by) && in(bx, ey) && in(ex, ey);
-      for (int y = by; y < ey; ++y) {
-        uint8_t* row = dst.Data() + static_cast<size_t>(y) * dst.Width() * 4;
-        for (int x = bx; x < ex; ++x) {
-          int hits = 4;
-          if (!whole) {
-            hits = 0;
-            for (const auto& s : kSamples) hits += in(x + s[0], y + s[1]);
-          }
-          if (hits) Blend(row + x * 4, rgb, alpha * hits * 0.25f);
-        }
-      }
-    }
-  }
+inline int Hits(const Shape& shape, const Affine2& inv, int x, int y) {
+  int hits = 0;
+  for (const auto& s : kSamples) hits += Inside(shape, inv.Apply({x + s[0], y + s[1]}));
+  return hits;
 }
 
 // An alpha mask (rendered text), `w` x `h` texels, row 0 at the top.
@@ -318,53 +299,541 @@ struct Mask {
   }
 };
 
-// Draws `mask` with its top-left corner at local `topLeft`, each texel `unit` local units wide.
-void DrawMask(PixelBuffer& dst, const PixelRect& clip, const Affine2& map, const Mask& mask, Vec2 topLeft, float unit,
-              Color color) {
-  const float alpha = Unit(color.a);
-  if (alpha <= 0 || mask.w <= 0 || mask.h <= 0 || !(unit > 0)) return;
-  const Vec2 lo{topLeft.x, topLeft.y - mask.h * unit}, hi{topLeft.x + mask.w * unit, topLeft.y};
-  Affine2 inv;
-  PixelRect box;
-  if (!map.Invert(inv) || !Bounds(map, lo, hi, clip, box)) return;
-  const float rgb[3] = {Unit(color.r) * 255, Unit(color.g) * 255, Unit(color.b) * 255};
-  for (int y = box.y0; y < box.y1; ++y) {
+// `count` pixels of one value: the first written, then doubled by copies.
+inline void FillPixels(uint8_t* p, int count, const uint8_t pixel[4]) {
+  if (count <= 0) return;
+  std::memcpy(p, pixel, 4);
+  for (int done = 1; done < count;) {
+    const int n = std::min(done, count - done);
+    std::memcpy(p + done * 4, p, static_cast<size_t>(n) * 4);
+    done += n;
+  }
+}
+
+// Blend of one colour at one alpha over every possible byte, per channel: Blend's own arithmetic,
+// looked up, so a shape's interior comes out exactly as if each pixel were blended alone.
+struct BlendTable {
+  uint8_t out[4][256];
+  bool constant = false;  // every input gives the same pixel (an opaque colour)
+
+  void Build(const float rgb[3], float alpha) {
+    constant = true;
+    for (int v = 0; v < 256; ++v) {
+      uint8_t p[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v), static_cast<uint8_t>(v),
+                      static_cast<uint8_t>(v)};
+      Blend(p, rgb, alpha);
+      for (int i = 0; i < 4; ++i) {
+        out[i][v] = p[i];
+        constant = constant && p[i] == out[i][0];
+      }
+    }
+  }
+  void Apply(uint8_t* p, int count) const {
+    if (constant) {
+      const uint8_t pixel[4] = {out[0][0], out[1][0], out[2][0], out[3][0]};
+      FillPixels(p, count, pixel);
+      return;
+    }
+    for (int k = 0; k < count; ++k, p += 4) {
+      p[0] = out[0][p[0]];
+      p[1] = out[1][p[1]];
+      p[2] = out[2][p[2]];
+      p[3] = out[3][p[3]];
+    }
+  }
+};
+
+// Shapes at least this many pixels in area blend their interior through a table.
+constexpr int kTableArea = 1024;
+
+// One thing to draw, recorded by the walk over the scene and drawn band by band.
+struct DrawCommand {
+  enum class Kind : uint8_t { Shape, Mask, Blit, Glow };
+  Kind kind = Kind::Shape;
+  PixelRect box;  // the pixels it may change, within its clip
+  Affine2 inv;    // pixels to local units (Shape, Mask)
+  Shape shape;
+  float rgb[3] = {};
+  float alpha = 0;
+  int table = -1;  // its BlendTable (Shape)
+  const Mask* mask = nullptr;
+  Vec2 topLeft;              // Mask: local position of the mask's top-left corner
+  float unit = 1;            // Mask: local units per texel
+  int blitX = 0, blitY = 0;  // Blit: the pixel under the mask's top-left texel
+};
+
+// Where along a pixel row's sample line a shape's convex part lies: the positions t (pixel x) whose
+// local point passes every constraint a + b t >= 0 given to Keep.
+struct RowInterval {
+  double l = -HUGE_VAL, r = HUGE_VAL;
+  void Keep(double a, double b) {
+    if (b > 0)
+      l = std::max(l, -a / b);
+    else if (b < 0)
+      r = std::min(r, -a / b);
+    else if (a < 0)
+      l = HUGE_VAL, r = -HUGE_VAL;
+  }
+  bool Empty() const { return !(l < r); }
+};
+
+// The convex part of `s` on the horizontal line y = ys: the rectangle, the ellipse, a linear fill
+// and, for radial fills up to half, the wedge. Radial fills beyond half are this minus RadialGap.
+RowInterval ConvexRow(const Shape& s, const Affine2& inv, double ys) {
+  const double px0 = static_cast<double>(inv.b) * ys + inv.c, pxd = inv.a;
+  const double py0 = static_cast<double>(inv.e) * ys + inv.f, pyd = inv.d;
+  double hix = s.hi.x, hiy = s.hi.y;
+  if (s.fill == Fill::Horizontal) hix = std::min(hix, s.lo.x + static_cast<double>(s.amount) * (s.hi.x - s.lo.x));
+  if (s.fill == Fill::Vertical) hiy = std::min(hiy, s.lo.y + static_cast<double>(s.amount) * (s.hi.y - s.lo.y));
+  RowInterval row;
+  row.Keep(px0 - s.lo.x, pxd);
+  row.Keep(hix - px0, -pxd);
+  row.Keep(py0 - s.lo.y, pyd);
+  row.Keep(hiy - py0, -pyd);
+  const double cx = (static_cast<double>(s.lo.x) + s.hi.x) / 2, cy = (static_cast<double>(s.lo.y) + s.hi.y) / 2;
+  if (s.ellipse && !row.Empty()) {
+    const double rx = (static_cast<double>(s.hi.x) - s.lo.x) / 2, ry = (static_cast<double>(s.hi.y) - s.lo.y) / 2;
+    const double ux = (px0 - cx) / rx, vx = pxd / rx, uy = (py0 - cy) / ry, vy = pyd / ry;
+    const double a = vx * vx + vy * vy, b = ux * vx + uy * vy, c = ux * ux + uy * uy - 1;
+    const double d = b * b - a * c;
+    if (a > 0 && d >= 0) {
+      const double root = std::sqrt(d);
+      row.l = std::max(row.l, (-b - root) / a);
+      row.r = std::min(row.r, (-b + root) / a);
+    } else if (a > 0 || c > 0) {
+      row.l = HUGE_VAL, row.r = -HUGE_VAL;
+    }
+  }
+  if (s.stadium && !row.Empty()) {
+    // The band between the caps' centres and the two caps: the hull of their intervals.
+    const double w = static_cast<double>(s.hi.x) - s.lo.x, h = static_cast<double>(s.hi.y) - s.lo.y;
+    const double r = std::min(w, h) / 2, ax = w / 2 - r, ay = h / 2 - r;
+    RowInterval hull{HUGE_VAL, -HUGE_VAL};
+    auto take = [&](const RowInterval& part) {
+      if (part.Empty()) return;
+      hull.l = std::min(hull.l, part.l);
+      hull.r = std::max(hull.r, part.r);
+    };
+    RowInterval band = row;  // the rectangle keeps the short side; the long one ends at the caps
+    if (ax > 0) {
+      band.Keep(px0 - (cx - ax), pxd);
+      band.Keep((cx + ax) - px0, -pxd);
+      take(band);
+    } else if (ay > 0) {
+      band.Keep(py0 - (cy - ay), pyd);
+      band.Keep((cy + ay) - py0, -pyd);
+      take(band);
+    }
+    for (const double side : {-1.0, 1.0}) {  // the caps, centred ax (or ay) either side
+      const double ux = (px0 - (cx + side * ax)) / r, vx = pxd / r, uy = (py0 - (cy + side * ay)) / r, vy = pyd / r;
+      const double a = vx * vx + vy * vy, b = ux * vx + uy * vy, c = ux * ux + uy * uy - 1, d = b * b - a * c;
+      if (a > 0 && d >= 0) take({std::max(row.l, (-b - std::sqrt(d)) / a), std::min(row.r, (-b + std::sqrt(d)) / a)});
+    }
+    row = hull;
+  }
+  if (s.fill == Fill::Radial && s.amount <= 0.5f && !row.Empty()) {
+    // Clockwise from +y up to the angle A: x >= 0 and sin A y - cos A x > 0 about the centre.
+    const double qx0 = px0 - cx, qy0 = py0 - cy, angle = s.amount * 2 * static_cast<double>(kPi);
+    row.Keep(qx0, pxd);
+    row.Keep(std::sin(angle) * qy0 - std::cos(angle) * qx0, std::sin(angle) * pyd - std::cos(angle) * pxd);
+  }
+  return row;
+}
+
+// The wedge a radial fill beyond half leaves open, from its angle A clockwise to the top.
+RowInterval RadialGap(const Shape& s, const Affine2& inv, double ys) {
+  const double px0 = static_cast<double>(inv.b) * ys + inv.c, pxd = inv.a;
+  const double py0 = static_cast<double>(inv.e) * ys + inv.f, pyd = inv.d;
+  const double cx = (static_cast<double>(s.lo.x) + s.hi.x) / 2, cy = (static_cast<double>(s.lo.y) + s.hi.y) / 2;
+  const double qx0 = px0 - cx, qy0 = py0 - cy, angle = std::min(s.amount, 1.f) * 2 * static_cast<double>(kPi);
+  RowInterval gap;
+  gap.Keep(-qx0, -pxd);
+  gap.Keep(std::cos(angle) * qx0 - std::sin(angle) * qy0, std::cos(angle) * pxd - std::sin(angle) * pyd);
+  return gap;
+}
+
+// Pixels whose samples may touch [l, r): the outer margin takes rounding of the lines' ends.
+inline void Touching(const RowInterval& iv, int& x0, int& x1) {
+  constexpr double kMargin = 1;
+  x0 = static_cast<int>(std::clamp(std::floor(iv.l - 0.75 - kMargin), -1e9, 1e9));
+  x1 = static_cast<int>(std::clamp(std::floor(iv.r - 0.25 + kMargin) + 1, -1e9, 1e9));
+}
+
+// Draws the rows [y0, y1) of a shape: per row, the pixels its samples may touch are sampled, and
+// the run between them whose pixels lie wholly inside is blended as one span.
+void DrawShapeRows(PixelBuffer& dst, const DrawCommand& c, const BlendTable* table, int y0, int y1) {
+  const Shape& s = c.shape;
+  const bool gap = s.fill == Fill::Radial && s.amount > 0.5f;
+  const float whole = c.alpha * 4 * 0.25f;
+  for (int y = std::max(y0, c.box.y0); y < std::min(y1, c.box.y1); ++y) {
     uint8_t* row = dst.Data() + static_cast<size_t>(y) * dst.Width() * 4;
-    for (int x = box.x0; x < box.x1; ++x) {
-      const Vec2 p = inv.Apply({x + 0.5f, y + 0.5f});
-      const float tx = (p.x - topLeft.x) / unit, ty = (topLeft.y - p.y) / unit;
+    const RowInterval top = ConvexRow(s, c.inv, y + 0.25), bottom = ConvexRow(s, c.inv, y + 0.75);
+    if (top.Empty() && bottom.Empty()) continue;
+    RowInterval outer{std::min(top.l, bottom.l), std::max(top.r, bottom.r)};
+    if (top.Empty()) outer = bottom;
+    if (bottom.Empty()) outer = top;
+    int o0, o1;
+    Touching(outer, o0, o1);
+    o0 = std::max(o0, c.box.x0);
+    o1 = std::min(o1, c.box.x1);
+    // Interior spans, at most two: whole pixels between the sample lines' inner ends.
+    int spans[2][2] = {{0, 0}, {0, 0}};
+    int count = 0;
+    if (!top.Empty() && !bottom.Empty()) {
+      constexpr double kInner = 0.01;
+      const double l = std::max(top.l, bottom.l) + kInner, r = std::min(top.r, bottom.r) - kInner;
+      int i0 = static_cast<int>(std::clamp(std::ceil(l - 0.25), -1e9, 1e9));
+      int i1 = static_cast<int>(std::clamp(std::floor(r - 0.75) + 1, -1e9, 1e9));
+      i0 = std::max(i0, o0);
+      i1 = std::min(i1, o1);
+      if (i0 < i1) {
+        spans[count][0] = i0, spans[count][1] = i1, ++count;
+        if (gap) {
+          const RowInterval g0 = RadialGap(s, c.inv, y + 0.25), g1 = RadialGap(s, c.inv, y + 0.75);
+          if (!g0.Empty() || !g1.Empty()) {
+            RowInterval g{std::min(g0.l, g1.l), std::max(g0.r, g1.r)};
+            if (g0.Empty()) g = g1;
+            if (g1.Empty()) g = g0;
+            int g0x, g1x;
+            Touching(g, g0x, g1x);
+            count = 0;
+            if (i0 < std::min(i1, g0x)) spans[count][0] = i0, spans[count][1] = std::min(i1, g0x), ++count;
+            if (std::max(i0, g1x) < i1) spans[count][0] = std::max(i0, g1x), spans[count][1] = i1, ++count;
+          }
+        }
+      }
+    }
+    // Each span's end pixels are checked with the samples themselves; the shape is convex along
+    // the span, so the pixels between are whole too.
+    for (int k = 0; k < count; ++k) {
+      int& a = spans[k][0];
+      int& b = spans[k][1];
+      while (a < b && Hits(s, c.inv, a, y) != 4) ++a;
+      while (b > a && Hits(s, c.inv, b - 1, y) != 4) --b;
+    }
+    auto edges = [&](int from, int to) {
+      for (int x = from; x < to; ++x)
+        if (const int hits = Hits(s, c.inv, x, y)) Blend(row + x * 4, c.rgb, c.alpha * hits * 0.25f);
+    };
+    int x = o0;
+    for (int k = 0; k < count; ++k) {
+      const int a = spans[k][0], b = spans[k][1];
+      if (a >= b) continue;
+      edges(x, a);
+      if (table) {
+        table->Apply(row + a * 4, b - a);
+      } else {
+        for (int i = a; i < b; ++i) Blend(row + i * 4, c.rgb, whole);
+      }
+      x = b;
+    }
+    edges(x, o1);
+  }
+}
+
+void DrawMaskRows(PixelBuffer& dst, const DrawCommand& c, int y0, int y1) {
+  const Mask& mask = *c.mask;
+  for (int y = std::max(y0, c.box.y0); y < std::min(y1, c.box.y1); ++y) {
+    uint8_t* row = dst.Data() + static_cast<size_t>(y) * dst.Width() * 4;
+    for (int x = c.box.x0; x < c.box.x1; ++x) {
+      const Vec2 p = c.inv.Apply({x + 0.5f, y + 0.5f});
+      const float tx = (p.x - c.topLeft.x) / c.unit, ty = (c.topLeft.y - p.y) / c.unit;
       if (!(tx > -1 && ty > -1 && tx < mask.w + 1 && ty < mask.h + 1)) continue;
       const float a = mask.Sample(tx, ty);
-      if (a > 0) Blend(row + x * 4, rgb, alpha * a);
+      if (a > 0) Blend(row + x * 4, c.rgb, c.alpha * a);
     }
   }
 }
 
-// Global volumes darken the edges (vignette) and split red from blue towards the sides.
-void PostProcess(PixelBuffer& dst, const PixelRect& area, float vignette, float fringe) {
-  const int w = area.x1 - area.x0, h = area.y1 - area.y0;
-  if (w <= 0 || h <= 0) return;
-  const int shift = static_cast<int>(std::lround(fringe * 0.006f * w));
-  std::vector<uint8_t> row(static_cast<size_t>(w) * 4);
-  for (int y = area.y0; y < area.y1; ++y) {
-    uint8_t* line = dst.Data() + (static_cast<size_t>(y) * dst.Width() + area.x0) * 4;
-    if (shift > 0) {
-      std::copy(line, line + row.size(), row.begin());
-      for (int x = 0; x < w; ++x) {
-        line[x * 4 + 0] = row[std::clamp(x - shift, 0, w - 1) * 4 + 0];
-        line[x * 4 + 2] = row[std::clamp(x + shift, 0, w - 1) * 4 + 2];
-      }
-    }
-    if (vignette > 0) {
-      const float dy = (y + 0.5f - area.y0) / h * 2 - 1;
-      for (int x = 0; x < w; ++x) {
-        const float dx = (x + 0.5f) / w * 2 - 1;
-        const int k = static_cast<int>(256 * (1 - vignette * std::min(1.f, (dx * dx + dy * dy) / 2)) + 0.5f);
-        for (int i = 0; i < 3; ++i) line[x * 4 + i] = static_cast<uint8_t>((line[x * 4 + i] * k + 128) >> 8);
-      }
+void BlitMaskRows(PixelBuffer& dst, const DrawCommand& c, int y0, int y1) {
+  const Mask& mask = *c.mask;
+  for (int y = std::max(y0, c.box.y0); y < std::min(y1, c.box.y1); ++y) {
+    uint8_t* row = dst.Data() + static_cast<size_t>(y) * dst.Width() * 4;
+    const uint8_t* texels = mask.alpha.data() + static_cast<size_t>(y - c.blitY) * mask.w + (c.box.x0 - c.blitX);
+    for (int x = c.box.x0; x < c.box.x1; ++x)
+      if (const uint8_t a = texels[x - c.box.x0]) Blend(row + x * 4, c.rgb, c.alpha * (a * (1 / 255.f)));
+  }
+}
+
+// A light's glow, added over what is there: strongest at its centre, gone at its radius.
+void GlowRows(PixelBuffer& dst, const DrawCommand& c, int y0, int y1) {
+  const Vec2 centre = c.topLeft;
+  const float inv = 1 / c.unit;
+  for (int y = std::max(y0, c.box.y0); y < std::min(y1, c.box.y1); ++y) {
+    uint8_t* row = dst.Data() + static_cast<size_t>(y) * dst.Width() * 4;
+    const float dy = (y + 0.5f - centre.y) * inv;
+    for (int x = c.box.x0; x < c.box.x1; ++x) {
+      const float dx = (x + 0.5f - centre.x) * inv;
+      const float d2 = dx * dx + dy * dy;
+      if (d2 >= 1) continue;
+      const float fall = 1 - std::sqrt(d2);
+      const float a = c.alpha * fall * fall;
+      uint8_t* p = row + x * 4;
+      for (int i = 0; i < 3; ++i) p[i] = static_cast<uint8_t>(std::min(255.f, p[i] + c.rgb[i] * a));
     }
   }
 }
+
+// What a frame draws, in order. The walk over the scene records it on the calling thread (fonts
+// and the text cache are used only there); bands of rows are then drawn from it independently, so
+// any split into bands gives the same bytes. Masks are the renderer's cached text, kept until the
+// frame is drawn.
+class DrawList {
+ public:
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  void Reset(int width, int height) {
+    width_ = width;
+    height_ = height;
+    commands_.clear();
+    tablesUsed_ = 0;
+  }
+
+  void FillShape(const PixelRect& clip, const Affine2& map, const Shape& shape, Color color) {
+    DrawCommand c;
+    c.alpha = Unit(color.a);
+    if (c.alpha <= 0 || !(shape.hi.x > shape.lo.x) || !(shape.hi.y > shape.lo.y)) return;
+    if (shape.fill != Fill::None && shape.amount <= 0) return;
+    if (!map.Invert(c.inv) || !Bounds(map, shape.lo, shape.hi, clip, c.box)) return;
+    SetColour(c, color);
+    c.shape = shape;
+    if ((c.box.x1 - c.box.x0) * (c.box.y1 - c.box.y0) >= kTableArea) {
+      if (tablesUsed_ == tables_.size()) tables_.emplace_back();
+      tables_[tablesUsed_].Build(c.rgb, c.alpha * 4 * 0.25f);
+      c.table = static_cast<int>(tablesUsed_++);
+    }
+    commands_.push_back(c);
+  }
+
+  // `mask` with its top-left corner at local `topLeft`, each texel `unit` local units wide.
+  void DrawMask(const PixelRect& clip, const Affine2& map, const Mask& mask, Vec2 topLeft, float unit, Color color) {
+    DrawCommand c;
+    c.kind = DrawCommand::Kind::Mask;
+    c.alpha = Unit(color.a);
+    if (c.alpha <= 0 || mask.w <= 0 || mask.h <= 0 || !(unit > 0)) return;
+    const Vec2 lo{topLeft.x, topLeft.y - mask.h * unit}, hi{topLeft.x + mask.w * unit, topLeft.y};
+    if (!map.Invert(c.inv) || !Bounds(map, lo, hi, clip, c.box)) return;
+    SetColour(c, color);
+    c.mask = &mask;
+    c.topLeft = topLeft;
+    c.unit = unit;
+    commands_.push_back(c);
+  }
+
+  // `mask` texel for pixel, its top-left texel on pixel (x, y).
+  void BlitMask(const PixelRect& clip, const Mask& mask, int x, int y, Color color) {
+    DrawCommand c;
+    c.kind = DrawCommand::Kind::Blit;
+    c.alpha = Unit(color.a);
+    if (c.alpha <= 0 || mask.w <= 0 || mask.h <= 0) return;
+    c.box = {std::max(clip.x0, x), std::max(clip.y0, y), std::min(clip.x1, x + mask.w), std::min(clip.y1, y + mask.h)};
+    if (c.box.x0 >= c.box.x1 || c.box.y0 >= c.box.y1) return;
+    SetColour(c, color);
+    c.mask = &mask;
+    c.blitX = x;
+    c.blitY = y;
+    commands_.push_back(c);
+  }
+
+  // A glow of `rgb` at `strength` around `centre` (pixels), out to `radius` pixels.
+  void Glow(const PixelRect& clip, Vec2 centre, float radius, float strength, const float rgb[3]) {
+    DrawCommand c;
+    c.kind = DrawCommand::Kind::Glow;
+    c.box = {std::max(clip.x0, static_cast<int>(std::floor(centre.x - radius))),
+             std::max(clip.y0, static_cast<int>(std::floor(centre.y - radius))),
+             std::min(clip.x1, static_cast<int>(std::ceil(centre.x + radius))),
+             std::min(clip.y1, static_cast<int>(std::ceil(centre.y + radius)))};
+    if (c.box.x0 >= c.box.x1 || c.box.y0 >= c.box.y1) return;
+    c.topLeft = centre;
+    c.unit = radius;
+    c.alpha = strength;
+    std::copy(rgb, rgb + 3, c.rgb);
+    commands_.push_back(c);
+  }
+
+  // Draws every command's part in the rows [y0, y1) of `dst`, which has this list's size.
+  void DrawRows(PixelBuffer& dst, int y0, int y1) const {
+    for (const DrawCommand& c : commands_) {
+      if (c.box.y1 <= y0 || c.box.y0 >= y1) continue;
+      switch (c.kind) {
+        case DrawCommand::Kind::Shape:
+          DrawShapeRows(dst, c, c.table >= 0 ? &tables_[static_cast<size_t>(c.table)] : nullptr, y0, y1);
+          break;
+        case DrawCommand::Kind::Mask: DrawMaskRows(dst, c, y0, y1); break;
+        case DrawCommand::Kind::Blit: BlitMaskRows(dst, c, y0, y1); break;
+        case DrawCommand::Kind::Glow: GlowRows(dst, c, y0, y1); break;
+      }
+    }
+  }
+
+ private:
+  static void SetColour(DrawCommand& c, Color color) {
+    c.rgb[0] = Unit(color.r) * 255;
+    c.rgb[1] = Unit(color.g) * 255;
+    c.rgb[2] = Unit(color.b) * 255;
+  }
+
+  int width_ = 0, height_ = 0;
+  std::vector<DrawCommand> commands_;
+  std::vector<BlendTable> tables_;  // reused from frame to frame
+  size_t tablesUsed_ = 0;
+};
+
+void FillShape(DrawList& dst, const PixelRect& clip, const Affine2& map, const Shape& shape, Color color) {
+  dst.FillShape(clip, map, shape, color);
+}
+
+// Global volumes darken the edges (vignette) and split red from blue towards the sides, in one
+// pass over the rows [y0, y1). `columnTerm` holds each column's squared distance from the centre.
+// The vector paths do the scalar paths' arithmetic four at a time, to the same bytes.
+void PostProcessRows(PixelBuffer& dst, const PixelRect& area, float vignette, int shift,
+                     const std::vector<float>& columnTerm, int y0, int y1) {
+  const int w = area.x1 - area.x0, h = area.y1 - area.y0;
+  if (w <= 0 || h <= 0 || (vignette <= 0 && shift <= 0)) return;
+  std::vector<uint8_t> copy(shift > 0 ? static_cast<size_t>(w) * 4 : 0);
+  std::vector<int> k(static_cast<size_t>(w) + 4, 256);
+  for (int y = std::max(y0, area.y0); y < std::min(y1, area.y1); ++y) {
+    uint8_t* line = dst.Data() + (static_cast<size_t>(y) * dst.Width() + area.x0) * 4;
+    const uint8_t* src = line;
+    if (shift > 0) {
+      std::memcpy(copy.data(), line, copy.size());
+      src = copy.data();
+    }
+    if (vignette > 0) {
+      const float dy = (y + 0.5f - area.y0) / h * 2 - 1, dyy = dy * dy;
+      int x = 0;
+#if defined(__SSE2__)
+      const __m128 one = _mm_set1_ps(1), strength = _mm_set1_ps(vignette), full = _mm_set1_ps(256),
+                   half = _mm_set1_ps(0.5f), rowTerm = _mm_set1_ps(dyy);
+      for (; x + 4 <= w; x += 4) {
+        const __m128 d = _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(&columnTerm[x]), rowTerm), half);
+        const __m128 f = _mm_add_ps(_mm_mul_ps(full, _mm_sub_ps(one, _mm_mul_ps(strength, _mm_min_ps(d, one)))), half);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&k[x]), _mm_cvttps_epi32(f));
+      }
+#endif
+      for (; x < w; ++x)
+        k[x] = static_cast<int>(256 * (1 - vignette * std::min(1.f, (columnTerm[x] + dyy) / 2)) + 0.5f);
+    }
+    // Red from `shift` pixels to the left, blue from as far to the right, clamped at the sides.
+    auto pixel = [&](int x, int xr, int xb) {
+      const int kx = k[x];
+      line[x * 4 + 0] = static_cast<uint8_t>((src[xr * 4 + 0] * kx + 128) >> 8);
+      line[x * 4 + 1] = static_cast<uint8_t>((src[x * 4 + 1] * kx + 128) >> 8);
+      line[x * 4 + 2] = static_cast<uint8_t>((src[xb * 4 + 2] * kx + 128) >> 8);
+    };
+    const int mid0 = std::min(shift, w), mid1 = std::max(mid0, w - shift);
+    for (int x = 0; x < mid0; ++x) pixel(x, 0, std::min(x + shift, w - 1));
+    int x = mid0;
+#if defined(__SSE2__)
+    // Alpha keeps its byte: its factor is 256, and (a * 256 + 128) >> 8 is a.
+    const __m128i red = _mm_set1_epi32(0x000000ff), greenAlpha = _mm_set1_epi32(static_cast<int>(0xff00ff00u)),
+                  blue = _mm_set1_epi32(0x00ff0000), alphaFactor = _mm_set_epi16(256, 0, 0, 0, 256, 0, 0, 0),
+                  colourLanes = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1), round = _mm_set1_epi16(128),
+                  zero = _mm_setzero_si128();
+    // Two pixels' factors, each in its three colour lanes.
+    auto factors = [&](__m128i two) { return _mm_or_si128(_mm_and_si128(two, colourLanes), alphaFactor); };
+    for (; x + 4 <= mid1; x += 4) {
+      const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + (x - shift) * 4));
+      const __m128i ga = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x * 4));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + (x + shift) * 4));
+      const __m128i v =
+          _mm_or_si128(_mm_or_si128(_mm_and_si128(r, red), _mm_and_si128(ga, greenAlpha)), _mm_and_si128(b, blue));
+      const __m128i k16 = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&k[x])), zero);
+      const __m128i pairs = _mm_unpacklo_epi16(k16, k16);  // k0 k0 k1 k1 k2 k2 k3 k3
+      const __m128i kLo = factors(_mm_unpacklo_epi32(pairs, pairs)), kHi = factors(_mm_unpackhi_epi32(pairs, pairs));
+      const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), kLo), round), 8);
+      const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), kHi), round), 8);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(line + x * 4), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; x < mid1; ++x) pixel(x, x - shift, x + shift);
+    for (x = mid1; x < w; ++x) pixel(x, std::clamp(x - shift, 0, w - 1), w - 1);
+  }
+}
+
+// Bands are at least this many rows, so that a small picture is drawn on one thread.
+constexpr int kMinBandRows = 32;
+
+// Worker threads that draw bands of a frame with the thread that asks. Run hands the bands out one
+// at a time, the caller taking them too, and returns when every band is drawn.
+class BandPool {
+ public:
+  explicit BandPool(int threads) : threads_(threads) {
+    for (int i = 1; i < threads; ++i) workers_.emplace_back([this] { Work(); });
+  }
+  ~BandPool() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : workers_) t.join();
+  }
+  BandPool(const BandPool&) = delete;
+  BandPool& operator=(const BandPool&) = delete;
+
+  int Threads() const { return threads_; }
+
+  void Run(int bands, const std::function<void(int)>& job) {
+    {
+      std::unique_lock lock(mutex_);
+      // A worker still leaving the last run must not take a band of this one under the old job.
+      done_.wait(lock, [this] { return busy_ == 0; });
+      job_ = &job;
+      bands_ = bands;
+      remaining_ = bands;
+      next_.store(0);
+      ++generation_;
+    }
+    wake_.notify_all();
+    DrawBands(job, bands);
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [this] { return remaining_ == 0; });
+    job_ = nullptr;
+  }
+
+ private:
+  void DrawBands(const std::function<void(int)>& job, int bands) {
+    for (int band; (band = next_.fetch_add(1)) < bands;) {
+      job(band);
+      std::lock_guard lock(mutex_);
+      if (--remaining_ == 0) done_.notify_all();
+    }
+  }
+
+  void Work() {
+    uint64_t seen = 0;
+    for (;;) {
+      const std::function<void(int)>* job;
+      int bands;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+        if (stop_) return;
+        seen = generation_;
+        if (!job_) continue;  // that run is over already
+        job = job_;
+        bands = bands_;
+        ++busy_;
+      }
+      DrawBands(*job, bands);
+      std::lock_guard lock(mutex_);
+      if (--busy_ == 0) done_.notify_all();
+    }
+  }
+
+  const int threads_;
+  std::vector<std::thread> workers_;
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  const std::function<void(int)>* job_ = nullptr;  // set while a run lasts
+  int bands_ = 0;
+  int remaining_ = 0;  // bands not yet drawn
+  int busy_ = 0;       // workers inside a run
+  uint64_t generation_ = 0;
+  bool stop_ = false;
+  std::atomic<int> next_{0};
+};
 
 }  // namespace
 
@@ -445,6 +914,10 @@ struct Renderer::Impl {
   std::map<std::pair<int, int>, TTF_Font*> fonts;  // by (bold, point size)
   std::unordered_map<std::string, CachedText> texts;
   uint64_t frame = 0;
+  DrawList list;
+  std::vector<float> columnTerm;  // per column of the canvas area, for the vignette
+  std::vector<uint8_t> clearRow;  // a row of the canvas area as cleared, bars at its sides
+  std::unique_ptr<BandPool> pool;
 
   explicit Impl(RendererOptions o) : options(std::move(o)) {
     if (!options.fontLocator) options.fontLocator = &LocateFontWithFontconfig;
@@ -556,8 +1029,8 @@ struct Renderer::Impl {
 
   // --- UI ---------------------------------------------------------------------------------
 
-  void DrawImage(PixelBuffer& dst, const PixelRect& clip, const Affine2& map, const SceneObject& o,
-                 const UIImage& image, Vec2 lo, Vec2 hi, float opacity) {
+  void DrawImage(DrawList& dst, const PixelRect& clip, const Affine2& map, const SceneObject& o, const UIImage& image,
+                 Vec2 lo, Vec2 hi, float opacity) {
     Color color = image.Color();
     color.a *= opacity;
     const bool ellipse = image.shape == UIImage::Shape::Circle;
@@ -577,7 +1050,7 @@ struct Renderer::Impl {
     FillShape(dst, clip, map, shape, color);
   }
 
-  void DrawText(PixelBuffer& dst, const PixelRect& clip, const Affine2& map, const TextLabel& label, Vec2 lo, Vec2 hi,
+  void DrawText(DrawList& dst, const PixelRect& clip, const Affine2& map, const TextLabel& label, Vec2 lo, Vec2 hi,
                 float opacity) {
     if (label.Text().empty() || label.FontSize() <= 0 || textUnavailable) return;
     Color color = label.Color();
@@ -591,16 +1064,31 @@ struct Renderer::Impl {
     const int wrap = width > 0 ? static_cast<int>(std::min(width / unit, 8192.f)) : 0;
     const Mask* mask = TextMask(label, points, wrap);
     if (!mask) return;
+    // Upright and at its screen size (the point size differs from it by the rounding alone): each
+    // texel is one pixel, copied onto the nearest whole pixel, as the font rendered it.
+    if (map.b == 0 && map.d == 0 && map.a > 0 && std::abs(map.a + map.e) <= map.a * 1e-4f &&
+        std::abs(wanted - points) <= 0.5f) {
+      const float pixel = 1 / map.a;
+      const float textW = mask->w * pixel, textH = mask->h * pixel;
+      float left = (lo.x + hi.x - textW) / 2;
+      if (label.alignment == TextLabel::Alignment::Left) left = lo.x;
+      if (label.alignment == TextLabel::Alignment::Right) left = hi.x - textW;
+      const Vec2 corner = map.Apply({left, (lo.y + hi.y + textH) / 2});
+      if (!(std::abs(corner.x) < 1e8f && std::abs(corner.y) < 1e8f)) return;
+      dst.BlitMask(clip, *mask, static_cast<int>(std::lround(corner.x)), static_cast<int>(std::lround(corner.y)),
+                   color);
+      return;
+    }
     const float textW = mask->w * unit, textH = mask->h * unit;
     float left = (lo.x + hi.x - textW) / 2;
     if (label.alignment == TextLabel::Alignment::Left) left = lo.x;
     if (label.alignment == TextLabel::Alignment::Right) left = hi.x - textW;
     const float top = (lo.y + hi.y + textH) / 2;
-    DrawMask(dst, clip, map, *mask, {left, top}, unit, color);
+    dst.DrawMask(clip, map, *mask, {left, top}, unit, color);
   }
 
   // Particles as discs in their system's local plane, over the element's own image and text.
-  void DrawParticles(PixelBuffer& dst, const PixelRect& clip, const Affine2& map, const ParticleSystem& system,
+  void DrawParticles(DrawList& dst, const PixelRect& clip, const Affine2& map, const ParticleSystem& system,
                      float opacity) {
     for (const ParticleSystem::Particle& p : system.Particles()) {
       Color color = p.color;
@@ -610,7 +1098,7 @@ struct Renderer::Impl {
     }
   }
 
-  void DrawElement(PixelBuffer& dst, const PixelRect& clip, const CanvasFit& fit, const SceneObject& o,
+  void DrawElement(DrawList& dst, const PixelRect& clip, const CanvasFit& fit, const SceneObject& o,
                    const Xform& placement, float opacity) {
     if (const auto* group = o.GetComponent<CanvasGroup>(); group && group->Enabled()) opacity *= group->Opacity();
     if (opacity <= 0) return;  // nothing below can show
@@ -665,7 +1153,7 @@ struct Renderer::Impl {
       if (child->ActiveSelf()) Collect(*child, inCanvas, scene);
   }
 
-  void DrawWorld(PixelBuffer& dst, const PixelRect& clip, const Camera& camera,
+  void DrawWorld(DrawList& dst, const PixelRect& clip, const Camera& camera,
                  std::vector<const RendererBase*>& renderers) {
     const CanvasFit fit = FitCanvas(Canvas::kReferenceSize, dst.Width(), dst.Height());
     std::stable_sort(renderers.begin(), renderers.end(),
@@ -717,7 +1205,7 @@ struct Renderer::Impl {
   }
 
   // A capsule from the origin along +y, over its outline.
-  void DrawCapsule(PixelBuffer& dst, const PixelRect& clip, const Affine2& map, const CapsuleRenderer& capsule) {
+  void DrawCapsule(DrawList& dst, const PixelRect& clip, const Affine2& map, const CapsuleRenderer& capsule) {
     const float r = capsule.radius, length = std::max(0.f, capsule.length);
     if (!(r > 0)) return;
     Color color = capsule.color;
@@ -738,8 +1226,7 @@ struct Renderer::Impl {
   }
 
   // Lights as a soft glow added over the world: strongest at the light, fading out at its range.
-  void DrawLights(PixelBuffer& dst, const PixelRect& clip, const Camera& camera,
-                  const std::vector<const Light*>& lights) {
+  void DrawLights(DrawList& dst, const PixelRect& clip, const Camera& camera, const std::vector<const Light*>& lights) {
     const CanvasFit fit = FitCanvas(Canvas::kReferenceSize, dst.Width(), dst.Height());
     const Vec3 right = camera.Owner().Rotation().Rotate({1, 0, 0});
     auto toPixels = [&](Vec3 world) { return WorldToPixels(camera, fit, world); };
@@ -751,30 +1238,13 @@ struct Renderer::Impl {
       if (depth < camera.nearClip || depth > camera.farClip) continue;
       const float radius = (toPixels(at + right * light->range).first - centre).Length();
       if (!(radius >= 1) || !std::isfinite(radius)) continue;
-      const int x0 = std::max(clip.x0, static_cast<int>(std::floor(centre.x - radius)));
-      const int x1 = std::min(clip.x1, static_cast<int>(std::ceil(centre.x + radius)));
-      const int y0 = std::max(clip.y0, static_cast<int>(std::floor(centre.y - radius)));
-      const int y1 = std::min(clip.y1, static_cast<int>(std::ceil(centre.y + radius)));
       const float rgb[3] = {Unit(light->color.r) * 255, Unit(light->color.g) * 255, Unit(light->color.b) * 255};
-      const float inv = 1 / radius;
-      for (int y = y0; y < y1; ++y) {
-        uint8_t* row = dst.Data() + static_cast<size_t>(y) * dst.Width() * 4;
-        const float dy = (y + 0.5f - centre.y) * inv;
-        for (int x = x0; x < x1; ++x) {
-          const float dx = (x + 0.5f - centre.x) * inv;
-          const float d2 = dx * dx + dy * dy;
-          if (d2 >= 1) continue;
-          const float fall = 1 - std::sqrt(d2);
-          const float a = strength * fall * fall;
-          uint8_t* p = row + x * 4;
-          for (int i = 0; i < 3; ++i) p[i] = static_cast<uint8_t>(std::min(255.f, p[i] + rgb[i] * a));
-        }
-      }
+      dst.Glow(clip, centre, radius, strength, rgb);
     }
   }
 
   // World particles face the camera: a disc of the particle's size at its projected centre.
-  void DrawWorldParticles(PixelBuffer& dst, const PixelRect& clip, const Camera& camera,
+  void DrawWorldParticles(DrawList& dst, const PixelRect& clip, const Camera& camera,
                           const std::vector<const ParticleSystem*>& systems) {
     const CanvasFit fit = FitCanvas(Canvas::kReferenceSize, dst.Width(), dst.Height());
     const Vec3 right = camera.Owner().Rotation().Rotate({1, 0, 0});
@@ -794,40 +1264,90 @@ struct Renderer::Impl {
     }
   }
 
+  // The bars and the canvas area's background in the rows [y0, y1), copied from `clearRow`.
+  void Clear(PixelBuffer& dst, const PixelRect& area, int y0, int y1) const {
+    const size_t bytes = static_cast<size_t>(dst.Width()) * 4;
+    const uint8_t bars[4] = {options.bars.r, options.bars.g, options.bars.b, options.bars.a};
+    for (int y = y0; y < y1; ++y) {
+      uint8_t* row = dst.Data() + static_cast<size_t>(y) * bytes;
+      if (y < area.y0 || y >= area.y1 || area.x1 <= area.x0)
+        FillPixels(row, dst.Width(), bars);
+      else
+        std::memcpy(row, clearRow.data(), bytes);
+    }
+  }
+
+  int Threads() const {
+    if (options.threads > 0) return options.threads;
+    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  }
+
   void Draw(const Engine& engine, PixelBuffer& dst) {
     ++frame;
+    list.Reset(dst.Width(), dst.Height());
 
     const CanvasFit worldFit = FitCanvas(Canvas::kReferenceSize, dst.Width(), dst.Height());
     const PixelRect area = CanvasArea(worldFit, dst.Width(), dst.Height());
-    if (area.x0 > 0 || area.y0 > 0 || area.x1 < dst.Width() || area.y1 < dst.Height()) dst.Fill(options.bars);
-    if (area.x1 > area.x0) {
-      for (int x = area.x0; x < area.x1; ++x) dst.Set(x, area.y0, options.background);
-      const uint8_t* first = dst.Data() + (static_cast<size_t>(area.y0) * dst.Width() + area.x0) * 4;
-      const size_t bytes = static_cast<size_t>(area.x1 - area.x0) * 4;
-      for (int y = area.y0 + 1; y < area.y1; ++y)
-        std::memcpy(dst.Data() + (static_cast<size_t>(y) * dst.Width() + area.x0) * 4, first, bytes);
-    }
 
     Scene scene;
     for (const auto& root : engine.Roots())
       if (root->ActiveSelf()) Collect(*root, false, scene);
     if (scene.camera) {
-      DrawWorld(dst, area, *scene.camera, scene.renderers);
-      DrawLights(dst, area, *scene.camera, scene.lights);
-      DrawWorldParticles(dst, area, *scene.camera, scene.particles);
+      DrawWorld(list, area, *scene.camera, scene.renderers);
+      DrawLights(list, area, *scene.camera, scene.lights);
+      DrawWorldParticles(list, area, *scene.camera, scene.particles);
     }
 
     std::stable_sort(scene.canvases.begin(), scene.canvases.end(),
                      [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     for (const Canvas* canvas : scene.canvases) {
       const CanvasFit fit = FitCanvas(canvas->referenceSize, dst.Width(), dst.Height());
-      DrawElement(dst, CanvasArea(fit, dst.Width(), dst.Height()), fit, canvas->Owner(), Xform{}, 1);
+      DrawElement(list, CanvasArea(fit, dst.Width(), dst.Height()), fit, canvas->Owner(), Xform{}, 1);
     }
-    PostProcess(dst, area, Unit(scene.vignette), Unit(scene.fringe));
+
+    const float vignette = Unit(scene.vignette);
+    const int areaW = area.x1 - area.x0;
+    const int shift = static_cast<int>(std::lround(Unit(scene.fringe) * 0.006f * areaW));
+    columnTerm.resize(static_cast<size_t>(std::max(areaW, 0)));
+    for (int x = 0; x < areaW; ++x) {
+      const float dx = (x + 0.5f) / areaW * 2 - 1;
+      columnTerm[x] = dx * dx;
+    }
+    clearRow.resize(static_cast<size_t>(dst.Width()) * 4);
+    const uint8_t bars[4] = {options.bars.r, options.bars.g, options.bars.b, options.bars.a};
+    const uint8_t background[4] = {options.background.r, options.background.g, options.background.b,
+                                   options.background.a};
+    FillPixels(clearRow.data(), dst.Width(), bars);
+    if (area.x1 > area.x0) FillPixels(clearRow.data() + area.x0 * 4, area.x1 - area.x0, background);
+    auto drawBand = [&](int y0, int y1) {
+      Clear(dst, area, y0, y1);
+      list.DrawRows(dst, y0, y1);
+      PostProcessRows(dst, area, vignette, shift, columnTerm, y0, y1);
+    };
+    const int threads = std::min(Threads(), std::max(dst.Height() / kMinBandRows, 1));
+    if (threads <= 1) {
+      drawBand(0, dst.Height());
+    } else {
+      if (!pool || pool->Threads() != threads) pool = std::make_unique<BandPool>(threads);
+      // More bands than threads, so a thread that finishes early takes another.
+      const int bands = std::min(threads * 4, std::max(dst.Height() / kMinBandRows, 1));
+      const int height = dst.Height();
+      pool->Run(bands, [&](int band) { drawBand(band * height / bands, (band + 1) * height / bands); });
+    }
 
     std::erase_if(texts, [this](const auto& entry) { return entry.second.frame != frame; });
   }
 };
+
+RendererOptions RendererOptions::FromSettings() {
+  RendererOptions o;
+  o.threads = Settings::GetInt("RenderThreads", 0);
+  if (o.threads < 0 || o.threads > 64) {
+    Log::Error("RenderThreads: " + std::to_string(o.threads) + " is outside 0..64; using 0 (one a core)");
+    o.threads = 0;
+  }
+  return o;
+}
 
 Renderer::Renderer(RendererOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
 Renderer::~Renderer() = default;

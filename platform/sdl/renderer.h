@@ -83,6 +83,13 @@ struct RendererOptions {
   Rgba8 background{24, 26, 33, 255};  // the canvas area
   Rgba8 bars{0, 0, 0, 255};           // beside or above the canvas when the aspects differ
   FontLocator fontLocator;            // empty: fontconfig
+  // Threads drawing a frame's bands, the caller's included; 0: one a core, up to 8. Any number
+  // gives the same picture.
+  int threads = 0;
+
+  // The defaults, with `threads` from the setting RenderThreads (0..64; anything else is said in
+  // the log and read as 0).
+  static RendererOptions FromSettings();
 };
 
 class Renderer {

@@ -1,6 +1,9 @@
 #include "platform/sdl/window.h"
 
 #include <SDL.h>
+#include <SDL_opengl.h>
+
+#include <stdlib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,12 +18,17 @@ namespace procession {
 
 struct GameWindow::Impl {
   SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;  // presents `texture`, stretched over the drawable area
+  SDL_Texture* texture = nullptr;    // streaming, the size of the last frame shown
+  int textureW = 0, textureH = 0;
   Uint64 openCounter = 0;
   Uint64 openTicks = 0;
   bool closed = false;
   bool paused = false;
 
   ~Impl() {
+    if (texture) SDL_DestroyTexture(texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
@@ -91,6 +99,39 @@ int KeyCode(SDL_Keycode sym) {
   }
 }
 
+// OpenGL drawn by the processor (Mesa's llvmpipe and its kin) starts a pool of threads of its own
+// and is slower at a copy than SDL's software renderer.
+bool DrawsGlInSoftware(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0)
+    return false;
+  using GetString = const GLubyte*(APIENTRY*)(GLenum);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const auto* name = getString ? reinterpret_cast<const char*>(getString(GL_RENDERER)) : nullptr;
+  if (!name) return false;
+  for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
+    if (std::strstr(name, soft)) return true;
+  return false;
+}
+
+// SDL's renderer for the window: accelerated where a GPU draws, its software renderer otherwise.
+SDL_Renderer* CreatePresenter(SDL_Window* window) {
+  // llvmpipe starts its threads with its first context and keeps them; asked for none, the
+  // probe below leaves none behind. A value the user set stays.
+  const bool ownThreadCount = !std::getenv("LP_NUM_THREADS");
+  if (ownThreadCount) setenv("LP_NUM_THREADS", "0", 1);
+  SDL_Renderer* accelerated = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+  if (ownThreadCount) unsetenv("LP_NUM_THREADS");
+  if (accelerated) {
+    if (!DrawsGlInSoftware(accelerated)) return accelerated;
+    SDL_DestroyRenderer(accelerated);
+  }
+  // The software renderer draws into the window's surface; without this hint SDL would back that
+  // surface with an accelerated renderer of its own.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+}
+
 }  // namespace
 
 GameWindow::GameWindow(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -121,6 +162,11 @@ std::unique_ptr<GameWindow> GameWindow::Open(const std::string& title, int width
                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (!impl->window) {
     error = std::string("cannot open a window (") + SDL_GetError() + ")";
+    return nullptr;
+  }
+  impl->renderer = CreatePresenter(impl->window);
+  if (!impl->renderer) {
+    error = std::string("cannot draw in the window (") + SDL_GetError() + ")";
     return nullptr;
   }
   // Placed before it shows, then again once shown: some desktops tell the frame's size only then.
@@ -210,22 +256,27 @@ bool GameWindow::Poll(std::vector<InputEvent>& events) {
   return !impl_->closed;
 }
 
+bool GameWindow::Visible() const {
+  return (SDL_GetWindowFlags(impl_->window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
+}
+
 bool GameWindow::Paused() const { return impl_->paused; }
 
 void GameWindow::Present(const PixelBuffer& frame) {
-  if (frame.Width() <= 0 || frame.Height() <= 0) return;
-  SDL_Surface* screen = SDL_GetWindowSurface(impl_->window);
-  if (!screen) return;
-  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
-      const_cast<uint8_t*>(frame.Data()), frame.Width(), frame.Height(), 32, frame.Width() * 4, SDL_PIXELFORMAT_RGBA32);
-  if (!source) return;
-  SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
-  if (frame.Width() == screen->w && frame.Height() == screen->h)
-    SDL_BlitSurface(source, nullptr, screen, nullptr);
-  else
-    SDL_BlitScaled(source, nullptr, screen, nullptr);
-  SDL_FreeSurface(source);
-  SDL_UpdateWindowSurface(impl_->window);
+  if (frame.Width() <= 0 || frame.Height() <= 0 || !Visible()) return;
+  Impl& w = *impl_;
+  if (!w.texture || w.textureW != frame.Width() || w.textureH != frame.Height()) {
+    if (w.texture) SDL_DestroyTexture(w.texture);
+    w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, frame.Width(),
+                                  frame.Height());
+    w.textureW = w.texture ? frame.Width() : 0;
+    w.textureH = w.texture ? frame.Height() : 0;
+    if (!w.texture) return;
+    SDL_SetTextureBlendMode(w.texture, SDL_BLENDMODE_NONE);
+  }
+  SDL_UpdateTexture(w.texture, nullptr, frame.Data(), frame.Width() * 4);
+  SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
+  SDL_RenderPresent(w.renderer);
 }
 
 }  // namespace procession

@@ -49,7 +49,10 @@ class GameWindow {
   // Whether the game should be paused, as of the last Poll: from a lost focus, minimising or the
   // system sending the application to the background, until the focus comes back.
   bool Paused() const;
-  // Shows `frame`, stretched when its size differs from the drawable area's.
+  // False while the window is minimised or hidden: nothing it would show can be seen.
+  bool Visible() const;
+  // Shows `frame`, stretched when its size differs from the drawable area's; does nothing while
+  // the window is not Visible().
   void Present(const PixelBuffer& frame);
 
  private:

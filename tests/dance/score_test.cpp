@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -172,6 +174,9 @@ class ShippedLevelsTest : public ::testing::Test {
 TEST_F(ShippedLevelsTest, FourLevelsOfTheRightLengthsAndTemposFollowTheBeatAndThePartsOfTheirScores) {
   ASSERT_TRUE(levels);
   ASSERT_EQ(levels->danceDatas.size(), 4u);
+  std::ifstream machine(AssetPath("animation/bearer.machine.json"));
+  const std::string bearerMachine((std::istreambuf_iterator<char>(machine)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(bearerMachine.empty());
   float lastTempo = 0;
   for (const auto& level : levels->danceDatas) {
     SCOPED_TRACE(level->name);
@@ -195,6 +200,10 @@ TEST_F(ShippedLevelsTest, FourLevelsOfTheRightLengthsAndTemposFollowTheBeatAndTh
     for (const auto& s : level->danceSections) EXPECT_TRUE(onABar(level->timeRange.x + s.timeRange.x)) << s.timeRange.x;
     for (const auto& s : level->cameraSections)
       EXPECT_TRUE(onABar(level->timeRange.x + s.timeRange.x)) << s.timeRange.x;
+
+    // The bearers know every dance a level asks for.
+    for (const auto& s : level->danceSections)
+      EXPECT_NE(bearerMachine.find("\"Dance_" + std::to_string(s.dance) + "\""), std::string::npos) << s.dance;
 
     // Each part of the music inside the active range brings a dance of its own.
     double sectionStart = 0;

@@ -11,6 +11,7 @@
 #include "platform/particle_system.h"
 #include "platform/postprocess.h"
 #include "platform/render.h"
+#include "platform/settings.h"
 #include "platform/ui.h"
 #include "support/audio_fixtures.h"
 #include "support/file_size_limit.h"
@@ -55,6 +56,15 @@ class RendererTest : public ::testing::Test {
     auto& image = Rect(parent, position, size).AddComponent<UIImage>();
     image.SetColor(color);
     return image;
+  }
+  // Orthographic, 10 units back, looking along +z: 100 pixels a world unit at 1080 x 1920.
+  SceneObject& WorldCamera() {
+    SceneObject& camera = engine.CreateObject("Camera");
+    camera.SetLocalPosition({0, 0, -10});
+    auto& cam = camera.AddComponent<Camera>();
+    cam.orthographic = true;
+    cam.orthographicSize = 9.6f;
+    return camera;
   }
   const PixelBuffer& Draw(int width = 1080, int height = 1920) {
     frame.Resize(width, height);
@@ -208,11 +218,7 @@ TEST_F(RendererTest, ChildrenDrawOverTheirParentAndLaterSiblingsOverEarlierOnes)
 }
 
 TEST_F(RendererTest, CanvasesDrawBySortingOrderThenSceneOrderOverTheWorld) {
-  SceneObject& camera = engine.CreateObject("Camera");
-  camera.SetLocalPosition({0, 0, -10});
-  auto& cam = camera.AddComponent<Camera>();
-  cam.orthographic = true;
-  cam.orthographicSize = 9.6f;
+  WorldCamera();
   SceneObject& sprite = engine.CreateObject("Sprite");
   sprite.AddComponent<SpriteRenderer>().size = {20, 40};  // covers the whole view
   Image(Canvas(2), {-200, 0}, {100, 100}, {0, 1, 0, 1});  // first in scene, drawn last
@@ -275,11 +281,7 @@ TEST_F(RendererTest, SlidersShowTheirValueThroughTheirFillRectangle) {
 }
 
 TEST_F(RendererTest, SpritesAndMeshesAreDrawnThroughTheFirstActiveCamera) {
-  SceneObject& camera = engine.CreateObject("Camera");
-  camera.SetLocalPosition({0, 0, -10});
-  auto& cam = camera.AddComponent<Camera>();
-  cam.orthographic = true;
-  cam.orthographicSize = 9.6f;  // 100 pixels a world unit at 1080 x 1920
+  SceneObject& camera = WorldCamera();
 
   SceneObject& plain = engine.CreateObject("Plain");
   plain.SetLocalPosition({-3, 0, 0});
@@ -322,11 +324,7 @@ TEST_F(RendererTest, ParticlesAreDiscsThatFadeInTheCanvasAndInTheWorld) {
   sparks.startColorMin = sparks.startColorMax = {1, 0, 0, 1};
   sparks.Emit(1);
 
-  SceneObject& camera = engine.CreateObject("Camera");
-  camera.SetLocalPosition({0, 0, -10});
-  auto& cam = camera.AddComponent<Camera>();
-  cam.orthographic = true;
-  cam.orthographicSize = 9.6f;  // 100 pixels a world unit at 1080 x 1920
+  WorldCamera();
   auto& world = engine.CreateObject("World sparks").AddComponent<ParticleSystem>();
   world.Owner().SetLocalPosition({2, 0, 0});
   world.startSpeed = {0, 0};
@@ -350,11 +348,7 @@ TEST_F(RendererTest, ParticlesAreDiscsThatFadeInTheCanvasAndInTheWorld) {
 }
 
 TEST_F(RendererTest, CapsulesAreRoundedLimbsOverTheirOutline) {
-  SceneObject& camera = engine.CreateObject("Camera");
-  camera.SetLocalPosition({0, 0, -10});
-  auto& cam = camera.AddComponent<Camera>();
-  cam.orthographic = true;
-  cam.orthographicSize = 9.6f;  // 100 pixels a world unit at 1080 x 1920
+  WorldCamera();
   SceneObject& limb = engine.CreateObject("Limb");
   limb.SetLocalPosition({0, -1, 0});
   auto& capsule = limb.AddComponent<CapsuleRenderer>();
@@ -381,11 +375,7 @@ TEST_F(RendererTest, CapsulesAreRoundedLimbsOverTheirOutline) {
 }
 
 TEST_F(RendererTest, LightsGlowSoftlyOutToTheirRangeByTheirIntensity) {
-  SceneObject& camera = engine.CreateObject("Camera");
-  camera.SetLocalPosition({0, 0, -10});
-  auto& cam = camera.AddComponent<Camera>();
-  cam.orthographic = true;
-  cam.orthographicSize = 9.6f;
+  WorldCamera();
   auto& light = engine.CreateObject("Lamp").AddComponent<Light>();
   light.color = {1, 1, 1, 1};
   light.range = 2;  // 200 pixels
@@ -541,6 +531,188 @@ TEST_F(RendererTest, TextIsDrawnInTheLabelsColourWithTheSystemFont) {
   EXPECT_GT(green, 1000);
   EXPECT_NEAR((left + right) / 2.0, 540, 20) << "centred in its rectangle";
   EXPECT_FALSE(system.TextUnavailable());
+}
+
+// Upright labels are copied texel for texel and turned ones resampled: both keep the label's
+// alignment in its rectangle, 800 canvas units wide about the centre.
+TEST_F(RendererTest, TextSitsWhereItsAlignmentPutsItUprightOrTurned) {
+  std::string searched;
+  if (LocateFontWithFontconfig(false, searched).empty()) GTEST_SKIP() << "no font installed: " << searched;
+  struct Case {
+    TextLabel::Alignment alignment;
+    float turn;       // degrees; 180 keeps the row but mirrors the sides
+    int left, right;  // where the ink must start and end, in pixels, give or take 12
+  };
+  const Case cases[] = {
+      {TextLabel::Alignment::Left, 0, 140, -1},
+      {TextLabel::Alignment::Right, 0, -1, 940},
+      {TextLabel::Alignment::Left, 180, -1, 940},
+      {TextLabel::Alignment::Right, 180, 140, -1},
+  };
+  for (const Case& c : cases) {
+    Engine own;
+    SceneObject& canvas = own.CreateObject("Canvas");
+    canvas.AddComponent<procession::Canvas>();
+    canvas.AddComponent<LayoutRect>();
+    SceneObject& o = own.CreateObject("Label", &canvas);
+    o.AddComponent<LayoutRect>().SetSizeDelta({800, 200});
+    o.SetLocalEulerAngles({0, 0, c.turn});
+    auto& text = o.AddComponent<TextLabel>();
+    text.SetText("IIII");
+    text.SetFontSize(100);
+    text.alignment = c.alignment;
+    Renderer system;  // fontconfig
+    PixelBuffer f(1080, 1920);
+    system.Draw(own, f);
+    int left = 1080, right = -1;
+    for (int y = 860; y < 1060; ++y)
+      for (int x = 0; x < 1080; ++x)
+        if (f.At(x, y).g > 128) left = std::min(left, x), right = std::max(right, x);
+    ASSERT_GE(right, 0) << c.turn;
+    if (c.left >= 0) {
+      EXPECT_NEAR(left, c.left, 12) << static_cast<int>(c.alignment) << " " << c.turn;
+    }
+    if (c.right >= 0) {
+      EXPECT_NEAR(right, c.right, 12) << static_cast<int>(c.alignment) << " " << c.turn;
+    }
+  }
+}
+
+// Each pixel is the share of its four samples (at quarter and three-quarter points) that fall in the
+// shape: the oracle here tests the samples one by one, for shapes turned so no edge is on a pixel.
+TEST_F(RendererTest, TurnedShapesCoverExactlyThePixelsTheirSamplesFallIn) {
+  struct Case {
+    const char* name;
+    UIImage::Shape shape;
+    UIImage::FillMethod method;
+    float amount;  // 1: not a filled image
+  };
+  const Case cases[] = {
+      {"rectangle", UIImage::Shape::Rectangle, UIImage::FillMethod::Horizontal, 1},
+      {"circle", UIImage::Shape::Circle, UIImage::FillMethod::Horizontal, 1},
+      {"horizontal fill", UIImage::Shape::Rectangle, UIImage::FillMethod::Horizontal, 0.6f},
+      {"radial fill below half", UIImage::Shape::Circle, UIImage::FillMethod::Radial, 0.3f},
+      {"radial fill above half", UIImage::Shape::Circle, UIImage::FillMethod::Radial, 0.8f},
+      {"radial fill whole", UIImage::Shape::Rectangle, UIImage::FillMethod::Radial, 1},
+  };
+  const float angle = 0.3f;  // radians, anticlockwise
+  const Vec2 half{150, 100};
+  for (const Case& c : cases) {
+    Engine own;
+    SceneObject& canvas = own.CreateObject("Canvas");
+    canvas.AddComponent<procession::Canvas>();
+    canvas.AddComponent<LayoutRect>();
+    SceneObject& o = own.CreateObject("Image", &canvas);
+    o.AddComponent<LayoutRect>().SetSizeDelta(half * 2.f);
+    o.SetLocalRotation(Quat::FromEuler({0, 0, angle * 180 / kPi}));
+    UIImage& image = o.AddComponent<UIImage>();
+    image.SetColor({1, 0, 0, 1});
+    image.shape = c.shape;
+    if (c.amount < 1 || c.method == UIImage::FillMethod::Radial) {
+      image.type = UIImage::Type::Filled;
+      image.fillMethod = c.method;
+      image.SetFillAmount(c.amount);
+    }
+    PixelBuffer f(1080, 1920);
+    renderer.Draw(own, f);
+    auto inside = [&](double px, double py) {
+      const double cx = px - 540, cy = 960 - py;  // canvas units, y up
+      const double x = std::cos(angle) * cx + std::sin(angle) * cy, y = -std::sin(angle) * cx + std::cos(angle) * cy;
+      if (std::abs(x) >= half.x || std::abs(y) >= half.y) return false;
+      if (c.shape == UIImage::Shape::Circle && (x / half.x) * (x / half.x) + (y / half.y) * (y / half.y) > 1)
+        return false;
+      if (c.method == UIImage::FillMethod::Horizontal) return x + half.x < c.amount * 2 * half.x;
+      double turn = std::atan2(x, y);  // clockwise from the top
+      if (turn < 0) turn += 2 * kPi;
+      return turn < c.amount * 2 * kPi;
+    };
+    int wrong = 0, covered = 0;
+    for (int py = 700; py < 1220; ++py)
+      for (int px = 340; px < 740; ++px) {
+        int hits = 0;
+        for (double sy : {0.25, 0.75})
+          for (double sx : {0.25, 0.75}) hits += inside(px + sx, py + sy);
+        covered += hits == 4;
+        wrong += f.At(px, py).r != static_cast<uint8_t>(255 * hits / 4.f + 0.5f);
+      }
+    EXPECT_GT(covered, 1000) << c.name;
+    EXPECT_LE(wrong, 2) << c.name << ": pixels whose coverage differs from their samples'";
+  }
+}
+
+// A frame drawn in bands by several threads is the one-thread frame, byte for byte: shapes, text
+// (upright and turned), particles, a capsule, a light and post-processing cut across the bands'
+// edges.
+TEST_F(RendererTest, BandsOnSeveralThreadsDrawTheOneThreadPicture) {
+  SceneObject& canvas = Canvas();
+  for (int i = 0; i < 12; ++i) {
+    UIImage& image = Image(canvas, {-420.f + 75 * i, -700.f + 120 * i}, {260, 90 + 10.f * i},
+                           {0.1f * i, 1 - 0.07f * i, 0.5f, 0.35f + 0.05f * i});
+    image.shape = i % 2 ? UIImage::Shape::Circle : UIImage::Shape::Rectangle;
+    image.GetSceneObject()->SetLocalRotation(Quat::FromEuler({0, 0, 17.f * i}));
+    if (i % 3 == 0) {
+      image.type = UIImage::Type::Filled;
+      image.fillMethod = i % 2 ? UIImage::FillMethod::Radial : UIImage::FillMethod::Vertical;
+      image.SetFillAmount(0.2f + 0.06f * i);
+    }
+  }
+  std::string searched;
+  const bool fonts = !LocateFontWithFontconfig(false, searched).empty();
+  for (float turn : {0.f, 30.f}) {
+    SceneObject& label = Rect(canvas, {0, 300 + turn * 10}, {700, 160});
+    label.SetLocalRotation(Quat::FromEuler({0, 0, turn}));
+    auto& text = label.AddComponent<TextLabel>();
+    text.SetText("Procession");
+    text.SetFontSize(90);
+    text.SetColor({1, 1, 0.5f, 0.9f});
+  }
+  auto& particles = Rect(canvas, {0, -200}, {10, 10}).AddComponent<ParticleSystem>();
+  particles.startSize = {20, 60};
+  particles.Emit(40);
+  engine.Run(0.3);
+  WorldCamera();
+  SceneObject& limb = engine.CreateObject("Limb");
+  limb.SetLocalEulerAngles({0, 0, 35});
+  auto& capsule = limb.AddComponent<CapsuleRenderer>();
+  capsule.length = 5;
+  capsule.radius = 0.7f;
+  capsule.color = {0.2f, 0.4f, 1, 0.8f};
+  capsule.outlineWidth = 0.15f;
+  auto& light = engine.CreateObject("Lamp").AddComponent<Light>();
+  light.range = 3;
+  auto& volume = engine.CreateObject("Volume").AddComponent<PostProcessVolume>();
+  volume.vignette = 0.7f;
+  volume.chromaticAberration = 1;
+
+  for (const auto& [w, h] : {std::pair{540, 960}, std::pair{1080, 1920}, std::pair{700, 900}}) {
+    std::vector<std::vector<uint8_t>> pictures;
+    for (int threads : {1, 3, 4}) {
+      RendererOptions options;  // fontconfig
+      options.threads = threads;
+      Renderer banded(options);
+      PixelBuffer f(w, h);
+      banded.Draw(engine, f);
+      if (threads == 1) {
+        EXPECT_EQ(banded.TextUnavailable(), !fonts);
+      }
+      pictures.emplace_back(f.Data(), f.Data() + static_cast<size_t>(w) * h * 4);
+    }
+    EXPECT_TRUE(pictures[0] == pictures[1]) << w << "x" << h << ", 3 threads";
+    EXPECT_TRUE(pictures[0] == pictures[2]) << w << "x" << h << ", 4 threads";
+  }
+}
+
+TEST(RendererOptionsTest, ThreadsComeFromTheSettingAndAnOutOfRangeOneIsSaidAndReadAsOnePerCore) {
+  SettingsStore store{std::filesystem::path()};
+  Settings::SetCurrent(&store);
+  EXPECT_EQ(RendererOptions::FromSettings().threads, 0) << "absent";
+  store.SetInt("RenderThreads", 3);
+  EXPECT_EQ(RendererOptions::FromSettings().threads, 3);
+  store.SetInt("RenderThreads", -2);
+  LogCapture log;
+  EXPECT_EQ(RendererOptions::FromSettings().threads, 0);
+  EXPECT_TRUE(log.Contains("RenderThreads: -2 is outside 0..64"));
+  Settings::SetCurrent(nullptr);
 }
 
 TEST(PixelBufferPng, WrittenFileReadsBackPixelForPixel) {
