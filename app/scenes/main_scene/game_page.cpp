@@ -1,3 +1,4 @@
+#include <cmath>
 #include <string>
 
 #include "app/scenes/main_scene/main_scene_parts.h"
@@ -9,6 +10,7 @@
 #include "dance/ui_dance_button_area.h"
 #include "dance/ui_energe_bar.h"
 #include "dance/ui_grade.h"
+#include "dance/ui_life_counter.h"
 #include "dance/ui_rhythm_tip.h"
 #include "dance/ui_trail_beat.h"
 #include "platform/color_gradient.h"
@@ -39,6 +41,21 @@ class DanceButtonPress : public Component, public PointerHandler {
   PosType side = PosType::L;
   void OnPointerDown(const PointerEvent&) override {
     if (UIGame* game = UIGame::instance.Get()) side == PosType::L ? game->OnDanceButtonL() : game->OnDanceButtonR();
+  }
+};
+
+// The energy bar's thirds shown as lives: a life goes with each third drained, and comes back with
+// the energy. Written only on a change, so the icon pulses once per life lost.
+class EnergyLives : public Component {
+ public:
+  static constexpr int kLives = 3;
+  Ref<UIEnergeBar> bar;
+  Ref<UILifeCounter> counter;
+
+  void Update() override {
+    if (!bar || !counter) return;
+    const int lives = static_cast<int>(std::ceil(bar->Energe() * kLives - 1e-4f));
+    if (lives != counter->Count()) counter->SetCount(lives);
   }
 };
 
@@ -102,7 +119,8 @@ void RegisterTrailBeat(Engine& e) {
     // Pale violet and small far up the trail, warming to gold and full size at the button.
     beat.gradient.SetKeys({{{0.6f, 0.5f, 1.0f, 1}, 0.0f}, {{0.85f, 0.8f, 1.0f, 1}, 0.6f}, {kGold, 1.0f}},
                           {{0.5f, 0.0f}, {1, 0.6f}});
-    beat.sizeCurve = ValueCurve({{0, 0.35f, 0, 0.5f}, {1, 1, 0.8f, 0.2f}, {2, 1.15f, 0, 0}});
+    // Past its window a missed marker shrinks away below the button.
+    beat.sizeCurve = ValueCurve({{0, 0.35f, 0, 0.5f}, {1, 1, 0.8f, 0.2f}, {1.15f, 1.05f, 0, 0}, {1.7f, 0, 0, 0}});
     TweenAlpha& fade = root.AddComponent<TweenAlpha>();
     fade.timeOut = 0.45f;
     TweenScale& pop = root.AddComponent<TweenScale>();
@@ -186,21 +204,36 @@ UICombo& Combo(Engine& e, SceneObject& page) {
 
 // Across the top: a slider whose fill is the energy the bearers dance with.
 UIEnergeBar& EnergyBar(Engine& e, SceneObject& page, FxManager& fx) {
-  SceneObject& o = Element(e, page, "Energy", {60, 800}, {640, 40});
+  SceneObject& o = Element(e, page, "Energy", {20, 800}, {600, 40});
   Image(o, {0.12f, 0.1f, 0.18f, 1});
-  SceneObject& fillObject = Element(e, o, "Fill", {0, 0}, {640, 40});
+  SceneObject& fillObject = Element(e, o, "Fill", {0, 0}, {600, 40});
   LayoutRect& fill = *fillObject.GetComponent<LayoutRect>();
   fill.SetAnchors({0, 0}, {1, 1});  // the slider moves the right anchor to the energy's fraction
   fill.SetSizeDelta({0, 0});
   fill.SetAnchoredPosition({0, 0});
   Image(fillObject, {0.55f, 0.85f, 0.5f, 1});
-  Text(e, page, "Energy Caption", {-370, 800}, {240, 50}, "ENERGY", 34, true);
+  Text(e, page, "Energy Caption", {-400, 800}, {240, 50}, "ENERGY", 34, true);
   Slider& slider = o.AddComponent<Slider>();
   slider.fillRect = &fill;
   slider.SetRange(0, 1);
   UIEnergeBar& bar = o.AddComponent<UIEnergeBar>();
   bar.slider = &slider;
   if (fx.coffinTeam) bar.coffinTeam = fx.coffinTeam;
+
+  SceneObject& lives = Element(e, page, "Lives", {450, 800}, {120, 60});
+  SceneObject& icon = Element(e, lives, "Icon", {-28, 0}, {46, 46});
+  Image(icon, {0.9f, 0.3f, 0.35f, 1}, UIImage::Shape::Circle);
+  TweenScale& pulse = icon.AddComponent<TweenScale>();
+  pulse.valueOut = {1.7f, 1.7f, 0};
+  pulse.valueIn = {1, 1, 0};
+  pulse.timeIn = 0.4f;
+  pulse.startState = true;
+  UILifeCounter& counter = lives.AddComponent<UILifeCounter>();
+  counter.icon = &pulse;
+  counter.text = &Text(e, lives, "Count", {28, 0}, {60, 60}, "", 44, true);
+  EnergyLives& link = lives.AddComponent<EnergyLives>();
+  link.bar = &bar;
+  link.counter = &counter;
   return bar;
 }
 
@@ -249,7 +282,7 @@ void TapArea(Engine& e, SceneObject& page, UIEnergeBar& energy) {
 
 }  // namespace
 
-// The run's page: trails and buttons, grade, combo, energy bar and tap area.
+// The run's page: trails and buttons, grade, combo, energy bar with its lives, rhythm tip and tap area.
 // "Overlay" at its top is kept empty for what is drawn over a run (a pause screen).
 void BuildGamePage(Engine& e, SceneObject& canvas, UIGame& ui, FxManager& fx, std::shared_ptr<GradeConfig> grades) {
   UIPage& page = Page(e, canvas, "Page Game", "F");
