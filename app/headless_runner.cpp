@@ -181,6 +181,10 @@ std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>&
     error = "--level needs --autoplay";
     return std::nullopt;
   }
+  if (levelGiven && o.scene != GameManager::kMainScene) {
+    error = std::string("--level works on the scene ") + GameManager::kMainScene + " only";
+    return std::nullopt;
+  }
   if (!pictureOption.empty() && o.pngDir.empty()) {
     error = pictureOption + " needs --png DIR";
     return std::nullopt;

@@ -57,6 +57,7 @@ TEST(HeadlessRunner, BadInputExitsNonZeroWithOneClearLine) {
       {{"--scene"}, "--scene needs a value"},
       {{"--bogus"}, "unknown option '--bogus'"},
       {{"--scene", "SC Main", "--level", "2"}, "--level needs --autoplay"},
+      {{"--scene", "dance-run-demo", "--autoplay", "--level", "2"}, "--level works on the scene SC Main only"},
       {{"--scene", "SC Main", "--autoplay", "--level", "0"}, "--level takes a whole number from 1, not '0'"},
       {{"--scene", "SC Main", "--autoplay", "--level", "5"}, "--level takes a level from 1 to 4, not 5"},
       {{"--scene", "metronome", "--assets", "/no/such/folder"}, "--assets takes an existing folder"},
