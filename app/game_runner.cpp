@@ -3,6 +3,7 @@
 #include <cmath>
 #include <ostream>
 
+#include "app/player_settings.h"
 #include "app/scenes.h"
 #include "platform/application.h"
 #include "platform/audio.h"
@@ -16,7 +17,8 @@ namespace {
 
 const char* kUsage =
     "Usage: procession [options]\n"
-    "Opens the game window and plays a scene; Escape or closing the window ends it.\n"
+    "Opens the game window and plays a scene; closing the window ends it. Escape pauses a\n"
+    "run, F11 or Alt+Enter toggles fullscreen.\n"
     "\n"
     "  --scene NAME        scene to play (default \"SC Main\"; see --list-scenes)\n"
     "  --size WxH          window size in pixels (default 540x960)\n"
@@ -31,11 +33,32 @@ const char* kUsage =
     "when the display cannot hold the size asked for. Exit status: 0 when the window is\n"
     "closed, 1 when no window can be opened, 2 on bad input.\n";
 
-// At most this much real time is caught up in one frame; a longer stall is skipped, not replayed.
-constexpr double kMaxCatchUp = 0.25;
 constexpr double kFrameSeconds = 1.0 / 60;
 
 }  // namespace
+
+namespace detail {
+
+void AdvanceFrame(Engine& engine, const std::vector<InputEvent>& events, double now, int width, int height,
+                  double& skipped) {
+  const CanvasFit fit = FitCanvas(Canvas::kReferenceSize, width, height);
+  for (InputEvent e : events) {
+    e.time -= skipped;
+    if (e.kind == InputEvent::Kind::PointerDown || e.kind == InputEvent::Kind::PointerUp ||
+        e.kind == InputEvent::Kind::PointerMove)
+      e.position = fit.ToCanvas(e.position);
+    engine.PostInput(e);
+  }
+  const double step = Engine::kFixedStep;
+  double target = now - skipped;
+  if (target - engine.RealNow() > kMaxCatchUp) {
+    skipped += target - engine.RealNow() - kMaxCatchUp;
+    target = now - skipped;
+  }
+  while (engine.RealNow() + step <= target) engine.Step(step);
+}
+
+}  // namespace detail
 
 std::optional<GameOptions> ParseGameArgs(const std::vector<std::string>& args, std::string& error) {
   GameOptions o;
@@ -83,34 +106,23 @@ int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   // The sound card when there is one; otherwise the null device, which says so once in the log.
   AudioSystem audio(AudioSettings::FromSettings());
   audio.OpenOutput(engine);
+  const PlayerSettings player = PlayerSettings::Load();
+  player.ApplyVolumes(audio.Mixer());
+  if (player.fullscreen && !window->SetFullscreen(true)) Log::Warning("the window cannot go fullscreen here");
   engine.LoadScene(options->scene);
 
   Renderer renderer(RendererOptions::FromSettings());
   PixelBuffer frame;
   std::vector<InputEvent> events;
-  const double step = Engine::kFixedStep;
   double skipped = 0;  // real seconds given up after stalls: window clock minus engine clock
   for (;;) {
     events.clear();
     const bool open = window->Poll(events);
     const double now = window->Seconds();
-    const CanvasFit fit = FitCanvas(Canvas::kReferenceSize, window->Width(), window->Height());
-    for (InputEvent e : events) {
-      e.time -= skipped;
-      if (e.kind == InputEvent::Kind::PointerDown || e.kind == InputEvent::Kind::PointerUp ||
-          e.kind == InputEvent::Kind::PointerMove)
-        e.position = fit.ToCanvas(e.position);
-      engine.PostInput(e);
-    }
+    if (window->TakeFullscreenToggle()) PlayerSettings::StoreFullscreen(window->Fullscreen());
     if (!open || (options->seconds > 0 && now >= options->seconds)) break;
     if (window->Paused() != Application::Paused()) Application::SetPaused(window->Paused());
-
-    double target = now - skipped;
-    if (target - engine.RealNow() > kMaxCatchUp) {
-      skipped += target - engine.RealNow() - kMaxCatchUp;
-      target = now - skipped;
-    }
-    while (engine.RealNow() + step <= target) engine.Step(step);
+    detail::AdvanceFrame(engine, events, now, window->Width(), window->Height(), skipped);
 
     if (window->Visible()) {  // a minimised or hidden window draws nothing
       if (frame.Width() != window->Width() || frame.Height() != window->Height())

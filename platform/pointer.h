@@ -35,8 +35,23 @@ inline constexpr int kRight = 0x110002;
 inline constexpr int kUp = 0x110003;
 inline constexpr int kDown = 0x110004;
 inline constexpr int kReturn = 0x110005;
+inline constexpr int kF11 = 0x110006;
 inline constexpr int kSpace = ' ';
 inline constexpr int kTab = '\t';
+inline constexpr int kEscape = 27;
+// Gamepad buttons, reported as keys so that one table maps every device (Xbox layout names).
+inline constexpr int kPadA = 0x110101;
+inline constexpr int kPadB = 0x110102;
+inline constexpr int kPadX = 0x110103;
+inline constexpr int kPadY = 0x110104;
+inline constexpr int kPadBack = 0x110105;
+inline constexpr int kPadStart = 0x110106;
+inline constexpr int kPadLeftShoulder = 0x110107;
+inline constexpr int kPadRightShoulder = 0x110108;
+inline constexpr int kPadUp = 0x110109;
+inline constexpr int kPadDown = 0x11010a;
+inline constexpr int kPadLeft = 0x11010b;
+inline constexpr int kPadRight = 0x11010c;
 }  // namespace keys
 
 enum class MoveDirection { Left, Up, Right, Down };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "screens/game_action_map.h"
+
 namespace procession {
 
 namespace {
@@ -44,9 +46,9 @@ void UIKeyboardNavigation::Move(int direction) {
 }
 
 void UIKeyboardNavigation::OnKeyDown(int key) {
-  if (key == keys::kTab || key == keys::kDown || key == keys::kRight) return Move(1);
-  if (key == keys::kUp || key == keys::kLeft) return Move(-1);
-  if (key != keys::kReturn) return;
+  if (GameActionMap::Means(key, GameAction::Next)) return Move(1);
+  if (GameActionMap::Means(key, GameAction::Previous)) return Move(-1);
+  if (!GameActionMap::Means(key, GameAction::Confirm)) return;
   SceneObject* selected = Selected();
   if (!selected || !selected->ActiveInHierarchy()) return;
   pressed_ = selected;
@@ -56,7 +58,7 @@ void UIKeyboardNavigation::OnKeyDown(int key) {
 }
 
 void UIKeyboardNavigation::OnKeyUp(int key) {
-  if (key != keys::kReturn) return;
+  if (!GameActionMap::Means(key, GameAction::Confirm)) return;
   SceneObject* pressed = pressed_.Get();
   pressed_.Reset();
   if (!pressed) return;

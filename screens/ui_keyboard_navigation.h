@@ -1,7 +1,8 @@
 #pragma once
-// Keyboard access to a screen: Tab, Down and Right move the input router's selection to the next
-// element of `elements`, Up and Left to the previous one (wrapping, skipping inactive elements), and
-// Return presses the selected element as a pointer would: down on key down, then up and a click on
+// Keyboard and gamepad access to a screen: the Next keys of the game's action map (Tab, Down, Right,
+// the d-pad) move the input router's selection to the next element of `elements`, the Previous keys
+// to the previous one (wrapping, skipping inactive elements), and Confirm (Return, gamepad A)
+// presses the selected element as a pointer would: down on key down, then up and a click on
 // key up, with the click count of the router's double-click interval. A highlight rectangle, when
 // set, is kept over the selected element.
 #include <vector>

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/scenes/pause_overlay.h"
 #include "app/scenes/scene_elements.h"
 #include "dance/dance_data.h"
 #include "dance/dance_sheet_data.h"
@@ -31,8 +32,10 @@
 #include "platform/value_curve.h"
 #include "platform/vcam.h"
 #include "screens/camera_manager.h"
+#include "screens/game_action_map.h"
 #include "screens/ui_game.h"
 #include "screens/ui_page.h"
+#include "screens/ui_pause_overlay.h"
 #include "services/haptic_type.h"
 #include "tween/tween_alpha.h"
 #include "tween/tween_post_process_volume_weight.h"
@@ -55,7 +58,7 @@ constexpr float kTeamGround = -7.3f;  // world y of the ground the bearer team s
 
 void PressSide(PosType side) {
   UIGame* game = UIGame::instance.Get();
-  if (!game) return;
+  if (!game || UIPauseOverlay::Holding()) return;
   if (side == PosType::L) {
     game->OnDanceButtonL();
   } else {
@@ -110,12 +113,42 @@ class DemoStart : public Component {
   }
 };
 
-// F and the left arrow press LEFT; J and the right arrow press RIGHT.
+// The run's actions from the keyboard and the gamepad: LEFT, RIGHT, and the tap area pressed at
+// its centre.
 class DanceKeys : public Component, public KeyHandler {
  public:
+  Ref<UIClickCircleArea> tapArea;
+
   void OnKeyDown(int key) override {
-    if (key == 'f' || key == 'F' || key == keys::kLeft) PressSide(PosType::L);
-    if (key == 'j' || key == 'J' || key == keys::kRight) PressSide(PosType::R);
+    if (GameActionMap::Means(key, GameAction::Left)) PressSide(PosType::L);
+    if (GameActionMap::Means(key, GameAction::Right)) PressSide(PosType::R);
+    UIClickCircleArea* tap = tapArea.Get();
+    if (!tap || !tap->IsActiveAndEnabled() || UIPauseOverlay::Holding() || !GameActionMap::Means(key, GameAction::Tap))
+      return;
+    PointerEvent press;
+    if (const LayoutRect* rect = tap->Owner().GetComponent<LayoutRect>()) press.position = rect->AnchoredPosition();
+    press.time = Time::RealNow();
+    press.pressPosition = press.position;
+    tap->OnPointerDown(press);
+  }
+};
+
+// Puts the main camera where the driver's active camera is. The driver activates the first of its
+// listed cameras with the active name and deactivates the rest, so following its choice needs no
+// search of the scene (which a dancing team makes large) on every step.
+class ShotFollower : public Component {
+ public:
+  void Update() override {
+    const FxManager* fx = FxManager::instance.Get();
+    if (!fx) return;
+    for (const FxManager::CameraInfo& info : fx->cameraInfos) {
+      if (info.name != fx->ActiveCameraName()) continue;
+      if (const VirtualCamera* shot = info.camera.Get(); shot && shot->IsActiveAndEnabled()) {
+        Owner().SetPosition(shot->Owner().Position());
+        Owner().SetRotation(shot->Owner().Rotation());
+      }
+      return;
+    }
   }
 };
 
@@ -282,14 +315,15 @@ UICombo& Combo(Engine& e, SceneObject& page) {
   UICombo& combo = o.AddComponent<UICombo>();
   combo.minDisplayCount = 2;
   combo.fillDisplayCount = 10;
-  SceneObject& glow = Element(e, o, "Glow", {0, 20}, {240, 240});
-  combo.fill = &Image(glow, {kGold.r, kGold.g, kGold.b, 0.35f}, UIImage::Shape::Circle);
+  SceneObject& glow = Element(e, o, "Glow", {0, 35}, {190, 190});
+  combo.fill = &Image(glow, kGold, UIImage::Shape::Circle);
   TweenScale& glowScale = glow.AddComponent<TweenScale>();
   glowScale.valueOut = {0.2f, 0.2f, 0};
   glowScale.timeIn = 0.4f;
   glowScale.easeIn = Ease::OutBack;
   TweenAlpha& glowAlpha = glow.AddComponent<TweenAlpha>();
   glowAlpha.startState = false;
+  glowAlpha.valueIn = 0.3f;  // a glow behind the number, not a disc over it
   glowAlpha.timeIn = 0.4f;
   TextLabel& count = Text(e, o, "Count", {0, 30}, {260, 150}, "0", 120, true);
   Pop(count.Owner(), 1.45f, 0.2f);
@@ -321,7 +355,7 @@ UIEnergeBar& EnergyBar(Engine& e, SceneObject& page) {
 
 // The tap area along the bottom of the game page, over the procession: a tap anywhere shows a ring
 // with sparks; the tap combo stands beside it.
-void TapArea(Engine& e, SceneObject& page, UIEnergeBar& energy) {
+UIClickCircleArea& TapArea(Engine& e, SceneObject& page, UIEnergeBar& energy) {
   SceneObject& o = Element(e, page, "Tap Area", {0, -750}, {1080, 420});
   Image(o, {1, 1, 1, 0.03f});
   Text(e, o, "Hint", {0, -175}, {1000, 50}, "tap here on the beat", 32, false, {0.93f, 0.92f, 0.88f, 0.5f});
@@ -361,6 +395,7 @@ void TapArea(Engine& e, SceneObject& page, UIEnergeBar& energy) {
   TextLabel& count = Text(e, page, "Tap Combo", {400, -480}, {220, 110}, "0", 84, true, kGold);
   Text(e, page, "Tap Caption", {400, -550}, {220, 50}, "TAPS", 30, true);
   area.comboCountText = &count;
+  return area;
 }
 
 // The world behind the canvas: a dusk sky, the ground and the procession, the bearer team with its
@@ -400,7 +435,7 @@ void World(Engine& e, FxManager& fx) {
   Camera& camera = cameraObject.AddComponent<Camera>();
   camera.orthographic = true;
   camera.orthographicSize = Canvas::kReferenceSize.y / 200;
-  cameraObject.AddComponent<CameraBrain>();
+  cameraObject.AddComponent<ShotFollower>();
   e.CreateObject("Camera Manager").AddComponent<CameraManager>().main = &camera;
 }
 
@@ -434,14 +469,15 @@ void Build(Engine& e) {
   canvasObject.AddComponent<Canvas>();
   canvasObject.AddComponent<LayoutRect>();
   canvasObject.AddComponent<InputRouter>();
-  canvasObject.AddComponent<DanceKeys>();
+  DanceKeys& danceKeys = canvasObject.AddComponent<DanceKeys>();
   UIGame& ui = canvasObject.AddComponent<UIGame>();
 
   UIPage& menu = Page(e, canvasObject, "Page Menu");
   menu.cameraName = "M";
   Text(e, menu.Owner(), "Title", {0, 420}, {1000, 160}, "Procession", 120, true);
   Text(e, menu.Owner(), "Level", {0, 260}, {1000, 80}, level->name, 56, false, kGold);
-  Text(e, menu.Owner(), "Keys", {0, -600}, {1000, 120}, "F or left arrow: LEFT     J or right arrow: RIGHT", 36);
+  Text(e, menu.Owner(), "Keys", {0, -600}, {1000, 120},
+       "F or left arrow: LEFT     J or right arrow: RIGHT\nspace: tap     Escape: pause", 36);
   ui.pageMenu = &menu;
   ui.pageLevel = &Page(e, canvasObject, "Page Level");
   ui.pageFailed = &Page(e, canvasObject, "Page Failed");
@@ -467,7 +503,7 @@ void Build(Engine& e) {
   ui.combo = &Combo(e, gameObject);
   UIEnergeBar& energy = EnergyBar(e, gameObject);
   if (fx.coffinTeam) energy.coffinTeam = fx.coffinTeam;
-  TapArea(e, gameObject, energy);
+  danceKeys.tapArea = &TapArea(e, gameObject, energy);
 
   UIPage& result = Page(e, canvasObject, "Page Success");
   result.delayIn = 0.4f;
@@ -488,6 +524,10 @@ void Build(Engine& e) {
   spawner.sheet = sheet;
   spawner.area = &area;
   director.AddComponent<DemoStart>().level = level;
+
+  AddPauseOverlay(e, canvasObject, &gamePage).MenuChosen.AddListener([] {
+    Engine::Current().LoadScene(kDanceRunDemoScene);
+  });
 }
 
 }  // namespace

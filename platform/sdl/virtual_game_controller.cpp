@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "platform/sdl/internal/pad_keys.h"
+
 namespace procession {
 
 VirtualGameController::VirtualGameController(bool canRumble) {
@@ -18,7 +20,20 @@ VirtualGameController::VirtualGameController(bool canRumble) {
   index_ = SDL_JoystickAttachVirtualEx(&desc);
 }
 
+bool VirtualGameController::SetButton(int padKey, bool down) {
+  if (index_ < 0) return false;
+  if (!joystick_) joystick_ = SDL_JoystickOpen(index_);
+  if (!joystick_) return false;
+  for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b) {
+    if (detail::PadKeyOfButton(b) != padKey) continue;
+    return SDL_JoystickSetVirtualButton(static_cast<SDL_Joystick*>(joystick_), b, down ? SDL_PRESSED : SDL_RELEASED) ==
+           0;
+  }
+  return false;
+}
+
 VirtualGameController::~VirtualGameController() {
+  if (joystick_) SDL_JoystickClose(static_cast<SDL_Joystick*>(joystick_));
   if (index_ >= 0) SDL_JoystickDetachVirtual(index_);
   if (initialised_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }

@@ -6,12 +6,14 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "platform/pointer.h"
 
+#include "platform/sdl/internal/pad_keys.h"
 #include "platform/sdl/renderer.h"
 
 namespace procession {
@@ -22,18 +24,36 @@ struct GameWindow::Impl {
   SDL_Texture* texture = nullptr;    // streaming, the size of the last frame shown
   int textureW = 0, textureH = 0;
   Uint64 openCounter = 0;
-  Uint64 openTicks = 0;
   bool closed = false;
   bool paused = false;
+  bool fullscreenChanged = false;
+  bool controllersStarted = false;
+  std::vector<SDL_GameController*> controllers;
 
   ~Impl() {
+    for (SDL_GameController* c : controllers) SDL_GameControllerClose(c);
+    if (controllersStarted) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     if (texture) SDL_DestroyTexture(texture);
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
-  double EventSeconds(Uint32 timestamp) const {
-    return timestamp >= openTicks ? (timestamp - openTicks) / 1000.0 : 0.0;
+  void AddController(int deviceIndex) {
+    if (SDL_GameController* c = SDL_GameControllerOpen(deviceIndex)) controllers.push_back(c);
+  }
+  void RemoveController(SDL_JoystickID id) {
+    for (size_t i = 0; i < controllers.size(); ++i) {
+      if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controllers[i])) != id) continue;
+      SDL_GameControllerClose(controllers[i]);
+      controllers.erase(controllers.begin() + static_cast<std::ptrdiff_t>(i));
+      return;
+    }
+  }
+  // An event's moment on the Seconds() clock: now less its age on SDL's millisecond clock. Reading
+  // the millisecond clock's own origin instead would put events up to a millisecond after now.
+  double EventSeconds(Uint32 timestamp, double now) const {
+    const Uint32 age = static_cast<Uint32>(SDL_GetTicks64()) - timestamp;  // wraps with the stamp
+    return std::max(0.0, now - age / 1000.0);
   }
   // Window coordinates to drawable pixels (they differ on high-density displays).
   Vec2 ToPixels(int x, int y) const {
@@ -71,6 +91,24 @@ ScreenRect PlaceWindow(ScreenRect area, FrameBorders frame, int width, int heigh
   return {area.x + frame.left + (roomX - w) / 2, area.y + frame.top + (roomY - h) / 2, w, h};
 }
 
+int PadKeyOfButton(int button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_A: return keys::kPadA;
+    case SDL_CONTROLLER_BUTTON_B: return keys::kPadB;
+    case SDL_CONTROLLER_BUTTON_X: return keys::kPadX;
+    case SDL_CONTROLLER_BUTTON_Y: return keys::kPadY;
+    case SDL_CONTROLLER_BUTTON_BACK: return keys::kPadBack;
+    case SDL_CONTROLLER_BUTTON_START: return keys::kPadStart;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return keys::kPadLeftShoulder;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return keys::kPadRightShoulder;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return keys::kPadUp;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return keys::kPadDown;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return keys::kPadLeft;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return keys::kPadRight;
+    default: return 0;
+  }
+}
+
 }  // namespace detail
 
 namespace {
@@ -87,6 +125,17 @@ void FitToDisplay(SDL_Window* window, int width, int height) {
   SDL_SetWindowPosition(window, place.x, place.y);
 }
 
+// Waits up to a fifth of a second for the window manager to report the window's frame; events
+// that arrive meanwhile stay queued for Poll.
+void WaitForFrame(SDL_Window* window) {
+  for (int tries = 0; tries < 25; ++tries) {
+    SDL_PumpEvents();
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0 && (top || left || bottom || right)) return;
+    SDL_Delay(8);
+  }
+}
+
 // Keys without a character get the engine's own codes; the rest keep their character code.
 int KeyCode(SDL_Keycode sym) {
   switch (sym) {
@@ -95,6 +144,8 @@ int KeyCode(SDL_Keycode sym) {
     case SDLK_UP: return keys::kUp;
     case SDLK_DOWN: return keys::kDown;
     case SDLK_RETURN: return keys::kReturn;
+    case SDLK_KP_ENTER: return keys::kReturn;
+    case SDLK_F11: return keys::kF11;
     default: return sym;
   }
 }
@@ -169,12 +220,17 @@ std::unique_ptr<GameWindow> GameWindow::Open(const std::string& title, int width
     error = std::string("cannot draw in the window (") + SDL_GetError() + ")";
     return nullptr;
   }
-  // Placed before it shows, then again once shown: some desktops tell the frame's size only then.
+  // Placed before it shows, then again once the desktop has framed it: window managers tell the
+  // frame's size a moment after the window shows, and a fit without it puts the bottom off-screen.
   FitToDisplay(impl->window, width, height);
   SDL_ShowWindow(impl->window);
+  const bool framed = !driver || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0);
+  if (framed) WaitForFrame(impl->window);
   FitToDisplay(impl->window, width, height);
+  // Gamepads are optional: without the subsystem the keyboard, mouse and touch still work. Pads
+  // present at start arrive as device-added events too.
+  impl->controllersStarted = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
   impl->openCounter = SDL_GetPerformanceCounter();
-  impl->openTicks = SDL_GetTicks64();
   return std::unique_ptr<GameWindow>(new GameWindow(std::move(impl)));
 }
 
@@ -203,7 +259,7 @@ bool GameWindow::Poll(std::vector<InputEvent>& events) {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     InputEvent in;
-    in.time = impl_->EventSeconds(e.common.timestamp);
+    in.time = impl_->EventSeconds(e.common.timestamp, Seconds());
     switch (e.type) {
       case SDL_QUIT: impl_->closed = true; break;
       case SDL_WINDOWEVENT:
@@ -217,13 +273,27 @@ bool GameWindow::Poll(std::vector<InputEvent>& events) {
       case SDL_APP_DIDENTERFOREGROUND: impl_->paused = false; break;
       case SDL_KEYDOWN:
       case SDL_KEYUP:
-        if (e.key.keysym.sym == SDLK_ESCAPE) {
-          impl_->closed = true;
+        if (e.key.repeat) break;
+        // F11 and Alt+Enter belong to the window: they toggle fullscreen and reach no scene.
+        if (e.key.keysym.sym == SDLK_F11 ||
+            ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT))) {
+          if (e.type == SDL_KEYDOWN) {
+            SetFullscreen(!Fullscreen());
+            impl_->fullscreenChanged = true;
+          }
           break;
         }
-        if (e.key.repeat) break;
         in.kind = e.type == SDL_KEYDOWN ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
         in.key = KeyCode(e.key.keysym.sym);
+        events.push_back(in);
+        break;
+      case SDL_CONTROLLERDEVICEADDED: impl_->AddController(e.cdevice.which); break;
+      case SDL_CONTROLLERDEVICEREMOVED: impl_->RemoveController(e.cdevice.which); break;
+      case SDL_CONTROLLERBUTTONDOWN:
+      case SDL_CONTROLLERBUTTONUP:
+        in.key = detail::PadKeyOfButton(e.cbutton.button);
+        if (in.key == 0) break;
+        in.kind = e.type == SDL_CONTROLLERBUTTONDOWN ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
         events.push_back(in);
         break;
       case SDL_MOUSEBUTTONDOWN:
@@ -261,6 +331,18 @@ bool GameWindow::Visible() const {
 }
 
 bool GameWindow::Paused() const { return impl_->paused; }
+
+bool GameWindow::Fullscreen() const { return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
+
+bool GameWindow::SetFullscreen(bool fullscreen) {
+  return SDL_SetWindowFullscreen(impl_->window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+}
+
+bool GameWindow::TakeFullscreenToggle() {
+  const bool changed = impl_->fullscreenChanged;
+  impl_->fullscreenChanged = false;
+  return changed;
+}
 
 void GameWindow::Present(const PixelBuffer& frame) {
   if (frame.Width() <= 0 || frame.Height() <= 0 || !Visible()) return;

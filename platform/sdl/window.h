@@ -42,13 +42,20 @@ class GameWindow {
 
   // Appends the pending pointer and key events. Pointer positions are in drawable pixels and every
   // time is on the Seconds() clock; a key is its character code for printable keys, the codes of
-  // platform/pointer.h for arrows and Return, else the platform's key code. Mouse buttons keep their
-  // numbers as pointer ids; touches take ids from kTouchPointerBase. Returns false once the window
-  // is asked to close (its close button or Escape).
+  // platform/pointer.h for arrows, Return, F11 and gamepad buttons, else the platform's key code
+  // (Escape is 27). Mouse buttons keep their numbers as pointer ids; touches take ids from
+  // kTouchPointerBase. F11 and Alt+Enter toggle fullscreen here and are not passed on. Every time is
+  // the event's own, as the system stamped it, so a press between two frames keeps its moment.
+  // Returns false once the window is asked to close (its close button).
   bool Poll(std::vector<InputEvent>& events);
   // Whether the game should be paused, as of the last Poll: from a lost focus, minimising or the
   // system sending the application to the background, until the focus comes back.
   bool Paused() const;
+  // Fullscreen on the desktop's resolution, or a window. False when the system refuses the change.
+  bool Fullscreen() const;
+  bool SetFullscreen(bool fullscreen);
+  // Whether the player toggled fullscreen (F11, Alt+Enter) since the last call.
+  bool TakeFullscreenToggle();
   // False while the window is minimised or hidden: nothing it would show can be seen.
   bool Visible() const;
   // Shows `frame`, stretched when its size differs from the drawable area's; does nothing while

@@ -4,8 +4,17 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <sstream>
+
+#include "app/scenes.h"
+#include "app/scenes/dance_run_demo.h"
+#include "dance/ui_dance_button_area.h"
+#include "dance/ui_trail_beat.h"
+#include "platform/audio.h"
+#include "platform/settings.h"
+#include "screens/ui_game.h"
 
 namespace procession {
 namespace {
@@ -99,6 +108,49 @@ TEST(GameRunner, WithoutADisplayExitsNonZeroWithOneClearLine) {
     EXPECT_NE(r.err.find("no display to open a window on"), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   }
+}
+
+// The window's loop at 60 frames a second over the dance run demo: a key pressed between two frames
+// is judged on the marker's placement at the press, within one logic step, not at a frame's edge.
+TEST(GameRunnerFrame, APressBetweenFramesIsJudgedAtItsOwnMoment) {
+  SettingsStore store("");
+  Settings::SetCurrent(&store);
+  Engine engine;
+  AudioSystem audio;
+  audio.OpenNullOutput(engine);
+  RegisterScenes(engine);
+  ASSERT_TRUE(engine.LoadScene(kDanceRunDemoScene));
+  const auto& beats = UIGame::instance->areaDanceButton->trailBeats;
+
+  constexpr double kFrame = 1.0 / 60;
+  double now = 0, skipped = 0;
+  const std::vector<InputEvent> none;
+  while (beats.empty()) detail::AdvanceFrame(engine, none, now += kFrame, 540, 960, skipped);
+  const UITrailBeat& marker = *beats.front();
+  ASSERT_EQ(marker.pos, UITrailBeat::PosType::L);
+  // Best placed (trail percent 1) trailTime after its spawn, on the scale-1 clock.
+  const double best = engine.RealNow() - marker.TrailTimer() + marker.trailTime;
+  // Frames end a third of a frame before the best moment, so the press falls inside the next one.
+  while (now + kFrame < best - kFrame / 3) detail::AdvanceFrame(engine, none, now += kFrame, 540, 960, skipped);
+  detail::AdvanceFrame(engine, none, now = best - kFrame / 3, 540, 960, skipped);
+  ASSERT_FALSE(marker.Hitted());
+
+  float judged = -1;
+  const int hook = engine.AddEndOfStepHook([&] {
+    if (judged < 0 && marker.Hitted()) judged = marker.trailPercent;
+  });
+  InputEvent press;
+  press.kind = InputEvent::Kind::KeyDown;
+  press.key = 'f';
+  press.time = best;
+  detail::AdvanceFrame(engine, {press}, now + kFrame, 540, 960, skipped);
+  engine.RemoveEndOfStepHook(hook);
+  ASSERT_TRUE(marker.Hitted());
+  const double stepPercent = Engine::kFixedStep / marker.trailTime;
+  const double framePercent = kFrame / 3 / marker.trailTime;
+  EXPECT_NEAR(judged, 1, 1.5 * stepPercent);
+  EXPECT_GT(framePercent, 5 * stepPercent) << "judging at the frame would be told apart";
+  Settings::SetCurrent(nullptr);
 }
 
 }  // namespace

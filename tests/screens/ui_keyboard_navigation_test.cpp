@@ -65,7 +65,8 @@ TEST_F(UIKeyboardNavigationTest, TabAndArrowsMoveTheSelectionWrappingAndSkipping
     const char* selected;
   };
   for (const Case c : {Case{keys::kTab, "a"}, Case{keys::kTab, "c"}, Case{keys::kDown, "a"}, Case{keys::kUp, "c"},
-                       Case{keys::kLeft, "a"}, Case{keys::kRight, "c"}, Case{'x', "c"}}) {
+                       Case{keys::kLeft, "a"}, Case{keys::kRight, "c"}, Case{'x', "c"}, Case{keys::kPadDown, "a"},
+                       Case{keys::kPadUp, "c"}, Case{keys::kPadRight, "a"}, Case{keys::kPadLeft, "c"}}) {
     Press(c.key);
     EXPECT_EQ(Selected(), c.selected) << c.key;
   }
@@ -81,6 +82,12 @@ TEST_F(UIKeyboardNavigationTest, ReturnPressesTheSelectedElementWithClickCounts)
   Press(keys::kReturn);
   Press(keys::kReturn);
   EXPECT_EQ(calls, (Calls{"a down", "a up", "a click 1", "a down", "a up", "a click 2"}));
+}
+
+TEST_F(UIKeyboardNavigationTest, GamepadAPressesTheSelectedElement) {
+  Press(keys::kPadDown);
+  Press(keys::kPadA);
+  EXPECT_EQ(calls, (Calls{"a down", "a up", "a click 1"}));
 }
 
 }  // namespace

@@ -14,6 +14,9 @@ class VirtualGameController {
   VirtualGameController& operator=(const VirtualGameController&) = delete;
 
   bool Attached() const { return index_ >= 0; }
+  // Holds or lets go the button the game window reports as `padKey` (keys::kPad... of
+  // platform/pointer.h); the event follows at the window's next poll. False for a key no button has.
+  bool SetButton(int padKey, bool down);
   // Low- and high-frequency motor strengths of each rumble, in order.
   const std::vector<std::pair<int, int>>& Rumbles() const { return rumbles_; }
 
@@ -21,6 +24,7 @@ class VirtualGameController {
   static int OnRumble(void* self, unsigned short low, unsigned short high);
   std::vector<std::pair<int, int>> rumbles_;
   int index_ = -1;
+  void* joystick_ = nullptr;  // opened on the first press, so the buttons can be set
   bool initialised_ = false;
 };
 

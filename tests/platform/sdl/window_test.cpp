@@ -4,6 +4,10 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
+
+#include "platform/pointer.h"
+#include "platform/sdl/internal/virtual_game_controller.h"
 
 namespace procession {
 namespace {
@@ -51,6 +55,37 @@ TEST(GameWindow, OpensNoLargerThanItsDisplay) {
   EXPECT_LE(window->Height(), 768);
   EXPECT_GT(window->Height(), 0);
   EXPECT_NEAR(static_cast<double>(window->Width()) / window->Height(), 540.0 / 4000, 0.01);
+}
+
+TEST(GameWindow, ReportsGamepadButtonsAsTheGamesPadKeys) {
+  ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+  // The dummy window never has the focus, and SDL drops pad buttons pressed for an unfocused game.
+  ::setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+  std::string error;
+  auto window = GameWindow::Open("test", 54, 96, error);
+  ASSERT_NE(window, nullptr) << error;
+  VirtualGameController pad(false);
+  ASSERT_TRUE(pad.Attached());
+  std::vector<InputEvent> events;
+  window->Poll(events);  // the pad arrives and the window opens it
+  events.clear();
+  // One change a poll: the pad reports its state as of each poll.
+  for (auto [key, down] :
+       {std::pair{keys::kPadA, true}, {keys::kPadLeftShoulder, true}, {keys::kPadRight, true}, {keys::kPadA, false}}) {
+    ASSERT_TRUE(pad.SetButton(key, down)) << key;
+    ASSERT_TRUE(window->Poll(events));
+  }
+  EXPECT_FALSE(pad.SetButton('f', true)) << "no button is F";
+  std::vector<std::pair<InputEvent::Kind, int>> seen;
+  for (const InputEvent& e : events) {
+    seen.emplace_back(e.kind, e.key);
+    EXPECT_LE(e.time, window->Seconds()) << "stamped when it happened, on the window's clock";
+  }
+  using K = InputEvent::Kind;
+  EXPECT_EQ(seen, (std::vector<std::pair<K, int>>{{K::KeyDown, keys::kPadA},
+                                                  {K::KeyDown, keys::kPadLeftShoulder},
+                                                  {K::KeyDown, keys::kPadRight},
+                                                  {K::KeyUp, keys::kPadA}}));
 }
 
 }  // namespace

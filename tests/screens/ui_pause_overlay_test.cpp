@@ -1,0 +1,154 @@
+#include "screens/ui_pause_overlay.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/application.h"
+#include "platform/audio.h"
+
+namespace procession {
+namespace {
+
+// An overlay over a game page, with the two buttons placed where a pointer can press them.
+class UIPauseOverlayTest : public ::testing::Test {
+ protected:
+  UIPauseOverlayTest() {
+    SceneObject& canvas = engine.CreateObject("Canvas");
+    canvas.AddComponent<Canvas>();
+    canvas.AddComponent<LayoutRect>().SetSizeDelta(Canvas::kReferenceSize);
+    canvas.AddComponent<InputRouter>();
+    page = &engine.CreateObject("Page Game", &canvas).AddComponent<UIPage>();
+    SceneObject& below = engine.CreateObject("Below", &canvas);
+    below.AddComponent<LayoutRect>().SetSizeDelta(Canvas::kReferenceSize);
+    below.AddComponent<UIButton>().PointerDown.AddListener([this] { ++pressesBelow; });
+
+    SceneObject& root = engine.CreateObject("Overlay", &canvas);
+    overlay = &root.AddComponent<UIPauseOverlay>();
+    overlay->gamePage = page;
+    SceneObject& panel = engine.CreateObject("Panel", &root);
+    panel.AddComponent<LayoutRect>().SetSizeDelta(Canvas::kReferenceSize);
+    panel.AddComponent<UIPointerBlocker>();
+    overlay->panel = &panel;
+    for (float y : {100.f, -100.f}) {
+      SceneObject& o = engine.CreateObject(y > 0 ? "Resume" : "Menu", &panel);
+      LayoutRect& rect = o.AddComponent<LayoutRect>();
+      rect.SetSizeDelta({400, 120});
+      rect.SetAnchoredPosition({0, y});
+      (y > 0 ? overlay->resumeButton : overlay->menuButton) = &o.AddComponent<UIButton>();
+    }
+    overlay->highlight = &engine.CreateObject("Highlight", &panel).AddComponent<LayoutRect>();
+    overlay->MenuChosen.AddListener([this] { ++menus; });
+    engine.Step();
+  }
+  ~UIPauseOverlayTest() override { Application::SetPaused(false); }
+
+  void Post(InputEvent::Kind kind, int key, Vec2 at = {}) {
+    InputEvent e;
+    e.kind = kind;
+    e.key = key;
+    e.position = at;
+    e.time = engine.RealNow();
+    engine.PostInput(e);
+    engine.Step();
+  }
+  void Key(int key) {
+    Post(InputEvent::Kind::KeyDown, key);
+    Post(InputEvent::Kind::KeyUp, key);
+  }
+  void Click(Vec2 at) {
+    Post(InputEvent::Kind::PointerDown, 1, at);
+    Post(InputEvent::Kind::PointerUp, 1, at);
+  }
+  bool Shown() const { return overlay->panel->ActiveSelf(); }
+
+  Engine engine;
+  AudioSystem audio;
+  UIPage* page = nullptr;
+  UIPauseOverlay* overlay = nullptr;
+  int menus = 0;
+  int pressesBelow = 0;
+};
+
+TEST_F(UIPauseOverlayTest, EscapePausesOnlyDuringTheRunAndHoldsClockAndSoundUntilResumed) {
+  Key(keys::kEscape);
+  EXPECT_FALSE(overlay->Paused()) << "no run: the game page is out";
+
+  page->SetState(true);
+  engine.SetTimeScale(0.5f);
+  Key(keys::kEscape);
+  EXPECT_TRUE(overlay->Paused());
+  EXPECT_TRUE(Shown());
+  EXPECT_TRUE(UIPauseOverlay::Holding());
+  EXPECT_EQ(engine.TimeScale(), 0);
+  EXPECT_TRUE(audio.Paused());
+  const double frozen = engine.Now();
+  engine.Run(0.1);
+  EXPECT_EQ(engine.Now(), frozen);
+
+  Key(keys::kEscape);
+  EXPECT_FALSE(overlay->Paused());
+  EXPECT_FALSE(Shown());
+  EXPECT_EQ(engine.TimeScale(), 0.5f) << "the scale in force before the pause comes back";
+  EXPECT_FALSE(audio.Paused());
+}
+
+TEST_F(UIPauseOverlayTest, LosingTheFocusPausesAndTheOverlayStaysWhenItComesBack) {
+  page->SetState(true);
+  Application::SetPaused(true);
+  EXPECT_TRUE(overlay->Paused());
+  EXPECT_TRUE(Shown());
+  Application::SetPaused(false);
+  EXPECT_TRUE(overlay->Paused()) << "the player resumes, not the focus";
+  EXPECT_EQ(engine.TimeScale(), 0);
+  EXPECT_TRUE(audio.Paused());
+
+  Click({0, 100});
+  EXPECT_FALSE(overlay->Paused());
+  EXPECT_EQ(engine.TimeScale(), 1);
+  EXPECT_FALSE(audio.Paused());
+}
+
+TEST_F(UIPauseOverlayTest, FocusLostWhileAlreadyPausedKeepsTheHoldOnReturn) {
+  page->SetState(true);
+  Key(keys::kEscape);
+  Application::SetPaused(true);
+  Application::SetPaused(false);
+  EXPECT_EQ(engine.TimeScale(), 0);
+  EXPECT_TRUE(audio.Paused());
+  Key(keys::kEscape);
+  EXPECT_EQ(engine.TimeScale(), 1) << "not the 0 the application found when it paused";
+  EXPECT_FALSE(audio.Paused());
+}
+
+TEST_F(UIPauseOverlayTest, KeysGamepadAndPointerChooseResumeOrMenu) {
+  page->SetState(true);
+  Key(keys::kDown);
+  EXPECT_FALSE(overlay->Paused()) << "menu keys do nothing until paused";
+
+  Key(keys::kPadStart);
+  Key(keys::kPadDown);
+  EXPECT_EQ(overlay->highlight->AnchoredPosition().y, -100) << "the highlight moves to Menu";
+  Key(keys::kPadA);
+  EXPECT_EQ(menus, 1);
+  EXPECT_FALSE(overlay->Paused()) << "Menu lets the game go first";
+  EXPECT_EQ(engine.TimeScale(), 1);
+
+  Key(keys::kEscape);
+  Key(keys::kReturn);
+  EXPECT_FALSE(overlay->Paused()) << "Resume is highlighted on every pause";
+  EXPECT_EQ(menus, 1);
+
+  Key(keys::kEscape);
+  Click({0, 500});
+  EXPECT_EQ(pressesBelow, 0) << "the panel covers the run";
+  EXPECT_TRUE(overlay->Paused());
+  Click({0, -100});
+  EXPECT_EQ(menus, 2);
+  Key(keys::kEscape);
+  Key(keys::kPadB);
+  EXPECT_FALSE(overlay->Paused()) << "Back resumes";
+  Click({0, 500});
+  EXPECT_EQ(pressesBelow, 1) << "with the panel gone, presses reach the run again";
+}
+
+}  // namespace
+}  // namespace procession
