@@ -17,6 +17,8 @@
 #include "platform/particle_system.h"
 #include "platform/pointer.h"
 #include "platform/value_curve.h"
+#include "screens/game_action_map.h"
+#include "screens/ui_pause_overlay.h"
 #include "services/haptic_type.h"
 #include "tween/tween_alpha.h"
 #include "tween/tween_scale.h"
@@ -35,12 +37,36 @@ constexpr float kTrailHeight = 1050;
 constexpr float kTrailX = 200;
 constexpr float kTrailTop = 700;  // markers start here and reach the buttons one trail height lower
 
+void PressSide(PosType side) {
+  UIGame* game = UIGame::instance.Get();
+  if (!game || UIPauseOverlay::Holding()) return;
+  side == PosType::L ? game->OnDanceButtonL() : game->OnDanceButtonR();
+}
+
 // A click or a touch on a dance button presses it through the canvas's delegates, as keys do.
 class DanceButtonPress : public Component, public PointerHandler {
  public:
   PosType side = PosType::L;
-  void OnPointerDown(const PointerEvent&) override {
-    if (UIGame* game = UIGame::instance.Get()) side == PosType::L ? game->OnDanceButtonL() : game->OnDanceButtonR();
+  void OnPointerDown(const PointerEvent&) override { PressSide(side); }
+};
+
+// The run's actions from the keyboard and the gamepad: LEFT, RIGHT, and the tap area pressed at its
+// centre while it is shown.
+class RunKeys : public Component, public KeyHandler {
+ public:
+  Ref<UIClickCircleArea> tapArea;
+
+  void OnKeyDown(int key) override {
+    if (GameActionMap::Means(key, GameAction::Left)) PressSide(PosType::L);
+    if (GameActionMap::Means(key, GameAction::Right)) PressSide(PosType::R);
+    UIClickCircleArea* tap = tapArea.Get();
+    if (!tap || !tap->IsActiveAndEnabled() || UIPauseOverlay::Holding() || !GameActionMap::Means(key, GameAction::Tap))
+      return;
+    PointerEvent press;
+    if (const LayoutRect* rect = tap->Owner().GetComponent<LayoutRect>()) press.position = rect->AnchoredPosition();
+    press.time = Time::RealNow();
+    press.pressPosition = press.position;
+    tap->OnPointerDown(press);
   }
 };
 
@@ -238,7 +264,7 @@ UIEnergeBar& EnergyBar(Engine& e, SceneObject& page, FxManager& fx) {
 }
 
 // Along the bottom, over the procession: a tap shows a ring with sparks; the tap combo beside it.
-void TapArea(Engine& e, SceneObject& page, UIEnergeBar& energy) {
+UIClickCircleArea& TapArea(Engine& e, SceneObject& page, UIEnergeBar& energy) {
   SceneObject& o = Element(e, page, "Tap Area", {0, -740}, {1080, 440});
   Image(o, {1, 1, 1, 0.03f});
   Text(e, o, "Hint", {0, -185}, {1000, 50}, "Tap here on the beat", 32, false, {0.95f, 0.93f, 0.88f, 0.55f});
@@ -278,20 +304,21 @@ void TapArea(Engine& e, SceneObject& page, UIEnergeBar& energy) {
   area.clickCircle = &circle;
   area.comboCountText = &Text(e, page, "Tap Combo", {400, -470}, {220, 110}, "0", 84, true, kGold);
   Text(e, page, "Tap Caption", {400, -540}, {220, 50}, "TAPS", 30, true);
+  return area;
 }
 
 }  // namespace
 
 // The run's page: trails and buttons, grade, combo, energy bar with its lives, rhythm tip and tap area.
-// "Overlay" at its top is kept empty for what is drawn over a run (a pause screen).
+// Keys and the gamepad press the buttons and the tap area from the canvas.
 void BuildGamePage(Engine& e, SceneObject& canvas, UIGame& ui, FxManager& fx, std::shared_ptr<GradeConfig> grades) {
   UIPage& page = Page(e, canvas, "Page Game", "F");
   SceneObject& o = page.Owner();
   ui.areaDanceButton = &Trails(e, o);
   ui.grade = &Grade(e, o, std::move(grades));
   ui.combo = &Combo(e, o);
-  TapArea(e, o, EnergyBar(e, o, fx));
-  Element(e, o, "Overlay", {0, 0}, Canvas::kReferenceSize);
+  UIClickCircleArea& tap = TapArea(e, o, EnergyBar(e, o, fx));
+  canvas.AddComponent<RunKeys>().tapArea = &tap;
   ui.pageGame = &page;
 }
 

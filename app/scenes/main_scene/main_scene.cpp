@@ -2,6 +2,7 @@
 
 #include "app/scenes/dance_autoplay.h"
 #include "app/scenes/main_scene/main_scene_parts.h"
+#include "app/scenes/pause_overlay.h"
 #include "dance/level_loader.h"
 #include "platform/input_event.h"
 #include "platform/pointer.h"
@@ -91,6 +92,10 @@ void Build(Engine& e) {
   BuildGamePage(e, canvas, ui, fx, grades);
   BuildResultPages(e, canvas, ui, score);
   BuildBeatSpawner(e, fx, ui);
+  // Last on the canvas, so it is drawn over the pages; Menu goes back through a fresh scene.
+  AddPauseOverlay(e, canvas, ui.pageGame.Get()).MenuChosen.AddListener([] {
+    Engine::Current().LoadScene(GameManager::kMainScene);
+  });
 }
 
 }  // namespace

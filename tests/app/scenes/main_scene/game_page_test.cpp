@@ -9,13 +9,15 @@
 #include "dance/ui_life_counter.h"
 #include "platform/audio.h"
 #include "platform/input_event.h"
+#include "platform/pointer.h"
 #include "platform/settings.h"
+#include "screens/ui_pause_overlay.h"
 #include "tween/tween_scale.h"
 
 namespace procession {
 namespace {
 
-TEST(MainSceneGamePage, LivesFollowTheEnergyBarsThirdsAndPulseWhenOneIsLost) {
+TEST(MainSceneGamePage, LivesFollowTheEnergyBarsThirdsPulseWhenOneIsLostAndEscapePausesTheRun) {
   SettingsStore store("");  // in memory
   Settings::SetCurrent(&store);
   struct Restore {
@@ -63,6 +65,15 @@ TEST(MainSceneGamePage, LivesFollowTheEnergyBarsThirdsAndPulseWhenOneIsLost) {
   EXPECT_GT(lives->FindChild("Icon")->LocalScale().x, 1.2f) << "the icon pulses";
   engine.Run(0.5);
   EXPECT_NEAR(lives->FindChild("Icon")->LocalScale().x, 1, 1e-3) << "and settles";
+
+  InputEvent escape;
+  escape.kind = InputEvent::Kind::KeyDown;
+  escape.key = keys::kEscape;
+  escape.time = engine.RealNow();
+  engine.PostInput(escape);
+  engine.Step();
+  EXPECT_TRUE(UIPauseOverlay::Holding());
+  EXPECT_EQ(engine.TimeScale(), 0);
 }
 
 }  // namespace
