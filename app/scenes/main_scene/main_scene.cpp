@@ -92,6 +92,7 @@ void Build(Engine& e) {
   BuildGamePage(e, canvas, ui, fx, grades);
   BuildResultPages(e, canvas, ui, score);
   BuildBeatSpawner(e, fx, ui);
+  BuildMenuNavigation(e, canvas, ui);
   // Last on the canvas, so it is drawn over the pages; Menu goes back through a fresh scene.
   AddPauseOverlay(e, canvas, ui.pageGame.Get()).MenuChosen.AddListener([] {
     Engine::Current().LoadScene(GameManager::kMainScene);

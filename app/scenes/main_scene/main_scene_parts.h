@@ -49,6 +49,8 @@ void BuildMenuPage(Engine& e, SceneObject& canvas, UIGame& ui);
 void BuildLevelPage(Engine& e, SceneObject& canvas, UIGame& ui, std::shared_ptr<DanceDataCategory> levels);
 void BuildGamePage(Engine& e, SceneObject& canvas, UIGame& ui, FxManager& fx, std::shared_ptr<GradeConfig> grades);
 void BuildResultPages(Engine& e, SceneObject& canvas, UIGame& ui, GameManager& score);
+// Keyboard and gamepad access to the pages' buttons, once every page is built.
+void BuildMenuNavigation(Engine& e, SceneObject& canvas, UIGame& ui);
 
 // --- Subsystems -----------------------------------------------------------------------------
 // Sky, hills and the procession road behind everything.

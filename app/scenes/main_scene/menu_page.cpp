@@ -1,5 +1,6 @@
 #include "app/scenes/main_scene/main_scene_parts.h"
 #include "app/scenes/scene_elements.h"
+#include "screens/ui_keyboard_navigation.h"
 #include "screens/ui_level_item.h"
 #include "screens/ui_level_item_area.h"
 #include "services/haptic_type.h"
@@ -57,6 +58,24 @@ void BuildLevelPage(Engine& e, SceneObject& canvas, UIGame& ui, std::shared_ptr<
     area.levelItems.emplace_back(&item);
   }
   ui.pageLevel = &page;
+}
+
+// Arrows, Tab and the d-pad move between the buttons of the page shown, Return and A press them;
+// a gold tint marks the one selected. Inactive pages' buttons are skipped.
+void BuildMenuNavigation(Engine& e, SceneObject& canvas, UIGame& ui) {
+  UIKeyboardNavigation& keyboard = canvas.AddComponent<UIKeyboardNavigation>();
+  keyboard.router = canvas.GetComponent<InputRouter>();
+  SceneObject& highlight = detail::Element(e, canvas, "Selection", {0, 0}, {100, 100});
+  detail::Image(highlight, {kGold.r, kGold.g, kGold.b, 0.3f});
+  keyboard.highlight = highlight.GetComponent<LayoutRect>();
+  auto add = [&](UIPage* page, const std::string& name) {
+    if (SceneObject* o = page ? page->Owner().FindChild(name) : nullptr) keyboard.elements.emplace_back(o);
+  };
+  add(ui.pageMenu.Get(), kPlayButton);
+  if (const UILevelItemArea* area = ui.pageLevel ? ui.pageLevel->GetComponent<UILevelItemArea>() : nullptr)
+    for (size_t i = 0; i < area->levelItems.size(); ++i) add(ui.pageLevel.Get(), EntryName(static_cast<int>(i)));
+  add(ui.pageSuccess.Get(), kRestartButton);
+  add(ui.pageFailed.Get(), kRestartButton);
 }
 
 }  // namespace procession::main_scene
