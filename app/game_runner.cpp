@@ -20,7 +20,7 @@ const char* kUsage =
     "Opens the game window and plays a scene; closing the window ends it. Escape pauses a\n"
     "run, F11 or Alt+Enter toggles fullscreen.\n"
     "\n"
-    "  --scene NAME        scene to play (default tween-gallery; see --list-scenes)\n"
+    "  --scene NAME        scene to play (default \"SC Main\"; see --list-scenes)\n"
     "  --size WxH          window size in pixels (default 540x960)\n"
     "  --seconds S         close the window after S real seconds (default: stay open)\n"
     "  --settings FILE     settings file to use instead of the usual one\n"

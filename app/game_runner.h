@@ -13,7 +13,7 @@
 namespace procession {
 
 struct GameOptions : CommonOptions {
-  GameOptions() { scene = "tween-gallery"; }
+  GameOptions() { scene = "SC Main"; }
   int width = 540;
   int height = 960;
   double seconds = 0;  // 0: until the window is closed

@@ -11,6 +11,8 @@
 
 #include "app/scenes.h"
 #include "app/scenes/dance_autoplay.h"
+#include "app/scenes/main_scene/main_scene.h"
+#include "dance/game_manager.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/sdl/renderer.h"
@@ -41,7 +43,9 @@ const char* kUsage =
     "                      (default 1: every press at the centre of its window; lower values\n"
     "                      press with a seeded timing error), run it to its result page\n"
     "                      (unless --seconds says otherwise) and print the result texts;\n"
-    "                      \"--autoplay A\" works too\n"
+    "                      \"--autoplay A\" works too; on \"SC Main\" it presses Play and a\n"
+    "                      level entry first, as a player would\n"
+    "  --level N           the level entry --autoplay plays on \"SC Main\", from 1 (default 1)\n"
     "  --list-scenes       print the registered scenes and exit\n"
     "  --help              print this text and exit\n"
     "  --version           print the version and exit\n"
@@ -86,6 +90,7 @@ std::string FrameName(uint64_t index, int digits) {
 std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>& args, std::string& error) {
   HeadlessOptions o;
   std::string pictureOption;  // the first option that needs --png
+  bool levelGiven = false;
   auto readOwn = [&](ArgReader& r, std::string& err) {
     const std::string& a = r.Name();
     std::string v;
@@ -97,6 +102,15 @@ std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>&
         if (!ParseDoubleIn(a, v, 0, 1, "an accuracy from 0 to 1", accuracy, err)) return bad();
         o.autoplay = static_cast<float>(accuracy);
       }
+    } else if (a == "--level") {
+      if (!r.Value(v, err)) return bad();
+      const char* end = v.data() + v.size();
+      auto [ptr, ec] = std::from_chars(v.data(), end, o.level);
+      if (ec != std::errc() || ptr != end || o.level < 1) {
+        err = "--level takes a whole number from 1, not '" + v + "'";
+        return bad();
+      }
+      levelGiven = true;
     } else if (a == "--png") {
       if (!r.Value(o.pngDir, err)) return bad();
       if (o.pngDir.empty()) {
@@ -161,6 +175,14 @@ std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>&
   }
   if (o.seconds / o.step > 1e15) {  // would never end, and would overflow the step count
     error = "--seconds divided by --step gives more than 10^15 steps";
+    return std::nullopt;
+  }
+  if (levelGiven && !o.autoplay) {
+    error = "--level needs --autoplay";
+    return std::nullopt;
+  }
+  if (levelGiven && o.scene != GameManager::kMainScene) {
+    error = std::string("--level works on the scene ") + GameManager::kMainScene + " only";
     return std::nullopt;
   }
   if (!pictureOption.empty() && o.pngDir.empty()) {
@@ -237,12 +259,17 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
   engine->SetTimeScale(options->timeScale);
   engine->LoadScene(options->scene);
   if (options->autoplay) {
-    if (!StartDanceAutoplay(*engine, *options->autoplay, error)) {
+    const bool mainScene = options->scene == GameManager::kMainScene;
+    const int entry = options->level - 1;
+    if (!(mainScene ? StartMainSceneAutoplay(*engine, *options->autoplay, entry, error)
+                    : StartDanceAutoplay(*engine, *options->autoplay, error))) {
       audio.AbandonRecording();
       err << program.name << ": " << error << "\n";
       return 2;
     }
-    if (!options->secondsGiven) options->seconds = DanceRunSeconds(options->timeScale);
+    if (!options->secondsGiven)
+      options->seconds =
+          mainScene ? MainSceneAutoplaySeconds(entry, options->timeScale) : DanceRunSeconds(options->timeScale);
   }
   if (options->pngDir.empty()) {
     engine->Run(options->seconds, options->step);

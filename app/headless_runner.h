@@ -23,6 +23,7 @@ struct HeadlessOptions : CommonOptions {
   std::string wavFile;  // empty: the mix is not recorded
   bool secondsGiven = false;
   std::optional<float> autoplay;  // the accuracy of a dance run played by itself
+  int level = 1;                  // the level entry an autoplayed "SC Main" presses, from 1
 };
 
 // The most game time a real second may run for.

@@ -1,6 +1,7 @@
 #include "app/scenes.h"
 
 #include "app/scenes/dance_run_demo.h"
+#include "app/scenes/main_scene/main_scene.h"
 #include "app/scenes/metronome.h"
 #include "app/scenes/platform_gallery.h"
 #include "app/scenes/rig_gallery.h"
@@ -12,6 +13,7 @@ namespace procession {
 
 void RegisterScenes(Engine& engine) {
   RegisterDanceRunDemo(engine);
+  RegisterMainScene(engine);
   RegisterMetronome(engine);
   RegisterPlatformGallery(engine);
   RegisterRigGallery(engine);

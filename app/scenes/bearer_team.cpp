@@ -102,6 +102,17 @@ void Leader(Engine& e, SceneObject& root, FXCharacter& leader, int order) {
 }  // namespace
 
 BearerTeam BuildBearerTeam(Engine& e, const std::string& lineUpName, float centreX, float groundY) {
+  return detail::BuildBearerTeam(e, {lineUpName}, true, centreX, groundY);
+}
+
+BearerTeam BuildBearerTeam(Engine& e, const std::vector<std::string>& lineUpNames, float centreX, float groundY) {
+  return detail::BuildBearerTeam(e, lineUpNames, false, centreX, groundY);
+}
+
+namespace detail {
+
+BearerTeam BuildBearerTeam(Engine& e, const std::vector<std::string>& lineUpNames, bool withEmptyLineUp, float centreX,
+                           float groundY) {
   BearerTeam out;
   Rigs rigs;
   std::string error;
@@ -134,24 +145,29 @@ BearerTeam BuildBearerTeam(Engine& e, const std::string& lineUpName, float centr
   team.leader = &leader;
   team.maxCycleOffset = 0.12f;
   out.team = &team;
-  SceneObject& lineUp = e.CreateObject(lineUpName, &teamObject);
-  e.CreateObject("Another level", &teamObject);
-
   // Three pairs along the coffin: the far (left) side behind it, the near (right) side in front.
+  // Each level's line-up wears its own tint; the coffin follows the first line-up's front bearer.
   const float xs[3] = {-1.9f, -0.2f, 1.5f};
   const Color suits[3] = {{0.1f, 0.1f, 0.13f, 1}, {0.14f, 0.13f, 0.17f, 1}, {0.12f, 0.12f, 0.12f, 1}};
+  const Color tints[4] = {{0, 0, 0, 0}, {0.0f, 0.04f, 0.08f, 0}, {0.08f, 0.02f, 0.0f, 0}, {0.03f, 0.07f, 0.02f, 0}};
   SceneObject* front = nullptr;
-  for (int i = 0; i < 6; ++i) {
-    const bool left = i % 2 == 0;
-    SceneObject& member = e.CreateObject("Bearer " + std::to_string(i + 1), &lineUp);
-    member.SetLocalPosition({xs[i / 2] + (left ? 0.25f : 0), left ? 0.12f : 0, 0});
-    FigureStyle style;
-    style.suit = suits[i / 2];
-    style.sortingOrder = left ? 20 + 10 * i : 120 + 10 * i;
-    FXCharacter& c = Character(member, rigs.bearer, style);
-    c.isLeftSide = left;
-    if (!left && !front) front = &member;
+  for (size_t n = 0; n < lineUpNames.size(); ++n) {
+    SceneObject& lineUp = e.CreateObject(lineUpNames[n], &teamObject);
+    const Color tint = tints[n % 4];
+    for (int i = 0; i < 6; ++i) {
+      const bool left = i % 2 == 0;
+      SceneObject& member = e.CreateObject("Bearer " + std::to_string(i + 1), &lineUp);
+      member.SetLocalPosition({xs[i / 2] + (left ? 0.25f : 0), left ? 0.12f : 0, 0});
+      FigureStyle style;
+      const Color suit = suits[i / 2];
+      style.suit = {suit.r + tint.r, suit.g + tint.g, suit.b + tint.b, 1};
+      style.sortingOrder = left ? 20 + 10 * i : 120 + 10 * i;
+      FXCharacter& c = Character(member, rigs.bearer, style);
+      c.isLeftSide = left;
+      if (!left && !front) front = &member;
+    }
   }
+  if (withEmptyLineUp) e.CreateObject("Another level", &teamObject);
 
   // The coffin rests on the bearers' shoulders and keeps its distance to the front bearer's head,
   // so that it comes down with him when the team falls.
@@ -210,5 +226,7 @@ BearerTeam BuildBearerTeam(Engine& e, const std::string& lineUpName, float centr
   out.finale = &finale;
   return out;
 }
+
+}  // namespace detail
 
 }  // namespace procession

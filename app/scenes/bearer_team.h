@@ -4,6 +4,7 @@
 // own, and the coffin finale. Every character is an articulated figure on the bearer rig with a
 // ragdoll ready to fall.
 #include <string>
+#include <vector>
 
 #include "platform/engine.h"
 #include "platform/math.h"
@@ -22,5 +23,12 @@ struct BearerTeam {
 // Builds the team with its ground's top at `groundY`, centred on x = `centreX`. The line-up is named
 // `lineUpName` (a level's name); a second, empty line-up for another level shows the look-up at work.
 BearerTeam BuildBearerTeam(Engine& e, const std::string& lineUpName, float centreX, float groundY);
+// The same team with a full line-up for each of `lineUpNames` (the levels' names), and no empty one.
+BearerTeam BuildBearerTeam(Engine& e, const std::vector<std::string>& lineUpNames, float centreX, float groundY);
+
+namespace detail {
+BearerTeam BuildBearerTeam(Engine& e, const std::vector<std::string>& lineUpNames, bool withEmptyLineUp, float centreX,
+                           float groundY);
+}  // namespace detail
 
 }  // namespace procession

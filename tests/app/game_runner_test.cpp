@@ -81,7 +81,7 @@ TEST(GameRunner, HelpAndVersion) {
   auto help = Invoke({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--scene NAME"), std::string::npos);
-  EXPECT_NE(help.out.find("default tween-gallery"), std::string::npos);
+  EXPECT_NE(help.out.find("default \"SC Main\""), std::string::npos);
   auto version = Invoke({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("procession ", 0), 0u);

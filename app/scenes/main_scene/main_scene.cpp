@@ -1,0 +1,135 @@
+#include "app/scenes/main_scene/main_scene.h"
+
+#include "app/scenes/dance_autoplay.h"
+#include "app/scenes/main_scene/main_scene_parts.h"
+#include "app/scenes/pause_overlay.h"
+#include "dance/level_loader.h"
+#include "platform/input_event.h"
+#include "platform/pointer.h"
+#include "screens/ui_level_item_area.h"
+
+namespace procession {
+namespace {
+
+using namespace main_scene;
+
+// Seconds of game time from the scene's first frame to the presses of Play and of the level entry: each
+// page has come in and settled by then.
+constexpr double kPlayPressAt = 1.0;
+constexpr double kEntryPressAt = 2.0;
+constexpr double kResultShown = 2.5;  // the game page goes out, the result page comes in and stays a moment
+
+// Walks the menu as a player would: a press and release on Play, then on the level entry, posted as
+// pointer events at the elements' places on the canvas.
+class MenuWalker : public Component {
+ public:
+  int entry = 0;
+
+  void OnFirstFrame() override { start_ = Time::Now(); }
+
+  void Update() override {
+    const double now = Time::Now() - start_;
+    if (step_ == 0 && now >= kPlayPressAt) Press(kPlayButton);
+    if (step_ == 1 && now >= kEntryPressAt) Press(EntryName(entry));
+  }
+
+ private:
+  void Press(const std::string& name) {
+    ++step_;
+    for (const auto& root : Owner().GetEngine().Roots()) {
+      if (!root->GetComponent<Canvas>()) continue;
+      const SceneObject* target = Find(*root, name);
+      if (!target) return;
+      Engine& engine = Owner().GetEngine();
+      InputEvent event;
+      event.time = engine.RealNow();
+      event.position = CanvasPosition(*target);
+      event.kind = InputEvent::Kind::PointerDown;
+      engine.PostInput(event);
+      event.kind = InputEvent::Kind::PointerUp;
+      engine.PostInput(event);
+      return;
+    }
+  }
+
+  static const SceneObject* Find(const SceneObject& o, const std::string& name) {
+    if (o.Name() == name && o.ActiveInHierarchy()) return &o;
+    for (const auto& child : o.Children())
+      if (const SceneObject* found = Find(*child, name)) return found;
+    return nullptr;
+  }
+
+  double start_ = 0;  // the scaled clock when the walk began, with the scene
+  int step_ = 0;
+};
+
+// What is connected to what: the driver, the score keeper and the canvas, then the world the
+// cameras look at, then the pages in the order the player meets them.
+void Build(Engine& e) {
+  std::shared_ptr<DanceDataCategory> levels = LevelLoader::LoadGameLevels();
+  std::shared_ptr<GradeConfig> grades = LevelLoader::LoadGameGradeTable();
+  if (!levels || levels->danceDatas.empty() || !grades) {
+    Log::Error("SC Main needs the level list and the grade table; see the lines above.");
+    return;
+  }
+  FxManager& fx = e.CreateObject("FX Manager").AddComponent<FxManager>();
+  fx.danceData = levels->danceDatas.front();  // read by the buttons and the team before any run
+  GameManager& score = e.CreateObject("Game Manager").AddComponent<GameManager>();
+  BuildServices(e);
+
+  BuildBackground(e);
+  BuildTeam(e, fx, *levels);
+  BuildCameras(e, fx, levels->cameraNames);
+  BuildChromaticPulse(e, fx);
+
+  SceneObject& canvas = e.CreateObject("Canvas");
+  canvas.AddComponent<Canvas>();
+  canvas.AddComponent<LayoutRect>();
+  canvas.AddComponent<InputRouter>();
+  UIGame& ui = canvas.AddComponent<UIGame>();
+  BuildLevelPage(e, canvas, ui, levels);
+  BuildMenuPage(e, canvas, ui);
+  BuildGamePage(e, canvas, ui, fx, grades);
+  BuildResultPages(e, canvas, ui, score);
+  BuildBeatSpawner(e, fx, ui);
+  BuildMenuNavigation(e, canvas, ui);
+  // Last on the canvas, so it is drawn over the pages; Menu goes back through a fresh scene.
+  AddPauseOverlay(e, canvas, ui.pageGame.Get()).MenuChosen.AddListener([] {
+    Engine::Current().LoadScene(GameManager::kMainScene);
+  });
+}
+
+}  // namespace
+
+double MainSceneAutoplaySeconds(int entry, float timeScale) {
+  const std::shared_ptr<DanceDataCategory> levels = LevelLoader::LoadGameLevels();
+  if (!levels || entry < 0 || entry >= static_cast<int>(levels->danceDatas.size()) || timeScale <= 0) return 0;
+  return (kEntryPressAt + levels->danceDatas[entry]->timeRange.y + kResultShown) / timeScale;
+}
+
+bool StartMainSceneAutoplay(Engine& engine, float accuracy, int entry, std::string& error) {
+  UIGame* ui = UIGame::instance.Get();
+  if (!ui || !ui->pageLevel) {
+    error = std::string("--autoplay needs the scene ") + GameManager::kMainScene + " to have loaded";
+    return false;
+  }
+  const UILevelItemArea* area = ui->pageLevel->GetComponent<UILevelItemArea>();
+  const int count = area ? static_cast<int>(area->levelItems.size()) : 0;
+  if (entry < 0 || entry >= count) {
+    error = "--level takes a level from 1 to " + std::to_string(count) + ", not " + std::to_string(entry + 1);
+    return false;
+  }
+  const int unlocked = GameManager::instance ? GameManager::instance->Level() : 0;
+  if (entry > unlocked) {
+    error = "--level " + std::to_string(entry + 1) + " is locked: the progress reaches level " +
+            std::to_string(unlocked + 1) + " (win the levels before it first)";
+    return false;
+  }
+  if (!StartDanceAutoplay(engine, accuracy, error)) return false;
+  engine.CreateObject("Menu Walker").AddComponent<MenuWalker>().entry = entry;
+  return true;
+}
+
+void RegisterMainScene(Engine& engine) { engine.RegisterScene(GameManager::kMainScene, Build); }
+
+}  // namespace procession

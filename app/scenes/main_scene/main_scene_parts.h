@@ -1,0 +1,69 @@
+#pragma once
+// Contents: the builders "SC Main" is made of, one per page and one per subsystem, and the small
+// widgets they share. Each builder creates its objects and returns what the others connect to.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dance/dance_data.h"
+#include "dance/dance_data_category.h"
+#include "dance/fx_manager.h"
+#include "dance/game_manager.h"
+#include "dance/grade_config.h"
+#include "platform/engine.h"
+#include "platform/math.h"
+#include "platform/ui.h"
+#include "screens/ui_button.h"
+#include "screens/ui_game.h"
+#include "screens/ui_page.h"
+#include "sound/audio_data.h"
+
+namespace procession::main_scene {
+
+inline constexpr Color kInk{0.95f, 0.93f, 0.88f, 1};
+inline constexpr Color kGold{1.0f, 0.78f, 0.3f, 1};
+inline constexpr Color kPanel{0.2f, 0.17f, 0.3f, 0.92f};
+inline constexpr float kTeamGround = -5.6f;  // world y of the road the procession walks on
+
+// Object names the autoplay and the tests look up.
+inline constexpr const char* kPlayButton = "Play";
+inline constexpr const char* kRestartButton = "Restart";
+inline std::string EntryName(int index) { return "Entry " + std::to_string(index + 1); }
+
+// --- Shared widgets -------------------------------------------------------------------------
+// A translated text label.
+TextLabel& Text(Engine& e, SceneObject& parent, const std::string& name, Vec2 position, Vec2 size,
+                const std::string& term, float fontSize, bool bold = false, Color color = kInk);
+// A sound definition of the audio center by name; empty when it has none.
+std::shared_ptr<AudioData> Sound(const char* name);
+// A page that fades and rises in, fades out, with a sound each way, shown on camera `camera`.
+UIPage& Page(Engine& e, SceneObject& canvas, const std::string& name, const std::string& camera);
+// A panel button with a translated caption, brightening on hover and darkening while pressed.
+UIButton& PanelButton(Engine& e, SceneObject& parent, const std::string& name, Vec2 position, Vec2 size,
+                      const std::string& term);
+// The canvas position of an element anchored at the centres of its ancestors up to the canvas.
+Vec2 CanvasPosition(const SceneObject& o);
+
+// --- Pages ----------------------------------------------------------------------------------
+void BuildMenuPage(Engine& e, SceneObject& canvas, UIGame& ui);
+void BuildLevelPage(Engine& e, SceneObject& canvas, UIGame& ui, std::shared_ptr<DanceDataCategory> levels);
+void BuildGamePage(Engine& e, SceneObject& canvas, UIGame& ui, FxManager& fx, std::shared_ptr<GradeConfig> grades);
+void BuildResultPages(Engine& e, SceneObject& canvas, UIGame& ui, GameManager& score);
+// Keyboard and gamepad access to the pages' buttons, once every page is built.
+void BuildMenuNavigation(Engine& e, SceneObject& canvas, UIGame& ui);
+
+// --- Subsystems -----------------------------------------------------------------------------
+// Sky, hills and the procession road behind everything.
+void BuildBackground(Engine& e);
+// The bearer team with one line-up per level, its coffin and finale, handed to the driver.
+void BuildTeam(Engine& e, FxManager& fx, const DanceDataCategory& levels);
+// The main camera with its brain, a virtual camera per shot name, and the camera manager.
+void BuildCameras(Engine& e, FxManager& fx, const std::vector<std::string>& shots);
+// The chromatic pulse of every beat.
+void BuildChromaticPulse(Engine& e, FxManager& fx);
+// The ads, attribution and analytics manager on its offline backends.
+void BuildServices(Engine& e);
+// Loads each chosen level's markers and starts spawning them when its run starts.
+void BuildBeatSpawner(Engine& e, FxManager& fx, UIGame& ui);
+
+}  // namespace procession::main_scene

@@ -1,0 +1,81 @@
+#include "app/scenes/main_scene/main_scene_parts.h"
+#include "app/scenes/scene_elements.h"
+#include "screens/ui_keyboard_navigation.h"
+#include "screens/ui_level_item.h"
+#include "screens/ui_level_item_area.h"
+#include "services/haptic_type.h"
+
+namespace procession::main_scene {
+
+// The title over the procession, and Play, which takes the menu out and brings the level select in.
+void BuildMenuPage(Engine& e, SceneObject& canvas, UIGame& ui) {
+  UIPage& menu = Page(e, canvas, "Page Menu", "M");
+  SceneObject& o = menu.Owner();
+  detail::Image(detail::Element(e, o, "Title Band", {0, 560}, {1080, 300}), {0.05f, 0.04f, 0.09f, 0.55f});
+  Text(e, o, "Title", {0, 600}, {1000, 170}, "Procession", 130, true);
+  Text(e, o, "Subtitle", {0, 490}, {1000, 70}, "Carry them home in time", 44, false, kGold);
+  UIButton& play = PanelButton(e, o, kPlayButton, {0, -120}, {520, 150}, "Play");
+  Ref<UIPage> menuRef(&menu);
+  Ref<UIPage> levelRef = ui.pageLevel;
+  play.PointerClick.AddListener(menuRef, [](UIPage& p) { p.Out(); });
+  play.PointerClick.AddListener(levelRef, [](UIPage& p) { p.In(); });
+  Text(e, o, "Hint", {0, -300}, {1000, 60}, "Press LEFT and RIGHT as the markers reach the buttons", 32, false,
+       {0.95f, 0.93f, 0.88f, 0.7f});
+  ui.pageMenu = &menu;
+}
+
+// One entry per level of the list: name, length, lock; a press on an unlocked one starts it.
+void BuildLevelPage(Engine& e, SceneObject& canvas, UIGame& ui, std::shared_ptr<DanceDataCategory> levels) {
+  UIPage& page = Page(e, canvas, "Page Level", "M");
+  SceneObject& o = page.Owner();
+  Text(e, o, "Title", {0, 640}, {1000, 120}, "Level", 96, true);
+  UILevelItemArea& area = o.AddComponent<UILevelItemArea>();
+  const int count = levels ? static_cast<int>(levels->danceDatas.size()) : 0;
+  area.danceDataCategory = std::move(levels);
+  for (int i = 0; i < count; ++i) {
+    SceneObject& entry = detail::Element(e, o, EntryName(i), {0, 380.f - 190.f * i}, {860, 160});
+    UIImage& background = detail::Image(entry, {0, 0, 0, 0.7058824f});
+    UIButton& button = entry.AddComponent<UIButton>();
+    button.audioClick = Sound("Click");
+    button.hapticType = HapticType::Light;
+    UILevelItem& item = entry.AddComponent<UILevelItem>();
+    item.backgroundImage = &background;
+    Text(e, entry, "Number", {-370, 0}, {90, 100}, std::to_string(i + 1), 64, true, kGold);
+    item.textName = &Text(e, entry, "Name", {-60, 0}, {520, 80}, "", 50);
+    item.textName->alignment = TextLabel::Alignment::Left;
+    item.textTime = &Text(e, entry, "Time", {270, 0}, {180, 80}, "", 44, false, kGold);
+    item.nextImage =
+        &detail::Image(detail::Element(e, entry, "Next", {385, 0}, {48, 48}), kGold, UIImage::Shape::Circle);
+    item.lockImage = &detail::Image(detail::Element(e, entry, "Lock", {385, 0}, {44, 44}), {0.6f, 0.6f, 0.65f, 1});
+    item.lockImage->Owner().SetActive(false);  // authored unlocked; the list locks what it must
+    Ref<UILevelItem> itemRef(&item);
+    Ref<UIPage> pageRef(&page);
+    button.PointerClick.AddListener(itemRef, [pageRef](UILevelItem& it) {
+      if (it.IsLocked()) return;
+      if (pageRef) pageRef->Out();
+      it.OnDown();
+    });
+    area.levelItems.emplace_back(&item);
+  }
+  ui.pageLevel = &page;
+}
+
+// Arrows, Tab and the d-pad move between the buttons of the page shown, Return and A press them;
+// a gold tint marks the one selected. Inactive pages' buttons are skipped.
+void BuildMenuNavigation(Engine& e, SceneObject& canvas, UIGame& ui) {
+  UIKeyboardNavigation& keyboard = canvas.AddComponent<UIKeyboardNavigation>();
+  keyboard.router = canvas.GetComponent<InputRouter>();
+  SceneObject& highlight = detail::Element(e, canvas, "Selection", {0, 0}, {100, 100});
+  detail::Image(highlight, {kGold.r, kGold.g, kGold.b, 0.3f});
+  keyboard.highlight = highlight.GetComponent<LayoutRect>();
+  auto add = [&](UIPage* page, const std::string& name) {
+    if (SceneObject* o = page ? page->Owner().FindChild(name) : nullptr) keyboard.elements.emplace_back(o);
+  };
+  add(ui.pageMenu.Get(), kPlayButton);
+  if (const UILevelItemArea* area = ui.pageLevel ? ui.pageLevel->GetComponent<UILevelItemArea>() : nullptr)
+    for (size_t i = 0; i < area->levelItems.size(); ++i) add(ui.pageLevel.Get(), EntryName(static_cast<int>(i)));
+  add(ui.pageSuccess.Get(), kRestartButton);
+  add(ui.pageFailed.Get(), kRestartButton);
+}
+
+}  // namespace procession::main_scene

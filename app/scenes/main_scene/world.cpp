@@ -1,0 +1,133 @@
+#include <string>
+#include <vector>
+
+#include "app/scenes/bearer_team.h"
+#include "app/scenes/main_scene/main_scene_parts.h"
+#include "dance/beat_spawner.h"
+#include "platform/postprocess.h"
+#include "platform/render.h"
+#include "platform/vcam.h"
+#include "screens/camera_manager.h"
+#include "services/ads_config.h"
+#include "services/i_ads_manager.h"
+#include "tween/tween_post_process_volume_weight.h"
+
+namespace procession::main_scene {
+namespace {
+
+void Sprite(Engine& e, const std::string& name, Vec3 at, Vec2 size, Color color, int order,
+            SpriteRenderer::Shape shape = SpriteRenderer::Shape::Rectangle) {
+  SceneObject& o = e.CreateObject(name);
+  o.SetLocalPosition(at);
+  SpriteRenderer& r = o.AddComponent<SpriteRenderer>();
+  r.size = size;
+  r.SetColor(color);
+  r.sortingOrder = order;
+  r.shape = shape;
+}
+
+// Starts the beat spawner with each run: the chosen level's markers are loaded when its run starts,
+// so any level of the list can be played from the same scene.
+class RunWatcher : public Component {
+ public:
+  Ref<FxManager> fx;
+  Ref<BeatSpawner> spawner;
+
+  void Update() override {
+    if (!fx || !spawner) return;
+    const bool running = fx->IsRunning();
+    if (running && !wasRunning_ && fx->danceData && spawner->LoadLevel(*fx->danceData)) spawner->Begin();
+    wasRunning_ = running;
+  }
+
+ private:
+  bool wasRunning_ = false;
+};
+
+}  // namespace
+
+// A dusk sky fading to a low sun, two rows of hills and a pale road the procession walks along.
+void BuildBackground(Engine& e) {
+  const Color bands[] = {
+      {0.09f, 0.07f, 0.2f, 1}, {0.2f, 0.11f, 0.3f, 1}, {0.42f, 0.2f, 0.33f, 1}, {0.75f, 0.38f, 0.32f, 1}};
+  for (int i = 0; i < 4; ++i)
+    Sprite(e, "Sky " + std::to_string(i + 1), {0, 9.5f - 3.5f * i, 0}, {40, i == 0 ? 12.f : 3.6f}, bands[i], -100 + i);
+  Sprite(e, "Sun", {2.6f, -1.6f, 0}, {3.2f, 3.2f}, {1.0f, 0.74f, 0.45f, 1}, -94, SpriteRenderer::Shape::Circle);
+  Sprite(e, "Far Hill", {-3.5f, -4.2f, 0}, {14, 6}, {0.24f, 0.13f, 0.25f, 1}, -92, SpriteRenderer::Shape::Circle);
+  Sprite(e, "Far Hill 2", {5, -4.4f, 0}, {12, 5}, {0.27f, 0.15f, 0.27f, 1}, -92, SpriteRenderer::Shape::Circle);
+  Sprite(e, "Near Hill", {0, -5.4f, 0}, {24, 4}, {0.14f, 0.09f, 0.16f, 1}, -90, SpriteRenderer::Shape::Circle);
+  Sprite(e, "Ground", {0, kTeamGround - 5, 0}, {40, 10}, {0.1f, 0.07f, 0.11f, 1}, -85);
+  Sprite(e, "Road", {0, kTeamGround - 0.35f, 0}, {40, 0.7f}, {0.55f, 0.45f, 0.42f, 1}, -84);
+  Sprite(e, "Road Edge", {0, kTeamGround - 0.75f, 0}, {40, 0.1f}, {0.3f, 0.22f, 0.25f, 1}, -83);
+  for (int i = 0; i < 9; ++i)
+    Sprite(e, "Road Stone " + std::to_string(i + 1), {-8.f + 2.f * i, kTeamGround - 0.35f, 0}, {0.5f, 0.12f},
+           {0.68f, 0.58f, 0.52f, 1}, -82);
+}
+
+void BuildTeam(Engine& e, FxManager& fx, const DanceDataCategory& levels) {
+  std::vector<std::string> names;
+  for (const auto& level : levels.danceDatas) names.push_back(level->name);
+  const BearerTeam team = BuildBearerTeam(e, names, 0.4f, kTeamGround);
+  fx.coffinTeam = team.team;
+  fx.fxSuccess = team.finale;
+}
+
+void BuildCameras(Engine& e, FxManager& fx, const std::vector<std::string>& shots) {
+  // Where each shot looks from; a shot name without a place here frames the procession like "F".
+  struct Place {
+    const char* name;
+    Vec3 at;
+  };
+  // The procession walks along the bottom of the view, under the trails and over the tap area.
+  const Place places[] = {{"M", {0, 0.6f, -10}},         {"F", {0, 3, -10}},           {"Success", {0, 1.4f, -10}},
+                          {"Failed", {0.8f, 1.2f, -10}}, {"Wide", {-1.5f, 3.4f, -10}}, {"Close", {1, 2.5f, -10}},
+                          {"Side", {-2.2f, 2.8f, -10}},  {"High", {0.5f, 3.8f, -10}}};
+  for (const std::string& shot : shots) {
+    Vec3 at{0, 3, -10};
+    for (const Place& p : places)
+      if (shot == p.name) at = p.at;
+    SceneObject& o = e.CreateObject("VCam " + shot);
+    o.SetLocalPosition(at);
+    o.SetActive(false);
+    fx.cameraInfos.push_back({&o.AddComponent<VirtualCamera>(), shot});
+  }
+  SceneObject& cameraObject = e.CreateObject("Main Camera");
+  cameraObject.SetLocalPosition({0, 0, -10});
+  Camera& camera = cameraObject.AddComponent<Camera>();
+  camera.orthographic = true;
+  camera.orthographicSize = Canvas::kReferenceSize.y / 200;
+  cameraObject.AddComponent<CameraBrain>();
+  e.CreateObject("Camera Manager").AddComponent<CameraManager>().main = &camera;
+}
+
+void BuildChromaticPulse(Engine& e, FxManager& fx) {
+  SceneObject& o = e.CreateObject("Chromatic Hit");
+  PostProcessVolume& volume = o.AddComponent<PostProcessVolume>();
+  volume.chromaticAberration = 1;
+  volume.SetWeight(0);
+  TweenPostProcessVolumeWeight& pulse = o.AddComponent<TweenPostProcessVolumeWeight>();
+  pulse.valueOut = 0.7f;  // each beat jumps to the Out value and eases back to none
+  pulse.valueIn = 0;
+  pulse.timeIn = 0.3f;
+  pulse.startState = true;
+  fx.chromaticHit = &pulse;
+}
+
+void BuildServices(Engine& e) {
+  std::string error;
+  std::shared_ptr<AdsConfig> config = AdsConfig::LoadAsset(error);
+  if (!config) Log::Error(error);
+  e.CreateObject("Services").AddComponent<IAdsManager>().adsConfig = config;
+}
+
+void BuildBeatSpawner(Engine& e, FxManager& fx, UIGame& ui) {
+  SceneObject& o = e.CreateObject("Beat Spawner");
+  BeatSpawner& spawner = o.AddComponent<BeatSpawner>();
+  spawner.area = ui.areaDanceButton;
+  spawner.driver = &fx;
+  RunWatcher& watcher = o.AddComponent<RunWatcher>();
+  watcher.fx = &fx;
+  watcher.spawner = &spawner;
+}
+
+}  // namespace procession::main_scene

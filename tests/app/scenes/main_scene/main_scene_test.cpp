@@ -1,0 +1,134 @@
+#include "app/scenes/main_scene/main_scene.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "app/scenes.h"
+#include "app/scenes/dance_autoplay.h"
+#include "app/scenes/main_scene/main_scene_parts.h"
+#include "dance/game_manager.h"
+#include "platform/audio.h"
+#include "platform/input_event.h"
+#include "platform/settings.h"
+#include "screens/ui_game.h"
+#include "screens/ui_level_item.h"
+#include "screens/ui_level_item_area.h"
+
+namespace procession {
+namespace {
+
+namespace fs = std::filesystem;
+
+// "SC Main" on an engine of its own, its progress kept in a fresh settings file.
+class MainSceneTest : public ::testing::Test {
+ protected:
+  MainSceneTest()
+      : file_(fs::temp_directory_path() /
+              ("procession-main-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".json")),
+        store_((fs::remove(file_), file_)) {
+    Settings::SetCurrent(&store_);
+    audio_.OpenNullOutput(engine);
+    RegisterScenes(engine);
+  }
+  ~MainSceneTest() override {
+    Settings::SetCurrent(nullptr);
+    fs::remove(file_);
+  }
+
+  // Plays level entry `entry` from the menu to the result page by itself; returns the result texts.
+  std::string Play(int entry, float accuracy, uint64_t seed, double step = Engine::kFixedStep) {
+    engine.RandomGen().Seed(seed);
+    EXPECT_TRUE(engine.LoadScene(GameManager::kMainScene));
+    std::string error;
+    EXPECT_TRUE(StartMainSceneAutoplay(engine, accuracy, entry, error)) << error;
+    engine.Run(MainSceneAutoplaySeconds(entry, 1), step);
+    std::ostringstream out;
+    EXPECT_TRUE(WriteDanceRunResult(out));
+    return out.str();
+  }
+  // What the file on disk holds, read afresh.
+  int StoredProgress() const { return SettingsStore(file_).GetInt(GameManager::kLevelKey, -1); }
+
+  static bool EntryLocked(int entry) {
+    const auto* area = UIGame::instance->pageLevel->GetComponent<UILevelItemArea>();
+    return area->levelItems.at(entry)->IsLocked();
+  }
+
+  void Click(const std::string& name) {
+    const SceneObject* target = nullptr;
+    for (const auto& root : engine.Roots())
+      if (root->Name() == "Canvas") target = root->FindChild(name);
+    ASSERT_NE(target, nullptr) << name;
+    InputEvent event;
+    event.time = engine.RealNow();
+    event.position = main_scene::CanvasPosition(*target);
+    engine.PostInput(event);
+    event.kind = InputEvent::Kind::PointerUp;
+    engine.PostInput(event);
+  }
+
+  Engine engine;
+
+ private:
+  fs::path file_;
+  SettingsStore store_;
+  AudioSystem audio_;
+};
+
+TEST_F(MainSceneTest, AWonLevelRanksSAndUnlocksTheNextInTheSettingsFile) {
+  const std::string result = Play(0, 1, 1);
+  EXPECT_NE(result.find("title: laid to rest\ndescription: a funeral to remember\nrank: S\n"), std::string::npos)
+      << result;
+  EXPECT_NE(result.find("hit: 100.00% Hit\n"), std::string::npos) << result;
+  EXPECT_EQ(StoredProgress(), 1);
+}
+
+TEST_F(MainSceneTest, AFailedRunShowsTheFailureTextsAndKeepsTheProgress) {
+  const std::string result = Play(0, 0.3f, 2);
+  EXPECT_NE(result.find("title: failed\ndescription: you ruined the funeral\nrank: None\n"), std::string::npos)
+      << result;
+  EXPECT_EQ(StoredProgress(), -1) << "nothing written";
+}
+
+TEST_F(MainSceneTest, RestartReloadsTheSceneAtTheMenuWithTheProgressKept) {
+  Play(0, 1, 3);
+  ASSERT_EQ(StoredProgress(), 1);
+  const UIGame* before = UIGame::instance.Get();
+  Click("Page Success/" + std::string(main_scene::kRestartButton));
+  engine.Run(1.0);
+  ASSERT_TRUE(UIGame::instance);
+  EXPECT_NE(UIGame::instance.Get(), before) << "a fresh scene";
+  EXPECT_TRUE(UIGame::instance->pageMenu->State());
+  EXPECT_FALSE(UIGame::instance->pageSuccess->State());
+  Click("Page Menu/" +
+        std::string(main_scene::kPlayButton));  // the entries are filled as the level page first comes in
+  engine.Run(1.0);
+  EXPECT_FALSE(EntryLocked(0));
+  EXPECT_FALSE(EntryLocked(1)) << "the level won before the restart";
+  EXPECT_TRUE(EntryLocked(2));
+}
+
+TEST_F(MainSceneTest, TheSameSeedAndAccuracyGiveTheSameResultOnEveryLevel) {
+  Settings::SetInt(GameManager::kLevelKey, GameManager::kLastLevel);
+  for (int entry = 0; entry < 4; ++entry) {
+    const std::string first = Play(entry, 0.8f, 11 + entry, 1.0 / 256);
+    EXPECT_NE(first.find("rank: "), std::string::npos) << "level " << entry + 1 << ": " << first;
+    EXPECT_EQ(Play(entry, 0.8f, 11 + entry, 1.0 / 256), first) << "level " << entry + 1;
+  }
+}
+
+TEST_F(MainSceneTest, AutoplayRefusesALevelTheListDoesNotHoldOrTheProgressHasNotReached) {
+  ASSERT_TRUE(engine.LoadScene(GameManager::kMainScene));
+  std::string error;
+  EXPECT_FALSE(StartMainSceneAutoplay(engine, 1, 4, error));
+  EXPECT_EQ(error, "--level takes a level from 1 to 4, not 5");
+  EXPECT_FALSE(StartMainSceneAutoplay(engine, 1, 1, error));
+  EXPECT_EQ(error, "--level 2 is locked: the progress reaches level 1 (win the levels before it first)");
+}
+
+}  // namespace
+}  // namespace procession
