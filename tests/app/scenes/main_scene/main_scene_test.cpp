@@ -87,6 +87,17 @@ TEST_F(MainSceneTest, AWonLevelRanksSAndUnlocksTheNextInTheSettingsFile) {
   EXPECT_EQ(StoredProgress(), 1);
 }
 
+// Every marker can be pressed at the centre of its window: two markers of one side closer than the
+// window's half-width would take both presses on the first and miss the second.
+TEST_F(MainSceneTest, EveryLevelAutoplayedAtFullAccuracyHitsAllAndRanksS) {
+  Settings::SetInt(GameManager::kLevelKey, GameManager::kLastLevel);
+  for (int entry = 0; entry < 4; ++entry) {
+    const std::string result = Play(entry, 1, 5, 1.0 / 256);
+    EXPECT_NE(result.find("rank: S\n"), std::string::npos) << "level " << entry + 1 << ": " << result;
+    EXPECT_NE(result.find("hit: 100.00% Hit\n"), std::string::npos) << "level " << entry + 1 << ": " << result;
+  }
+}
+
 TEST_F(MainSceneTest, AFailedRunShowsTheFailureTextsAndKeepsTheProgress) {
   const std::string result = Play(0, 0.3f, 2);
   EXPECT_NE(result.find("title: failed\ndescription: you ruined the funeral\nrank: None\n"), std::string::npos)
