@@ -108,11 +108,13 @@ TEST_F(MainSceneTest, AFailedRunShowsTheFailureTextsAndKeepsTheProgress) {
 TEST_F(MainSceneTest, RestartReloadsTheSceneAtTheMenuWithTheProgressKept) {
   Play(0, 1, 3);
   ASSERT_EQ(StoredProgress(), 1);
-  const UIGame* before = UIGame::instance.Get();
+  // A reference to the old canvas reads empty once its scene is gone; comparing addresses would not
+  // tell, since the allocator may hand the new canvas the old one's memory.
+  const Ref<UIGame> before = UIGame::instance;
   Click("Page Success/" + std::string(main_scene::kRestartButton));
   engine.Run(1.0);
   ASSERT_TRUE(UIGame::instance);
-  EXPECT_NE(UIGame::instance.Get(), before) << "a fresh scene";
+  EXPECT_FALSE(before) << "a fresh scene";
   EXPECT_TRUE(UIGame::instance->pageMenu->State());
   EXPECT_FALSE(UIGame::instance->pageSuccess->State());
   Click("Page Menu/" +
