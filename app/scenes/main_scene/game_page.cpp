@@ -221,6 +221,7 @@ UICombo& Combo(Engine& e, SceneObject& page) {
   TweenAlpha& glowAlpha = glow.AddComponent<TweenAlpha>();
   glowAlpha.startState = false;
   glowAlpha.timeIn = 0.4f;
+  glowAlpha.valueIn = 0.35f;  // a soft halo: the gold word below the count must stay readable on it
   combo.textCount = &Text(e, o, "Count", {0, 30}, {260, 150}, "0", 120, true);
   Pop(combo.textCount->Owner(), 1.45f, 0.2f);
   combo.textCombo = &Text(e, o, "Word", {0, -80}, {260, 60}, "COMBO", 40, true, kGold);
@@ -302,8 +303,8 @@ UIClickCircleArea& TapArea(Engine& e, SceneObject& page, UIEnergeBar& energy) {
   circle.tweenScale = &grow;
   circle.spark = &spark;
   area.clickCircle = &circle;
-  area.comboCountText = &Text(e, page, "Tap Combo", {400, -470}, {220, 110}, "0", 84, true, kGold);
-  Text(e, page, "Tap Caption", {400, -540}, {220, 50}, "TAPS", 30, true);
+  area.comboCountText = &Text(e, page, "Tap Combo", {-400, -470}, {220, 110}, "0", 84, true, kGold);
+  Text(e, page, "Tap Caption", {-400, -540}, {220, 50}, "TAPS", 30, true);
   return area;
 }
 
