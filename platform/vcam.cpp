@@ -1,29 +1,47 @@
 #include "platform/vcam.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace procession {
 namespace {
 
 uint64_t nextActivation = 0;
 
-void FindLive(const SceneObject& o, VirtualCamera*& best) {
-  if (!o.ActiveInHierarchy()) return;
-  for (const auto& c : o.Components()) {
-    auto* cam = dynamic_cast<VirtualCamera*>(c.get());
-    if (!cam || cam->IsDestroyed() || !cam->IsActiveAndEnabled()) continue;
-    if (!best || cam->Priority() > best->Priority() ||
-        (cam->Priority() == best->Priority() && cam->ActivationOrder() > best->ActivationOrder()))
-      best = cam;
-  }
-  for (const auto& child : o.Children()) FindLive(*child, best);
+// Every virtual camera in existence, of every engine, so that finding the live one looks at the few
+// cameras rather than at every component of the scene. Entries leave with their camera.
+std::vector<VirtualCamera*>& AllCameras() {
+  static std::vector<VirtualCamera*> cameras;
+  return cameras;
 }
 
 }  // namespace
 
+VirtualCamera::VirtualCamera() { AllCameras().push_back(this); }
+
+VirtualCamera::VirtualCamera(const VirtualCamera& other)
+    : Component(other), priority_(other.priority_), activationOrder_(other.activationOrder_), noise_(other.noise_) {
+  AllCameras().push_back(this);
+}
+
+VirtualCamera::~VirtualCamera() {
+  std::vector<VirtualCamera*>& cameras = AllCameras();
+  cameras.erase(std::find(cameras.begin(), cameras.end(), this));
+}
+
 void VirtualCamera::OnEnable() { activationOrder_ = ++nextActivation; }
 
+// Activation orders are unique among enabled cameras, so the winner does not depend on the order
+// the cameras are looked at in.
 VirtualCamera* VirtualCamera::Live(const Engine& engine) {
   VirtualCamera* best = nullptr;
-  for (const auto& root : engine.Roots()) FindLive(*root, best);
+  for (VirtualCamera* cam : AllCameras()) {
+    if (cam->IsDestroyed() || !cam->IsActiveAndEnabled()) continue;
+    if (&cam->Owner().GetEngine() != &engine || !cam->Owner().ActiveInHierarchy()) continue;
+    if (!best || cam->Priority() > best->Priority() ||
+        (cam->Priority() == best->Priority() && cam->ActivationOrder() > best->ActivationOrder()))
+      best = cam;
+  }
   return best;
 }
 

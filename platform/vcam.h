@@ -26,6 +26,10 @@ class CameraNoise {
 
 class VirtualCamera : public Component {
  public:
+  VirtualCamera();
+  VirtualCamera(const VirtualCamera& other);
+  ~VirtualCamera() override;
+
   int Priority() const { return priority_; }
   void SetPriority(int priority) { priority_ = priority; }
 

@@ -30,6 +30,23 @@ TEST(VirtualCamera, LiveIsTheHighestPriorityActiveCameraAndTheLastActivatedAmong
   EXPECT_EQ(VirtualCamera::Live(engine), nullptr);
 }
 
+TEST(VirtualCamera, LiveSeesOnlyItsOwnEnginesCamerasUnderActiveParentsCopiesIncludedUntilDestroyed) {
+  Engine engine, other;
+  other.CreateObject("Elsewhere").AddComponent<VirtualCamera>().SetPriority(99);
+  SceneObject& rig = engine.CreateObject("Rig");
+  auto& cam = engine.CreateObject("Shot", &rig).AddComponent<VirtualCamera>();
+  EXPECT_EQ(VirtualCamera::Live(engine), &cam) << "the other engine's camera is not this one's";
+  SceneObject& copy = engine.Instantiate(cam.Owner());
+  auto* copied = copy.GetComponent<VirtualCamera>();
+  ASSERT_NE(copied, nullptr);
+  EXPECT_EQ(VirtualCamera::Live(engine), copied) << "the copy was activated last";
+  engine.Destroy(copy);
+  engine.Step();
+  EXPECT_EQ(VirtualCamera::Live(engine), &cam);
+  rig.SetActive(false);
+  EXPECT_EQ(VirtualCamera::Live(engine), nullptr) << "its parent is inactive";
+}
+
 TEST(CameraBrain, PutsItsObjectWhereTheLiveVirtualCameraIsAndStaysWithoutOne) {
   Engine engine;
   SceneObject& main = engine.CreateObject("Main");

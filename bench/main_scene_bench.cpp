@@ -1,0 +1,173 @@
+// The game scene "SC Main": one logic step mid-run on the busiest level (the last, at 144 BPM) played
+// by autoplay from the menu, with the heap allocations of the quiet steps (no marker spawned, hit or
+// destroyed) and of the others; the time from an empty engine to the first frame drawn at 540 x 960
+// with the level data and the music loaded; and the peak resident memory of a whole autoplayed level.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <tuple>
+
+#include "app/scenes.h"
+#include "app/scenes/main_scene/main_scene.h"
+#include "bench/allocation_counter.h"
+#include "dance/fx_manager.h"
+#include "dance/game_manager.h"
+#include "dance/level_loader.h"
+#include "dance/ui_dance_button_area.h"
+#include "platform/audio.h"
+#include "platform/engine.h"
+#include "platform/sdl/renderer.h"
+#include "platform/settings.h"
+#include "screens/ui_game.h"
+#include "sound/audio_data.h"
+
+namespace procession {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kBusiestEntry = 3;  // "The Last Parade": the most markers a second
+
+// "SC Main" on an engine of its own, its settings in memory with every level unlocked.
+struct MainScene {
+  MainScene() : settings(std::filesystem::path()) {
+    Log::SetMinimumLevel(LogLevel::Warning);
+    Settings::SetCurrent(&settings);
+    Settings::SetInt(GameManager::kLevelKey, GameManager::kLastLevel);
+    audio.OpenNullOutput(engine);
+    RegisterScenes(engine);
+    engine.LoadScene(GameManager::kMainScene);
+  }
+  ~MainScene() { Settings::SetCurrent(nullptr); }
+
+  // Autoplay walks the menu into level entry `entry` and plays it at full accuracy.
+  void Autoplay(int entry) {
+    std::string error;
+    if (!StartMainSceneAutoplay(engine, 1, entry, error)) Log::Error(error);
+  }
+
+  Engine engine;
+  SettingsStore settings;
+  AudioSystem audio;
+};
+
+// The markers ever spawned, those still alive and those hit: a step that changes none is quiet.
+std::tuple<size_t, size_t, size_t> Markers() {
+  const UIDanceButtonArea& area = *UIGame::instance->areaDanceButton;
+  size_t alive = 0, hit = 0;
+  for (const auto& beat : area.trailBeats) {
+    alive += beat->GetSceneObject() ? 1 : 0;
+    hit += beat->Hitted() ? 1 : 0;
+  }
+  return {area.trailBeats.size(), alive, hit};
+}
+
+void BM_MainSceneStepMidRun(benchmark::State& state) {
+  MainScene scene;
+  scene.Autoplay(kBusiestEntry);
+  const DanceData& level = *FxManager::instance->danceData;
+  // The menu walk takes two seconds; then half the level.
+  scene.engine.Run(2 + (level.timeRange.x + level.timeRange.y) / 2);
+
+  size_t quietSteps = 0, hitSteps = 0, loudSteps = 0, alive = 0;
+  long long quietAllocations = 0, hitAllocations = 0, loudAllocations = 0;
+  for (int i = 0; i < 4096; ++i) {
+    const auto before = Markers();
+    const long long counted = allocations.load();
+    scene.engine.Step();
+    const long long made = allocations.load() - counted;
+    const auto after = Markers();
+    alive += std::get<1>(after);
+    if (after == before) {
+      ++quietSteps;
+      quietAllocations += made;
+    } else if (std::get<0>(after) == std::get<0>(before) && std::get<1>(after) == std::get<1>(before)) {
+      ++hitSteps;
+      hitAllocations += made;
+    } else {
+      ++loudSteps;
+      loudAllocations += made;
+    }
+  }
+
+  for (auto _ : state) scene.engine.Step();
+
+  if (quietAllocations > 0) state.SkipWithError("a step that neither spawns, hits nor destroys a marker allocated");
+  state.counters["markers_alive"] = static_cast<double>(alive) / 4096;
+  state.counters["quiet_steps"] = static_cast<double>(quietSteps);
+  state.counters["allocs_per_quiet_step"] = static_cast<double>(quietAllocations) / static_cast<double>(quietSteps);
+  state.counters["hit_steps"] = static_cast<double>(hitSteps);
+  state.counters["allocs_per_hit_step"] =
+      hitSteps ? static_cast<double>(hitAllocations) / static_cast<double>(hitSteps) : 0;
+  state.counters["spawn_destroy_steps"] = static_cast<double>(loudSteps);
+  state.counters["allocs_per_spawn_destroy_step"] =
+      loudSteps ? static_cast<double>(loudAllocations) / static_cast<double>(loudSteps) : 0;
+}
+// A fixed count of steps keeps every timed step inside the level: 8 s of its second half.
+BENCHMARK(BM_MainSceneStepMidRun)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(8192)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// From nothing to the first picture: the engine, the scene built (services, sound category, level
+// list, grade table, world, pages), the busiest level's music decoded, one step and one frame drawn.
+void BM_MainSceneStartToFirstFrame540x960(benchmark::State& state) {
+  double buildMs = 0, musicMs = 0, frameMs = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    MainScene scene;
+    const auto built = Clock::now();
+    // The list read again through the scene's sound category: its clips are the ones the run plays.
+    const auto levels = LevelLoader::LoadGameLevels();
+    if (const auto& music = levels->danceDatas.at(kBusiestEntry)->music)
+      for (const auto& clip : music->clips) clip->LoadAudioData();
+    const auto loaded = Clock::now();
+    scene.engine.Step();
+    Renderer renderer;
+    PixelBuffer frame(540, 960);
+    renderer.Draw(scene.engine, frame);
+    benchmark::DoNotOptimize(frame.Data());
+    const auto drawn = Clock::now();
+    buildMs += std::chrono::duration<double, std::milli>(built - start).count();
+    musicMs += std::chrono::duration<double, std::milli>(loaded - built).count();
+    frameMs += std::chrono::duration<double, std::milli>(drawn - loaded).count();
+    state.SetIterationTime(std::chrono::duration<double>(drawn - start).count());  // teardown left out
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["scene_built_ms"] = buildMs / n;
+  state.counters["music_decoded_ms"] = musicMs / n;
+  state.counters["first_frame_ms"] = frameMs / n;
+}
+BENCHMARK(BM_MainSceneStartToFirstFrame540x960)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+
+// Reads a "Vm...: N kB" line of /proc/self/status, in MiB.
+double StatusMiB(const std::string& key) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(key + ":", 0) == 0) return std::stod(line.substr(key.size() + 1)) / 1024;
+  return 0;
+}
+
+// A whole autoplayed level, menu to result page, on the busiest level. The kernel's high-water mark
+// of resident memory is reset first, so the peak is this run's, whatever ran before it in the program.
+void BM_MainSceneWholeLevelPeakMemory(benchmark::State& state) {
+  for (auto _ : state) {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const double before = StatusMiB("VmRSS");
+    MainScene scene;
+    scene.Autoplay(kBusiestEntry);
+    scene.engine.Run(MainSceneAutoplaySeconds(kBusiestEntry, 1));
+    state.counters["rss_before_MiB"] = before;
+    state.counters["peak_rss_MiB"] = StatusMiB("VmHWM");
+    state.counters["rss_after_MiB"] = StatusMiB("VmRSS");
+  }
+}
+BENCHMARK(BM_MainSceneWholeLevelPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+}  // namespace procession
