@@ -83,21 +83,20 @@ bool ParseEase(std::string_view name, Ease& out) {
   return false;
 }
 
-// Turns about z only: the rig lives in the x-y plane.
-Quat TurnZ(float degrees) {
-  const float half = degrees * kDegToRad * 0.5f;
-  return {0, 0, std::sin(half), std::cos(half)};
-}
+}  // namespace
 
-SceneObject* FindDescendant(SceneObject& root, std::string_view name) {
+SceneObject* FindBone(SceneObject& root, std::string_view jointName) {
   for (const auto& child : root.Children()) {
-    if (child->Name() == name) return child.get();
-    if (SceneObject* found = FindDescendant(*child, name)) return found;
+    if (child->Name() == jointName) return child.get();
+    if (SceneObject* found = FindBone(*child, jointName)) return found;
   }
   return nullptr;
 }
 
-}  // namespace
+Quat BoneRotation(float degrees) {
+  const float half = degrees * kDegToRad * 0.5f;
+  return {0, 0, std::sin(half), std::cos(half)};
+}
 
 // ---------------------------------------------------------------------------------------------
 // Skeleton
@@ -687,7 +686,7 @@ void AnimationController::ResolveBones() {
   bones_.clear();
   SceneObject* root = rigRoot ? rigRoot.Get() : GetSceneObject();
   for (const Joint& j : machine_->skeleton->joints) {
-    SceneObject* bone = root ? FindDescendant(*root, j.name) : nullptr;
+    SceneObject* bone = root ? FindBone(*root, j.name) : nullptr;
     bones_.emplace_back(bone);
   }
 }
@@ -702,7 +701,7 @@ void AnimationController::WriteBones() {
     Vec2 at = joint.offset;
     if (joint.parent < 0) at = at + Vec2{pose_.values[skeleton.RootXChannel()], pose_.values[skeleton.RootYChannel()]};
     bone->SetLocalPosition({at.x, at.y, bone->LocalPosition().z});
-    bone->SetLocalRotation(TurnZ(joint.restAngle + pose_.values[j]));
+    bone->SetLocalRotation(BoneRotation(joint.restAngle + pose_.values[j]));
   }
 }
 

@@ -59,6 +59,12 @@ class Skeleton {
 bool ReadSkeleton(const DataValue& value, std::string_view file, Skeleton& out, std::string& error);
 bool LoadSkeleton(const std::string& path, Skeleton& out, std::string& error);
 
+// The bone of joint `jointName`: the first object of that name below `root`, depth first; nullptr
+// when absent.
+SceneObject* FindBone(SceneObject& root, std::string_view jointName);
+// A bone's local rotation for a joint angle: `degrees` about z, since the rig lives in the x-y plane.
+Quat BoneRotation(float degrees);
+
 // ---------------------------------------------------------------------------------------------
 // Poses and clips
 

@@ -11,19 +11,6 @@
 namespace procession {
 namespace {
 
-Quat TurnZ(float degrees) {
-  const float half = degrees * kDegToRad * 0.5f;
-  return {0, 0, std::sin(half), std::cos(half)};
-}
-
-SceneObject* FindBone(SceneObject& root, std::string_view name) {
-  for (const auto& child : root.Children()) {
-    if (child->Name() == name) return child.get();
-    if (SceneObject* found = FindBone(*child, name)) return found;
-  }
-  return nullptr;
-}
-
 Color PartColor(const std::string& part, const FigureStyle& style) {
   if (part == "head" || part == "neck" || part == "hand") return style.skin;
   if (part == "torso" || part == "upperArm" || part == "lowerArm") return style.suit;
@@ -76,7 +63,7 @@ SceneObject& BuildFigure(SceneObject& root, const Skeleton& skeleton, const Figu
     SceneObject* parent = joint.parent >= 0 ? bones[static_cast<size_t>(joint.parent)] : &root;
     SceneObject& bone = engine.CreateObject(joint.name, parent);
     bone.SetLocalPosition({joint.offset.x, joint.offset.y, 0});
-    bone.SetLocalRotation(TurnZ(joint.restAngle));
+    bone.SetLocalRotation(BoneRotation(joint.restAngle));
     bones.push_back(&bone);
     const int order = style.sortingOrder + joint.depth;
     AddCapsule(bone, joint.length, joint.radius, PartColor(joint.part, style), style, order);
@@ -149,7 +136,7 @@ CoffinParts BuildCoffin(SceneObject& root, const CoffinStyle& style) {
   const float a = style.lidAngle * kDegToRad;
   // Hinged at the box's top left corner: the lid's centre half its length along its slope.
   cover.SetLocalPosition({-size.x / 2 + std::cos(a) * lidSize.x / 2, size.y / 2 + std::sin(a) * lidSize.x / 2, 0});
-  cover.SetLocalRotation(TurnZ(style.lidAngle));
+  cover.SetLocalRotation(BoneRotation(style.lidAngle));
   Outline(AddSprite(cover, "lid", {0, 0}, lidSize, style.lid, order + 1), style.outline, style.outlineWidth);
   AddBoxBody(cover, lidSize);
   return parts;

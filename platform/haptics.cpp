@@ -1,32 +1,29 @@
 #include "platform/haptics.h"
 
+#include "platform/internal/service_slot.h"
+
 namespace procession {
 
 namespace {
-std::shared_ptr<HapticsPlugin>& Installed() {
-  static std::shared_ptr<HapticsPlugin> plugin;
-  return plugin;
-}
 using Maker = std::shared_ptr<HapticsPlugin> (*)();
 Maker& DefaultMaker() {
   static Maker make = nullptr;
   return make;
 }
+// The default maker's plugin, or, without one, a plugin whose every operation does nothing.
+std::shared_ptr<HapticsPlugin> MakeDefaultHapticsPlugin() {
+  auto plugin = DefaultMaker() ? DefaultMaker()() : nullptr;
+  return plugin ? plugin : std::make_shared<HapticsPlugin>();
+}
+using Slot = detail::ServiceSlot<HapticsPlugin, &MakeDefaultHapticsPlugin>;
 }  // namespace
 
-HapticsPlugin& CurrentHapticsPlugin() {
-  auto& plugin = Installed();
-  if (!plugin) plugin = DefaultMaker() ? DefaultMaker()() : nullptr;
-  if (!plugin) plugin = std::make_shared<HapticsPlugin>();  // every operation does nothing
-  return *plugin;
-}
+HapticsPlugin& CurrentHapticsPlugin() { return Slot::Current(); }
 
 void SetDefaultHapticsPlugin(std::shared_ptr<HapticsPlugin> (*make)()) { DefaultMaker() = make; }
 
 std::shared_ptr<HapticsPlugin> SetHapticsPlugin(std::shared_ptr<HapticsPlugin> plugin) {
-  auto previous = std::move(Installed());
-  Installed() = std::move(plugin);
-  return previous;
+  return Slot::Set(std::move(plugin));
 }
 
 }  // namespace procession

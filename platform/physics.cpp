@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/internal/phase_owned.h"
+
 namespace procession {
 
 namespace detail {
@@ -313,27 +315,14 @@ struct PhysicsWorldImpl {
 
 namespace {
 
-// Worlds by engine. The engine's physics phase handler and every body in the world share it.
-struct Binding {
-  Engine* engine;
-  std::weak_ptr<PhysicsWorld> world;
-};
-std::vector<Binding>& Bindings() {
-  static std::vector<Binding> bindings;
-  return bindings;
-}
-
+// The engine's physics phase handler and every body in the world share it.
 std::shared_ptr<PhysicsWorld> SharedWorld(Engine& engine) {
-  auto& bindings = Bindings();
-  for (auto& b : bindings)
-    if (b.engine == &engine)
-      if (auto world = b.world.lock()) return world;
-  std::erase_if(bindings, [](const Binding& b) { return b.world.expired(); });
-  auto world = std::make_shared<PhysicsWorld>();
-  Engine* e = &engine;
-  engine.SetPhaseHandler(StepPhase::Physics, [world, e] { world->Advance(e->Delta()); });
-  bindings.push_back({&engine, world});
-  return world;
+  return detail::PhaseOwned<PhysicsWorld>(
+      engine, [](Engine&) { return std::make_shared<PhysicsWorld>(); },
+      [](Engine& e, std::shared_ptr<PhysicsWorld> world) {
+        Engine* at = &e;
+        e.SetPhaseHandler(StepPhase::Physics, [world, at] { world->Advance(at->Delta()); });
+      });
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "platform/internal/phase_owned.h"
+
 namespace procession {
 
 namespace detail {
@@ -57,30 +59,13 @@ void CompositeDisposable::Dispose() {
   Clear();
 }
 
-namespace {
-
-// Timers by engine; the engine's reactive phase handler owns them, so they end with the engine.
-struct Binding {
-  Engine* engine;
-  std::weak_ptr<ReactiveTimers> timers;
-};
-std::vector<Binding>& Bindings() {
-  static std::vector<Binding> bindings;
-  return bindings;
-}
-
-}  // namespace
-
+// The engine's reactive phase handler owns its timers, so they end with the engine.
 ReactiveTimers& ReactiveTimers::For(Engine& engine) {
-  auto& bindings = Bindings();
-  for (auto& b : bindings)
-    if (b.engine == &engine)
-      if (auto timers = b.timers.lock()) return *timers;
-  std::erase_if(bindings, [](const Binding& b) { return b.timers.expired(); });
-  auto timers = std::make_shared<ReactiveTimers>(engine);
-  engine.SetPhaseHandler(StepPhase::ReactiveTimers, [timers] { timers->Advance(); });
-  bindings.push_back({&engine, timers});
-  return *timers;
+  return *detail::PhaseOwned<ReactiveTimers>(
+      engine, [](Engine& e) { return std::make_shared<ReactiveTimers>(e); },
+      [](Engine& e, std::shared_ptr<ReactiveTimers> timers) {
+        e.SetPhaseHandler(StepPhase::ReactiveTimers, [timers] { timers->Advance(); });
+      });
 }
 
 Subscription ReactiveTimers::Interval(double periodSeconds, std::function<void(uint64_t)> onTick) {
@@ -109,15 +94,16 @@ void ReactiveTimers::Advance() {
   // Deliver one tick at a time, always the earliest due, so that a long step interleaves the timers
   // as their moments fall; timers subscribed by a handler wait for their own period.
   while (true) {
-    detail::TimerNode* next = nullptr;
+    const std::shared_ptr<detail::TimerNode>* next = nullptr;
     for (const auto& t : timers_) {
       if (t->Expired() || t->Due() > now) continue;
-      if (!next || t->Due() < next->Due() || (t->Due() == next->Due() && t->sequence < next->sequence)) next = t.get();
+      if (!next || t->Due() < (*next)->Due() || (t->Due() == (*next)->Due() && t->sequence < (*next)->sequence))
+        next = &t;
     }
     if (!next) break;
-    const uint64_t tick = next->nextTick++;
     // Held, so that the handler may dispose its own subscription, or subscribe more, while it runs.
-    const auto held = *std::find_if(timers_.begin(), timers_.end(), [next](const auto& t) { return t.get() == next; });
+    const auto held = *next;
+    const uint64_t tick = held->nextTick++;
     held->onTick(tick);
   }
 }
