@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/scenes/pause_overlay.h"
+#include "app/scenes/run_elements.h"
 #include "app/scenes/scene_elements.h"
 #include "dance/dance_data.h"
 #include "dance/dance_sheet_data.h"
@@ -15,7 +16,6 @@
 #include "dance/game_manager.h"
 #include "dance/grade_config.h"
 #include "dance/level_loader.h"
-#include "dance/ui_click_circle.h"
 #include "dance/ui_click_circle_area.h"
 #include "dance/ui_combo.h"
 #include "dance/ui_dance_button.h"
@@ -25,20 +25,15 @@
 #include "dance/ui_trail_beat.h"
 #include "platform/color_gradient.h"
 #include "platform/particle_system.h"
-#include "platform/pointer.h"
-#include "platform/postprocess.h"
 #include "platform/render.h"
 #include "platform/ui.h"
 #include "platform/value_curve.h"
 #include "platform/vcam.h"
 #include "screens/camera_manager.h"
-#include "screens/game_action_map.h"
 #include "screens/ui_game.h"
 #include "screens/ui_page.h"
-#include "screens/ui_pause_overlay.h"
 #include "services/haptic_type.h"
 #include "tween/tween_alpha.h"
-#include "tween/tween_post_process_volume_weight.h"
 #include "tween/tween_scale.h"
 
 namespace procession {
@@ -55,16 +50,6 @@ constexpr float kTrailTop = 735;  // markers start here and reach the buttons on
 constexpr Color kInk{0.93f, 0.92f, 0.88f, 1};
 constexpr Color kGold{1.0f, 0.78f, 0.3f, 1};
 constexpr float kTeamGround = -7.3f;  // world y of the ground the bearer team stands on
-
-void PressSide(PosType side) {
-  UIGame* game = UIGame::instance.Get();
-  if (!game || UIPauseOverlay::Holding()) return;
-  if (side == PosType::L) {
-    game->OnDanceButtonL();
-  } else {
-    game->OnDanceButtonR();
-  }
-}
 
 // Spawns the markers of the level's beats from the beat sheet, each early enough to be best placed
 // (at the centre of its window) on its beat. Beats are counted from the start of the run, from the
@@ -113,26 +98,6 @@ class DemoStart : public Component {
   }
 };
 
-// The run's actions from the keyboard and the gamepad: LEFT, RIGHT, and the tap area pressed at
-// its centre.
-class DanceKeys : public Component, public KeyHandler {
- public:
-  Ref<UIClickCircleArea> tapArea;
-
-  void OnKeyDown(int key) override {
-    if (GameActionMap::Means(key, GameAction::Left)) PressSide(PosType::L);
-    if (GameActionMap::Means(key, GameAction::Right)) PressSide(PosType::R);
-    UIClickCircleArea* tap = tapArea.Get();
-    if (!tap || !tap->IsActiveAndEnabled() || UIPauseOverlay::Holding() || !GameActionMap::Means(key, GameAction::Tap))
-      return;
-    PointerEvent press;
-    if (const LayoutRect* rect = tap->Owner().GetComponent<LayoutRect>()) press.position = rect->AnchoredPosition();
-    press.time = Time::RealNow();
-    press.pressPosition = press.position;
-    tap->OnPointerDown(press);
-  }
-};
-
 // Puts the main camera where the driver's active camera is. The driver activates the first of its
 // listed cameras with the active name and deactivates the rest, so following its choice needs no
 // search of the scene (which a dancing team makes large) on every step.
@@ -152,16 +117,12 @@ class ShotFollower : public Component {
   }
 };
 
-// A click or a touch on a dance button presses it.
-class DanceButtonPress : public Component, public PointerHandler {
- public:
-  PosType side = PosType::L;
-
-  void OnPointerDown(const PointerEvent&) override { PressSide(side); }
-};
-
+using detail::DanceButtonPress;
 using detail::Element;
+using detail::Flash;
 using detail::Image;
+using detail::Pop;
+using detail::ShowHide;
 
 TextLabel& Text(Engine& e, SceneObject& parent, const std::string& name, Vec2 position, Vec2 size,
                 const std::string& text, float fontSize, bool bold = false, Color color = kInk) {
@@ -171,37 +132,6 @@ TextLabel& Text(Engine& e, SceneObject& parent, const std::string& name, Vec2 po
   label.bold = bold;
   label.SetColor(color);
   return label;
-}
-
-// The pop of a widget restarted with ForceSetState(false) then In: from `from` back to its size.
-TweenScale& Pop(SceneObject& o, float from, float seconds) {
-  TweenScale& scale = o.AddComponent<TweenScale>();
-  scale.valueOut = {from, from, 0};
-  scale.valueIn = {1, 1, 0};
-  scale.timeIn = seconds;
-  scale.startState = true;
-  return scale;
-}
-
-// A flash restarted with ForceSetState(false) then In: full at once, then fading to nothing.
-TweenAlpha& Flash(SceneObject& o, float peak, float seconds) {
-  TweenAlpha& alpha = o.AddComponent<TweenAlpha>();
-  alpha.valueOut = peak;
-  alpha.valueIn = 0;
-  alpha.timeIn = seconds;
-  return alpha;
-}
-
-// Shown and hidden through State: hidden until told otherwise.
-void ShowHide(SceneObject& o, float seconds) {
-  o.AddComponent<CanvasGroup>();
-  TweenScale& scale = o.AddComponent<TweenScale>();
-  scale.valueOut = {0.6f, 0.6f, 0};
-  scale.timeIn = scale.timeOut = seconds;
-  scale.easeIn = Ease::OutBack;
-  TweenAlpha& alpha = o.AddComponent<TweenAlpha>();
-  alpha.startState = false;
-  alpha.timeIn = alpha.timeOut = seconds;
 }
 
 // A page fades in when it has come in and out when it has gone out.
@@ -367,30 +297,7 @@ UIClickCircleArea& TapArea(Engine& e, SceneObject& page, UIEnergeBar& energy) {
   Image(ring, {1, 1, 1, 0.85f}, UIImage::Shape::Circle);
   SceneObject& hole = Element(e, ring, "Hole", {0, 0}, {124, 124});
   Image(hole, {0.12f, 0.1f, 0.2f, 0.6f}, UIImage::Shape::Circle);
-  ring.AddComponent<CanvasGroup>();
-  TweenAlpha& fade = ring.AddComponent<TweenAlpha>();
-  fade.valueOut = 1;
-  fade.valueIn = 0;
-  fade.timeIn = 0.45f;
-  fade.startState = true;
-  TweenScale& grow = ring.AddComponent<TweenScale>();
-  grow.valueOut = {0.4f, 0.4f, 0};
-  grow.valueIn = {1.3f, 1.3f, 0};
-  grow.timeIn = 0.45f;
-  grow.startState = true;
-  ParticleSystem& spark = ring.AddComponent<ParticleSystem>();
-  spark.startLifetime = {0.3f, 0.6f};
-  spark.startSpeed = {200, 650};
-  spark.startSize = {8, 18};
-  spark.startColorMin = kGold;
-  spark.startColorMax = {1, 1, 0.85f, 1};
-  spark.gravity = {0, -1200, 0};
-  spark.maxParticles = 220;
-  UIClickCircle& circle = ring.AddComponent<UIClickCircle>();
-  circle.tweenAlpha = &fade;
-  circle.tweenScale = &grow;
-  circle.spark = &spark;
-  area.clickCircle = &circle;
+  detail::TapRing(ring, area, kGold);
 
   TextLabel& count = Text(e, page, "Tap Combo", {400, -480}, {220, 110}, "0", 84, true, kGold);
   Text(e, page, "Tap Caption", {400, -550}, {220, 50}, "TAPS", 30, true);
@@ -454,22 +361,13 @@ void Build(Engine& e) {
   fx.danceData = level;
   World(e, fx);
 
-  SceneObject& chromatic = e.CreateObject("Chromatic Hit");
-  PostProcessVolume& volume = chromatic.AddComponent<PostProcessVolume>();
-  volume.chromaticAberration = 1;
-  volume.SetWeight(0);
-  TweenPostProcessVolumeWeight& pulse = chromatic.AddComponent<TweenPostProcessVolumeWeight>();
-  pulse.valueOut = 0.8f;  // each beat jumps to the Out value and eases back to none
-  pulse.valueIn = 0;
-  pulse.timeIn = 0.3f;
-  pulse.startState = true;
-  fx.chromaticHit = &pulse;
+  detail::ChromaticPulse(e, fx, 0.8f);
 
   SceneObject& canvasObject = e.CreateObject("Canvas");
   canvasObject.AddComponent<Canvas>();
   canvasObject.AddComponent<LayoutRect>();
   canvasObject.AddComponent<InputRouter>();
-  DanceKeys& danceKeys = canvasObject.AddComponent<DanceKeys>();
+  detail::RunKeys& danceKeys = canvasObject.AddComponent<detail::RunKeys>();
   UIGame& ui = canvasObject.AddComponent<UIGame>();
 
   UIPage& menu = Page(e, canvasObject, "Page Menu");

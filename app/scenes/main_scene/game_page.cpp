@@ -2,8 +2,8 @@
 #include <string>
 
 #include "app/scenes/main_scene/main_scene_parts.h"
+#include "app/scenes/run_elements.h"
 #include "app/scenes/scene_elements.h"
-#include "dance/ui_click_circle.h"
 #include "dance/ui_click_circle_area.h"
 #include "dance/ui_combo.h"
 #include "dance/ui_dance_button.h"
@@ -15,10 +15,7 @@
 #include "dance/ui_trail_beat.h"
 #include "platform/color_gradient.h"
 #include "platform/particle_system.h"
-#include "platform/pointer.h"
 #include "platform/value_curve.h"
-#include "screens/game_action_map.h"
-#include "screens/ui_pause_overlay.h"
 #include "services/haptic_type.h"
 #include "tween/tween_alpha.h"
 #include "tween/tween_scale.h"
@@ -26,8 +23,12 @@
 namespace procession::main_scene {
 namespace {
 
+using detail::DanceButtonPress;
 using detail::Element;
+using detail::Flash;
 using detail::Image;
+using detail::Pop;
+using detail::ShowHide;
 using PosType = DanceSheetData::PosType;
 
 constexpr const char* kTrailBeatTemplate = "SC Main Trail Beat";
@@ -36,39 +37,6 @@ constexpr Vec2 kButtonWindow{0.85f, 1.15f};
 constexpr float kTrailHeight = 1050;
 constexpr float kTrailX = 200;
 constexpr float kTrailTop = 700;  // markers start here and reach the buttons one trail height lower
-
-void PressSide(PosType side) {
-  UIGame* game = UIGame::instance.Get();
-  if (!game || UIPauseOverlay::Holding()) return;
-  side == PosType::L ? game->OnDanceButtonL() : game->OnDanceButtonR();
-}
-
-// A click or a touch on a dance button presses it through the canvas's delegates, as keys do.
-class DanceButtonPress : public Component, public PointerHandler {
- public:
-  PosType side = PosType::L;
-  void OnPointerDown(const PointerEvent&) override { PressSide(side); }
-};
-
-// The run's actions from the keyboard and the gamepad: LEFT, RIGHT, and the tap area pressed at its
-// centre while it is shown.
-class RunKeys : public Component, public KeyHandler {
- public:
-  Ref<UIClickCircleArea> tapArea;
-
-  void OnKeyDown(int key) override {
-    if (GameActionMap::Means(key, GameAction::Left)) PressSide(PosType::L);
-    if (GameActionMap::Means(key, GameAction::Right)) PressSide(PosType::R);
-    UIClickCircleArea* tap = tapArea.Get();
-    if (!tap || !tap->IsActiveAndEnabled() || UIPauseOverlay::Holding() || !GameActionMap::Means(key, GameAction::Tap))
-      return;
-    PointerEvent press;
-    if (const LayoutRect* rect = tap->Owner().GetComponent<LayoutRect>()) press.position = rect->AnchoredPosition();
-    press.time = Time::RealNow();
-    press.pressPosition = press.position;
-    tap->OnPointerDown(press);
-  }
-};
 
 // The energy bar's thirds shown as lives: a life goes with each third drained, and comes back with
 // the energy. Written only on a change, so the icon pulses once per life lost.
@@ -84,36 +52,6 @@ class EnergyLives : public Component {
     if (lives != counter->Count()) counter->SetCount(lives);
   }
 };
-
-// The pop of a widget restarted with ForceSetState(false) then In.
-void Pop(SceneObject& o, float from, float seconds) {
-  TweenScale& scale = o.AddComponent<TweenScale>();
-  scale.valueOut = {from, from, 0};
-  scale.valueIn = {1, 1, 0};
-  scale.timeIn = seconds;
-  scale.startState = true;
-}
-
-// A flash: full at once, then fading to nothing.
-TweenAlpha& Flash(SceneObject& o, float peak, float seconds) {
-  TweenAlpha& alpha = o.AddComponent<TweenAlpha>();
-  alpha.valueOut = peak;
-  alpha.valueIn = 0;
-  alpha.timeIn = seconds;
-  return alpha;
-}
-
-// Hidden until its widget shows it through State.
-void ShowHide(SceneObject& o, float seconds) {
-  o.AddComponent<CanvasGroup>();
-  TweenScale& scale = o.AddComponent<TweenScale>();
-  scale.valueOut = {0.6f, 0.6f, 0};
-  scale.timeIn = scale.timeOut = seconds;
-  scale.easeIn = Ease::OutBack;
-  TweenAlpha& alpha = o.AddComponent<TweenAlpha>();
-  alpha.startState = false;
-  alpha.timeIn = alpha.timeOut = seconds;
-}
 
 void RegisterTrailBeat(Engine& e) {
   if (e.HasTemplate(kTrailBeatTemplate)) return;
@@ -279,30 +217,7 @@ UIClickCircleArea& TapArea(Engine& e, SceneObject& page, UIEnergeBar& energy) {
   SceneObject& ring = Element(e, o, "Tap Circle", {0, 0}, {160, 160});
   Image(ring, {1, 1, 1, 0.85f}, UIImage::Shape::Circle);
   Image(Element(e, ring, "Hole", {0, 0}, {124, 124}), {0.12f, 0.1f, 0.2f, 0.6f}, UIImage::Shape::Circle);
-  ring.AddComponent<CanvasGroup>();
-  TweenAlpha& fade = ring.AddComponent<TweenAlpha>();
-  fade.valueOut = 1;
-  fade.valueIn = 0;
-  fade.timeIn = 0.45f;
-  fade.startState = true;
-  TweenScale& grow = ring.AddComponent<TweenScale>();
-  grow.valueOut = {0.4f, 0.4f, 0};
-  grow.valueIn = {1.3f, 1.3f, 0};
-  grow.timeIn = 0.45f;
-  grow.startState = true;
-  ParticleSystem& spark = ring.AddComponent<ParticleSystem>();
-  spark.startLifetime = {0.3f, 0.6f};
-  spark.startSpeed = {200, 650};
-  spark.startSize = {8, 18};
-  spark.startColorMin = kGold;
-  spark.startColorMax = {1, 1, 0.85f, 1};
-  spark.gravity = {0, -1200, 0};
-  spark.maxParticles = 220;
-  UIClickCircle& circle = ring.AddComponent<UIClickCircle>();
-  circle.tweenAlpha = &fade;
-  circle.tweenScale = &grow;
-  circle.spark = &spark;
-  area.clickCircle = &circle;
+  detail::TapRing(ring, area, kGold);
   area.comboCountText = &Text(e, page, "Tap Combo", {-400, -470}, {220, 110}, "0", 84, true, kGold);
   Text(e, page, "Tap Caption", {-400, -540}, {220, 50}, "TAPS", 30, true);
   return area;
@@ -319,7 +234,7 @@ void BuildGamePage(Engine& e, SceneObject& canvas, UIGame& ui, FxManager& fx, st
   ui.grade = &Grade(e, o, std::move(grades));
   ui.combo = &Combo(e, o);
   UIClickCircleArea& tap = TapArea(e, o, EnergyBar(e, o, fx));
-  canvas.AddComponent<RunKeys>().tapArea = &tap;
+  canvas.AddComponent<detail::RunKeys>().tapArea = &tap;
   ui.pageGame = &page;
 }
 

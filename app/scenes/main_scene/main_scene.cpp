@@ -3,6 +3,7 @@
 #include "app/scenes/dance_autoplay.h"
 #include "app/scenes/main_scene/main_scene_parts.h"
 #include "app/scenes/pause_overlay.h"
+#include "app/scenes/run_elements.h"
 #include "dance/level_loader.h"
 #include "platform/input_event.h"
 #include "platform/pointer.h"
@@ -80,7 +81,7 @@ void Build(Engine& e) {
   BuildBackground(e);
   BuildTeam(e, fx, *levels);
   BuildCameras(e, fx, levels->cameraNames);
-  BuildChromaticPulse(e, fx);
+  detail::ChromaticPulse(e, fx, 0.7f);
 
   SceneObject& canvas = e.CreateObject("Canvas");
   canvas.AddComponent<Canvas>();

@@ -59,8 +59,6 @@ void BuildBackground(Engine& e);
 void BuildTeam(Engine& e, FxManager& fx, const DanceDataCategory& levels);
 // The main camera with its brain, a virtual camera per shot name, and the camera manager.
 void BuildCameras(Engine& e, FxManager& fx, const std::vector<std::string>& shots);
-// The chromatic pulse of every beat.
-void BuildChromaticPulse(Engine& e, FxManager& fx);
 // The ads, attribution and analytics manager on its offline backends.
 void BuildServices(Engine& e);
 // Loads each chosen level's markers and starts spawning them when its run starts.

@@ -4,13 +4,11 @@
 #include "app/scenes/bearer_team.h"
 #include "app/scenes/main_scene/main_scene_parts.h"
 #include "dance/beat_spawner.h"
-#include "platform/postprocess.h"
 #include "platform/render.h"
 #include "platform/vcam.h"
 #include "screens/camera_manager.h"
 #include "services/ads_config.h"
 #include "services/i_ads_manager.h"
-#include "tween/tween_post_process_volume_weight.h"
 
 namespace procession::main_scene {
 namespace {
@@ -98,19 +96,6 @@ void BuildCameras(Engine& e, FxManager& fx, const std::vector<std::string>& shot
   camera.orthographicSize = Canvas::kReferenceSize.y / 200;
   cameraObject.AddComponent<CameraBrain>();
   e.CreateObject("Camera Manager").AddComponent<CameraManager>().main = &camera;
-}
-
-void BuildChromaticPulse(Engine& e, FxManager& fx) {
-  SceneObject& o = e.CreateObject("Chromatic Hit");
-  PostProcessVolume& volume = o.AddComponent<PostProcessVolume>();
-  volume.chromaticAberration = 1;
-  volume.SetWeight(0);
-  TweenPostProcessVolumeWeight& pulse = o.AddComponent<TweenPostProcessVolumeWeight>();
-  pulse.valueOut = 0.7f;  // each beat jumps to the Out value and eases back to none
-  pulse.valueIn = 0;
-  pulse.timeIn = 0.3f;
-  pulse.startState = true;
-  fx.chromaticHit = &pulse;
 }
 
 void BuildServices(Engine& e) {
