@@ -72,10 +72,7 @@ void FxManager::Update() {
   }
   if (timer_ < danceData->timeRange.x) {
     // Before the active range the team dances 0 at the level's base speed, written every frame.
-    if (coffinTeam) {
-      coffinTeam->SetDance(0);
-      coffinTeam->SetDanceSpeed(danceData->danceSpeed);
-    }
+    if (coffinTeam) coffinTeam->SetDanceAndSpeed(0, danceData->danceSpeed);
     return;
   }
   auto applyCamera = [this](const DanceData::CameraSection& section) {
@@ -90,8 +87,7 @@ void FxManager::Update() {
   }
   auto applyDance = [this](const DanceData::DanceSection& section) {
     if (!coffinTeam) return;
-    coffinTeam->SetDance(section.dance);
-    coffinTeam->SetDanceSpeed(section.speed * danceData->danceSpeed);
+    coffinTeam->SetDanceAndSpeed(section.dance, section.speed * danceData->danceSpeed);
   };
   detail::StepSequence(danceData, danceData->danceSections, "dance", Time::Delta(), danceSectionTimer_,
                        curDanceSection_, applyDance);

@@ -45,6 +45,19 @@ void FXCoffinTeam::SetDanceSpeed(float speed) {
   ForEachMember([this](FXCharacter& c) { c.SetDanceSpeed(danceSpeed_); });
 }
 
+void FXCoffinTeam::SetDanceAndSpeed(int dance, float speed) {
+  dance_ = dance;
+  danceSpeed_ = speed;
+  if (leader) {
+    leader->SetDance(dance_);
+    leader->SetDanceSpeed(danceSpeed_);
+  }
+  ForEachMember([this](FXCharacter& c) {
+    c.SetDance(dance_);
+    c.SetDanceSpeed(danceSpeed_);
+  });
+}
+
 void FXCoffinTeam::SetWalk(int walk) {
   walk_ = walk;
   if (leader) leader->SetWalk(walk_);

@@ -26,6 +26,8 @@ class FXCoffinTeam : public Component {
   void SetDancePercent(float percent);
   float DanceSpeed() const { return danceSpeed_; }
   void SetDanceSpeed(float speed);
+  // SetDance and SetDanceSpeed in one walk of the line-ups.
+  void SetDanceAndSpeed(int dance, float speed);
   int Walk() const { return walk_; }
   void SetWalk(int walk);
   // True turns every member's and the leader's ragdoll on and lets the coffin fall; false reverses it.
