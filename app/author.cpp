@@ -1,13 +1,7 @@
 #include "app/author.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <ostream>
 #include <system_error>
@@ -15,6 +9,7 @@
 #include "dance/level_loader.h"
 #include "platform/assets.h"
 #include "platform/engine.h"
+#include "platform/output_file.h"
 #include "sound/audio_center.h"
 
 namespace procession {
@@ -378,42 +373,14 @@ std::string DataText(const DataValue& value) {
 }
 
 bool WriteFileAtomically(const std::string& path, const std::string& text, std::string& error) {
-  namespace fs = std::filesystem;
-  const fs::path target(path);
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  const fs::path temp = folder / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()));
-  auto fail = [&](const std::string& what) {
-    error = path + ": cannot be written (" + what + ": " + std::strerror(errno) + "); the file is unchanged";
-    ::unlink(temp.c_str());
-    return false;
-  };
-  struct stat original {};
-  const bool haveMode = ::stat(path.c_str(), &original) == 0;
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return fail("creating " + temp.string());
-  if (haveMode) ::fchmod(fd, original.st_mode & 07777);
-  size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      return fail("writing");
-    }
-    written += static_cast<size_t>(n);
+  // A failed write is kept by the file and reported by Commit.
+  OutputFile file;
+  if (file.Open(path, error)) {
+    file.Write(text.data(), text.size());
+    if (file.Commit(error)) return true;
   }
-  if (::fsync(fd) != 0) {
-    ::close(fd);
-    return fail("flushing");
-  }
-  if (::close(fd) != 0) return fail("closing");
-  if (::rename(temp.c_str(), path.c_str()) != 0) return fail("renaming over it");
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return true;
+  error += "; the file is unchanged";
+  return false;
 }
 
 }  // namespace detail

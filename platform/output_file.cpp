@@ -148,6 +148,11 @@ bool OutputFile::Commit(std::string& error) {
     return false;
   }
   tempPath_.clear();
+  // The rename is durable once the folder holding it is on disk too.
+  if (const int folder = ::open(Folder(finalPath_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); folder >= 0) {
+    ::fsync(folder);
+    ::close(folder);
+  }
   return true;
 }
 
