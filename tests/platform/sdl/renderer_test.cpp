@@ -25,6 +25,14 @@ constexpr Rgba8 kBackground{0, 0, 0, 255};
 constexpr Rgba8 kRed{255, 0, 0, 255};
 constexpr Rgba8 kGreen{0, 255, 0, 255};
 
+// A screen-space canvas root in an engine of the test's own.
+SceneObject& AddCanvas(Engine& own) {
+  SceneObject& canvas = own.CreateObject("Canvas");
+  canvas.AddComponent<procession::Canvas>();
+  canvas.AddComponent<LayoutRect>();
+  return canvas;
+}
+
 // A renderer that never looks for a font unless a test gives it a locator.
 RendererOptions Options(FontLocator locator = {}) {
   RendererOptions o;
@@ -188,9 +196,7 @@ TEST_F(RendererTest, InactiveObjectsAndDisabledComponentsAreNotDrawn) {
   // clang-format on
   for (const Case& c : cases) {
     Engine own;
-    SceneObject& canvas = own.CreateObject("Canvas");
-    canvas.AddComponent<procession::Canvas>();
-    canvas.AddComponent<LayoutRect>();
+    SceneObject& canvas = AddCanvas(own);
     SceneObject& parent = own.CreateObject("Parent", &canvas);
     parent.AddComponent<LayoutRect>();
     SceneObject& o = own.CreateObject("Image", &parent);
@@ -248,9 +254,7 @@ TEST_F(RendererTest, FilledImagesShowTheirFillAmount) {
   // clang-format on
   for (const Case& c : cases) {
     Engine own;
-    SceneObject& canvas = own.CreateObject("Canvas");
-    canvas.AddComponent<procession::Canvas>();
-    canvas.AddComponent<LayoutRect>();
+    SceneObject& canvas = AddCanvas(own);
     SceneObject& o = own.CreateObject("Image", &canvas);
     o.AddComponent<LayoutRect>().SetSizeDelta({400, 400});
     UIImage& image = o.AddComponent<UIImage>();
@@ -434,9 +438,7 @@ TEST_F(RendererTest, ValuesThatAreNotNumbersDrawNothingAndHarmNothing) {
   // clang-format on
   for (const Case& c : cases) {
     Engine own;
-    SceneObject& canvas = own.CreateObject("Canvas");
-    canvas.AddComponent<procession::Canvas>();
-    canvas.AddComponent<LayoutRect>();
+    SceneObject& canvas = AddCanvas(own);
     SceneObject& o = own.CreateObject("Image", &canvas);
     o.AddComponent<LayoutRect>().SetSizeDelta({200, 200});
     UIImage& image = o.AddComponent<UIImage>();
@@ -551,9 +553,7 @@ TEST_F(RendererTest, TextSitsWhereItsAlignmentPutsItUprightOrTurned) {
   };
   for (const Case& c : cases) {
     Engine own;
-    SceneObject& canvas = own.CreateObject("Canvas");
-    canvas.AddComponent<procession::Canvas>();
-    canvas.AddComponent<LayoutRect>();
+    SceneObject& canvas = AddCanvas(own);
     SceneObject& o = own.CreateObject("Label", &canvas);
     o.AddComponent<LayoutRect>().SetSizeDelta({800, 200});
     o.SetLocalEulerAngles({0, 0, c.turn});
@@ -599,9 +599,7 @@ TEST_F(RendererTest, TurnedShapesCoverExactlyThePixelsTheirSamplesFallIn) {
   const Vec2 half{150, 100};
   for (const Case& c : cases) {
     Engine own;
-    SceneObject& canvas = own.CreateObject("Canvas");
-    canvas.AddComponent<procession::Canvas>();
-    canvas.AddComponent<LayoutRect>();
+    SceneObject& canvas = AddCanvas(own);
     SceneObject& o = own.CreateObject("Image", &canvas);
     o.AddComponent<LayoutRect>().SetSizeDelta(half * 2.f);
     o.SetLocalRotation(Quat::FromEuler({0, 0, angle * 180 / kPi}));
