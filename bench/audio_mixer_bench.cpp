@@ -34,6 +34,20 @@ std::shared_ptr<AudioClip> Noise(int channels, int rate, float seconds, uint32_t
   return AudioClip::FromSamples("noise", channels, rate, std::move(samples));
 }
 
+// Times core.Mix of `frames` frames per iteration and reports how much faster than real time it runs.
+void TimeMix(benchmark::State& state, detail::AudioCore& core, int frames) {
+  std::vector<float> out(2 * static_cast<size_t>(frames));
+  core.SetConsumerAttached(true);
+  for (auto _ : state) {
+    core.Mix(out.data(), frames);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  core.SetConsumerAttached(false);
+  state.counters["realtime_x"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * frames / kRate, benchmark::Counter::kIsRate);
+}
+
 // 32 looping voices, half mono and half stereo, clips at 44.1 or 48 kHz, pitches spread over
 // 0.5 to 2 (a few backwards), every voice routed to one of the five groups.
 void BM_Mix32VoicesVariedPitch(benchmark::State& state) {
@@ -51,16 +65,7 @@ void BM_Mix32VoicesVariedPitch(benchmark::State& state) {
     core.Play(voice, core.NextGeneration(voice), clips.back(), 1000.0 * v, 0, false);
   }
   core.SetGroupDecibels(1, -6.f);
-  std::vector<float> out(2 * static_cast<size_t>(frames));
-  core.SetConsumerAttached(true);
-  for (auto _ : state) {
-    core.Mix(out.data(), frames);
-    benchmark::DoNotOptimize(out.data());
-    benchmark::ClobberMemory();
-  }
-  core.SetConsumerAttached(false);
-  state.counters["realtime_x"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * frames / kRate, benchmark::Counter::kIsRate);
+  TimeMix(state, core, frames);
 }
 BENCHMARK(BM_Mix32VoicesVariedPitch)->Arg(512)->Arg(256)->Unit(benchmark::kMicrosecond);
 
@@ -78,16 +83,7 @@ void BM_Mix32VoicesPitchOne(benchmark::State& state) {
     core.SetGroup(voice, v % AudioMixer::kGroupCount);
     core.Play(voice, core.NextGeneration(voice), clips.back(), 1000.0 * v, 0, false);
   }
-  std::vector<float> out(2 * static_cast<size_t>(frames));
-  core.SetConsumerAttached(true);
-  for (auto _ : state) {
-    core.Mix(out.data(), frames);
-    benchmark::DoNotOptimize(out.data());
-    benchmark::ClobberMemory();
-  }
-  core.SetConsumerAttached(false);
-  state.counters["realtime_x"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * frames / kRate, benchmark::Counter::kIsRate);
+  TimeMix(state, core, frames);
 }
 BENCHMARK(BM_Mix32VoicesPitchOne)->Arg(512)->Arg(256)->Unit(benchmark::kMicrosecond);
 
