@@ -16,15 +16,9 @@
 #include "dance/game_manager.h"
 #include "dance/grade_config.h"
 #include "dance/level_loader.h"
-#include "dance/ui_click_circle_area.h"
-#include "dance/ui_combo.h"
-#include "dance/ui_dance_button.h"
 #include "dance/ui_dance_button_area.h"
 #include "dance/ui_energe_bar.h"
-#include "dance/ui_grade.h"
 #include "dance/ui_trail_beat.h"
-#include "platform/color_gradient.h"
-#include "platform/particle_system.h"
 #include "platform/render.h"
 #include "platform/ui.h"
 #include "platform/value_curve.h"
@@ -32,21 +26,11 @@
 #include "screens/camera_manager.h"
 #include "screens/ui_game.h"
 #include "screens/ui_page.h"
-#include "services/haptic_type.h"
 #include "tween/tween_alpha.h"
-#include "tween/tween_scale.h"
 
 namespace procession {
 namespace {
 
-using PosType = DanceSheetData::PosType;
-
-constexpr const char* kTrailBeatTemplate = "Trail Beat";
-constexpr float kTrailTime = 1.5f;
-constexpr Vec2 kButtonWindow{0.85f, 1.15f};
-constexpr float kTrailHeight = 1150;
-constexpr float kTrailX = 210;
-constexpr float kTrailTop = 735;  // markers start here and reach the buttons one trail height lower
 constexpr Color kInk{0.93f, 0.92f, 0.88f, 1};
 constexpr Color kGold{1.0f, 0.78f, 0.3f, 1};
 constexpr float kTeamGround = -7.3f;  // world y of the ground the bearer team stands on
@@ -117,12 +101,7 @@ class ShotFollower : public Component {
   }
 };
 
-using detail::DanceButtonPress;
 using detail::Element;
-using detail::Flash;
-using detail::Image;
-using detail::Pop;
-using detail::ShowHide;
 
 TextLabel& Text(Engine& e, SceneObject& parent, const std::string& name, Vec2 position, Vec2 size,
                 const std::string& text, float fontSize, bool bold = false, Color color = kInk) {
@@ -150,159 +129,6 @@ UIPage& Page(Engine& e, SceneObject& canvas, const std::string& name) {
   page.onIn.AddListener(fade, [](TweenAlpha& t) { t.In(); });
   page.onOut.AddListener(fade, [](TweenAlpha& t) { t.Out(); });
   return page;
-}
-
-void RegisterTrailBeatTemplate(Engine& e) {
-  if (e.HasTemplate(kTrailBeatTemplate)) return;
-  e.RegisterTemplate(kTrailBeatTemplate, [](SceneObject& root) {
-    Engine& engine = root.GetEngine();
-    LayoutRect& rect = root.AddComponent<LayoutRect>();
-    rect.SetAnchors({0.5f, 1}, {0.5f, 1});  // the top of the trail
-    rect.SetSizeDelta({150, 150});
-    root.AddComponent<CanvasGroup>();
-
-    SceneObject& circleObject = engine.CreateObject("Circle", &root);
-    LayoutRect& circle = circleObject.AddComponent<LayoutRect>();
-    circle.SetSizeDelta({150, 150});
-    Image(circleObject, {1, 1, 1, 1}, UIImage::Shape::Circle);
-
-    SceneObject& sparkObject = engine.CreateObject("Spark", &root);
-    sparkObject.AddComponent<LayoutRect>().SetSizeDelta({0, 0});
-    ParticleSystem& spark = sparkObject.AddComponent<ParticleSystem>();
-    spark.startLifetime = {0.35f, 0.7f};
-    spark.startSpeed = {300, 700};
-    spark.startSize = {12, 26};
-    spark.startColorMin = kGold;
-    spark.startColorMax = {1, 1, 0.85f, 1};
-    spark.gravity = {0, -1400, 0};
-    spark.shapeRadius = 30;
-    spark.maxParticles = 16;
-
-    UITrailBeat& beat = root.AddComponent<UITrailBeat>();
-    beat.buttonRange = kButtonWindow;
-    beat.circle = &circle;
-    beat.spark = &spark;
-    // Cool and small far up the trail, warming to gold and full size at the button.
-    beat.gradient.SetKeys({{{0.35f, 0.55f, 1.0f, 1}, 0.0f},
-                           {{0.55f, 0.95f, 0.95f, 1}, 0.6f},
-                           {{1.0f, 0.95f, 0.6f, 1}, 0.85f},
-                           {kGold, 1.0f}},
-                          {{0.55f, 0.0f}, {1, 0.7f}});
-    beat.sizeCurve = ValueCurve({{0, 0.35f, 0, 0.5f}, {1, 1, 0.8f, 0.2f}, {2, 1.15f, 0, 0}});
-
-    TweenAlpha& fade = root.AddComponent<TweenAlpha>();
-    fade.timeOut = 0.45f;
-    TweenScale& pop = root.AddComponent<TweenScale>();
-    pop.valueOut = {1, 1, 0};
-    pop.valueIn = {1.5f, 1.5f, 0};
-    pop.timeIn = 0.3f;
-  });
-}
-
-UIDanceButton& Button(Engine& e, SceneObject& page, const std::string& name, float x, PosType side,
-                      const std::string& caption) {
-  SceneObject& o = Element(e, page, name, {x, kTrailTop - kTrailHeight}, {220, 220});
-  Image(o, {0.16f, 0.15f, 0.2f, 1}, UIImage::Shape::Circle);
-  SceneObject& fillObject = Element(e, o, "Fill", {0, 0}, {176, 176});
-  UIImage& fill = Image(fillObject, {0.35f, 0.35f, 0.42f, 1}, UIImage::Shape::Circle);
-  Text(e, o, "Caption", {0, 0}, {200, 60}, caption, 40, true, {0.1f, 0.1f, 0.12f, 1});
-  UIDanceButton& button = o.AddComponent<UIDanceButton>();
-  button.fill = &fill;
-  // Placement tint: early is cool, the centre is gold, late turns red.
-  button.gradient.SetKeys({{{0.4f, 0.6f, 1, 1}, 0.0f}, {kGold, 0.5f}, {{1, 0.35f, 0.35f, 1}, 1.0f}}, {});
-  Pop(o, 1.15f, 0.2f);
-  o.AddComponent<TweenAlpha>();
-  o.AddComponent<DanceButtonPress>().side = side;
-  return button;
-}
-
-UIGrade& Grade(Engine& e, SceneObject& page, std::shared_ptr<GradeConfig> table) {
-  SceneObject& o = Element(e, page, "Grade", {0, 330}, {520, 150});
-  ShowHide(o, 0.2f);
-  UIGrade& grade = o.AddComponent<UIGrade>();
-  grade.gradeConfig = std::move(table);
-  SceneObject& fill = Element(e, o, "Fill", {0, 0}, {520, 150});
-  Image(fill, {kGold.r, kGold.g, kGold.b, 1});
-  Pop(fill, 1.25f, 0.35f);
-  grade.fill = &Flash(fill, 0.55f, 0.45f);
-  SceneObject& miss = Element(e, o, "Fill Miss", {0, 0}, {520, 150});
-  Image(miss, {0.85f, 0.2f, 0.25f, 1});
-  Pop(miss, 1.25f, 0.35f);
-  grade.fillMiss = &Flash(miss, 0.6f, 0.45f);
-  SceneObject& word = Element(e, o, "Word", {0, 0}, {520, 150});
-  TextLabel& label = word.AddComponent<TextLabel>();
-  label.SetFontSize(96);
-  label.bold = true;
-  label.SetColor(kInk);
-  Pop(word, 1.6f, 0.25f);
-  grade.textGrade = &label;
-  return grade;
-}
-
-UICombo& Combo(Engine& e, SceneObject& page) {
-  SceneObject& o = Element(e, page, "Combo", {0, 90}, {260, 260});
-  ShowHide(o, 0.2f);
-  UICombo& combo = o.AddComponent<UICombo>();
-  combo.minDisplayCount = 2;
-  combo.fillDisplayCount = 10;
-  SceneObject& glow = Element(e, o, "Glow", {0, 35}, {190, 190});
-  combo.fill = &Image(glow, kGold, UIImage::Shape::Circle);
-  TweenScale& glowScale = glow.AddComponent<TweenScale>();
-  glowScale.valueOut = {0.2f, 0.2f, 0};
-  glowScale.timeIn = 0.4f;
-  glowScale.easeIn = Ease::OutBack;
-  TweenAlpha& glowAlpha = glow.AddComponent<TweenAlpha>();
-  glowAlpha.startState = false;
-  glowAlpha.valueIn = 0.3f;  // a glow behind the number, not a disc over it
-  glowAlpha.timeIn = 0.4f;
-  TextLabel& count = Text(e, o, "Count", {0, 30}, {260, 150}, "0", 120, true);
-  Pop(count.Owner(), 1.45f, 0.2f);
-  combo.textCount = &count;
-  TextLabel& word = Text(e, o, "Word", {0, -80}, {260, 60}, "COMBO", 40, true, kGold);
-  Pop(word.Owner(), 1.3f, 0.2f);
-  combo.textCombo = &word;
-  return combo;
-}
-
-// The energy bar across the top of the game page: a slider whose fill shows the energy.
-UIEnergeBar& EnergyBar(Engine& e, SceneObject& page) {
-  SceneObject& o = Element(e, page, "Energy", {60, 780}, {640, 40});
-  Image(o, {0.16f, 0.15f, 0.2f, 1});
-  SceneObject& fillObject = Element(e, o, "Fill", {0, 0}, {640, 40});
-  LayoutRect& fill = *fillObject.GetComponent<LayoutRect>();
-  fill.SetAnchors({0, 0}, {1, 1});  // the slider moves the right anchor to the energy's fraction
-  fill.SetSizeDelta({0, 0});
-  fill.SetAnchoredPosition({0, 0});
-  Image(fillObject, {0.55f, 0.85f, 0.5f, 1});
-  Text(e, page, "Energy Caption", {-370, 780}, {240, 50}, "ENERGY", 34, true);
-  Slider& slider = o.AddComponent<Slider>();
-  slider.fillRect = &fill;
-  slider.SetRange(0, 1);
-  UIEnergeBar& bar = o.AddComponent<UIEnergeBar>();
-  bar.slider = &slider;
-  return bar;
-}
-
-// The tap area along the bottom of the game page, over the procession: a tap anywhere shows a ring
-// with sparks; the tap combo stands beside it.
-UIClickCircleArea& TapArea(Engine& e, SceneObject& page, UIEnergeBar& energy) {
-  SceneObject& o = Element(e, page, "Tap Area", {0, -750}, {1080, 420});
-  Image(o, {1, 1, 1, 0.03f});
-  Text(e, o, "Hint", {0, -175}, {1000, 50}, "tap here on the beat", 32, false, {0.93f, 0.92f, 0.88f, 0.5f});
-  UIClickCircleArea& area = o.AddComponent<UIClickCircleArea>();
-  area.hapticType = HapticType::Light;
-  area.energeBar = &energy;
-
-  SceneObject& ring = Element(e, o, "Tap Circle", {0, 0}, {160, 160});
-  Image(ring, {1, 1, 1, 0.85f}, UIImage::Shape::Circle);
-  SceneObject& hole = Element(e, ring, "Hole", {0, 0}, {124, 124});
-  Image(hole, {0.12f, 0.1f, 0.2f, 0.6f}, UIImage::Shape::Circle);
-  detail::TapRing(ring, area, kGold);
-
-  TextLabel& count = Text(e, page, "Tap Combo", {400, -480}, {220, 110}, "0", 84, true, kGold);
-  Text(e, page, "Tap Caption", {400, -550}, {220, 50}, "TAPS", 30, true);
-  area.comboCountText = &count;
-  return area;
 }
 
 // The world behind the canvas: a dusk sky, the ground and the procession, the bearer team with its
@@ -355,7 +181,6 @@ void Build(Engine& e) {
     return;
   }
   const std::shared_ptr<DanceData> level = levels->danceDatas.front();
-  RegisterTrailBeatTemplate(e);
 
   FxManager& fx = e.CreateObject("FX Manager").AddComponent<FxManager>();
   fx.danceData = level;
@@ -384,24 +209,40 @@ void Build(Engine& e) {
   ui.pageGame = &gamePage;
   SceneObject& gameObject = gamePage.Owner();
   Text(e, gameObject, "Level", {0, 860}, {1000, 70}, level->name, 44, false, kGold);
-  SceneObject& areaObject = Element(e, gameObject, "Dance Buttons", {0, 0}, Canvas::kReferenceSize);
-  UIDanceButtonArea& area = areaObject.AddComponent<UIDanceButtonArea>();
-  area.trailTime = kTrailTime;
-  area.trailBeatPrefab = e.LoadTemplate(kTrailBeatTemplate);
-  for (float side : {-1.f, 1.f}) {
-    SceneObject& trail = Element(e, areaObject, side < 0 ? "Trail L" : "Trail R",
-                                 {side * kTrailX, kTrailTop - kTrailHeight / 2}, {150, kTrailHeight});
-    Image(trail, {1, 1, 1, 0.06f});
-    (side < 0 ? area.trailL : area.trailR) = trail.GetComponent<LayoutRect>();
-  }
-  area.buttonL = &Button(e, areaObject, "Button L", -kTrailX, PosType::L, "LEFT");
-  area.buttonR = &Button(e, areaObject, "Button R", kTrailX, PosType::R, "RIGHT");
+  const detail::RunLook run{.text = Text, .ink = kInk, .gold = kGold, .panel = {0.16f, 0.15f, 0.2f, 1}};
+  UIDanceButtonArea& area =
+      detail::Trails(e, gameObject, run,
+                     {.beatTemplate = "Trail Beat",
+                      .trailTime = 1.5f,
+                      .x = 210,
+                      .top = 735,
+                      .height = 1150,
+                      .width = 150,
+                      .trailAlpha = 0.06f,
+                      // Cool and small far up the trail, warming to gold and full size at the button.
+                      .beatColors = {{{0.35f, 0.55f, 1.0f, 1}, 0.0f},
+                                     {{0.55f, 0.95f, 0.95f, 1}, 0.6f},
+                                     {{1.0f, 0.95f, 0.6f, 1}, 0.85f},
+                                     {kGold, 1.0f}},
+                      .beatAlphas = {{0.55f, 0.0f}, {1, 0.7f}},
+                      .beatSize = ValueCurve({{0, 0.35f, 0, 0.5f}, {1, 1, 0.8f, 0.2f}, {2, 1.15f, 0, 0}}),
+                      .buttonSize = 220,
+                      .buttonFillSize = 176,
+                      .buttonFill = {0.35f, 0.35f, 0.42f, 1},
+                      .caption = {0.1f, 0.1f, 0.12f, 1},
+                      .early = {0.4f, 0.6f, 1, 1},
+                      .late = {1, 0.35f, 0.35f, 1}});
   ui.areaDanceButton = &area;
-  ui.grade = &Grade(e, gameObject, table);
-  ui.combo = &Combo(e, gameObject);
-  UIEnergeBar& energy = EnergyBar(e, gameObject);
-  if (fx.coffinTeam) energy.coffinTeam = fx.coffinTeam;
-  danceKeys.tapArea = &TapArea(e, gameObject, energy);
+  ui.grade = &detail::Grade(e, gameObject, table, run, {520, 150}, 96);
+  ui.combo =
+      &detail::Combo(e, gameObject, run, {.y = 90, .glowY = 35, .glowSize = 190, .glow = kGold, .glowOpacity = 0.3f});
+  UIEnergeBar& energy = detail::EnergyBar(e, gameObject, fx, run, {60, 780}, {640, 40}, -370);
+  danceKeys.tapArea = &detail::TapArea(e, gameObject, energy, run,
+                                       {.y = -750,
+                                        .height = 420,
+                                        .hint = "tap here on the beat",
+                                        .hintColor = {0.93f, 0.92f, 0.88f, 0.5f},
+                                        .combo = {400, -480}});
 
   UIPage& result = Page(e, canvasObject, "Page Success");
   result.delayIn = 0.4f;

@@ -1,20 +1,38 @@
 #pragma once
 // Contents: the pieces of a dance run's page that the scenes with a run share: the tweens its widgets
 // pop, flash and show with, the presses of the dance buttons from pointers and keys, the tap ring of
-// the tap area, and the chromatic pulse of every beat.
+// the tap area, the chromatic pulse of every beat, and the builders of the page's widgets (trails
+// with their buttons, grade, combo, energy bar, tap area), each in the look its scene gives it.
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/scenes/scene_elements.h"
 #include "dance/dance_sheet_data.h"
 #include "dance/fx_manager.h"
+#include "dance/grade_config.h"
 #include "dance/ui_click_circle.h"
 #include "dance/ui_click_circle_area.h"
+#include "dance/ui_combo.h"
+#include "dance/ui_dance_button.h"
+#include "dance/ui_dance_button_area.h"
+#include "dance/ui_energe_bar.h"
+#include "dance/ui_grade.h"
+#include "dance/ui_rhythm_tip.h"
+#include "dance/ui_trail_beat.h"
+#include "platform/color_gradient.h"
 #include "platform/engine.h"
 #include "platform/math.h"
 #include "platform/particle_system.h"
 #include "platform/pointer.h"
 #include "platform/postprocess.h"
 #include "platform/ui.h"
+#include "platform/value_curve.h"
 #include "screens/game_action_map.h"
 #include "screens/ui_game.h"
 #include "screens/ui_pause_overlay.h"
+#include "services/haptic_type.h"
 #include "tween/tween_alpha.h"
 #include "tween/tween_post_process_volume_weight.h"
 #include "tween/tween_scale.h"
@@ -133,6 +151,224 @@ inline void ChromaticPulse(Engine& e, FxManager& fx, float peak) {
   pulse.timeIn = 0.3f;
   pulse.startState = true;
   fx.chromaticHit = &pulse;
+}
+
+// --- The run page's widgets ---------------------------------------------------------------------
+// Makes a label of the page: each scene has its own, which translates its terms or shows them as
+// they stand.
+using LabelMaker = TextLabel& (*)(Engine& e, SceneObject& parent, const std::string& name, Vec2 position, Vec2 size,
+                                  const std::string& text, float fontSize, bool bold, Color color);
+
+// What a run page's widgets share: how its labels are made and their ink, the gold of its highlights,
+// and the dark panel behind the dance buttons and the energy bar.
+struct RunLook {
+  LabelMaker text = nullptr;
+  Color ink;
+  Color gold;
+  Color panel;
+};
+
+// The two trails with the dance buttons at their feet, and the markers coming down them.
+struct TrailsLook {
+  const char* beatTemplate = "";  // the markers' template, one a scene
+  float trailTime = 1;
+  float x = 0;    // the trails stand at -x and x
+  float top = 0;  // markers start here and reach the buttons one trail height lower
+  float height = 0;
+  float width = 0;  // of a trail and of its markers
+  float trailAlpha = 0;
+  // A marker's tint and size on its way down, by the fraction of its travel.
+  std::vector<GradientColorKey> beatColors;
+  std::vector<GradientAlphaKey> beatAlphas;
+  ValueCurve beatSize;
+  float buttonSize = 0;
+  float buttonFillSize = 0;
+  Color buttonFill;
+  Color caption;
+  Color early;  // a button's placement tint before the centre of its window, gold at it,
+  Color late;   // and this after it
+};
+
+// The markers' template: a circle that warms and grows on its way down, throwing sparks when hit.
+inline void RegisterTrailBeat(Engine& e, const RunLook& run, const TrailsLook& look) {
+  if (e.HasTemplate(look.beatTemplate)) return;
+  e.RegisterTemplate(look.beatTemplate, [gold = run.gold, size = look.width, colors = look.beatColors,
+                                         alphas = look.beatAlphas, sizeCurve = look.beatSize](SceneObject& root) {
+    Engine& engine = root.GetEngine();
+    LayoutRect& rect = root.AddComponent<LayoutRect>();
+    rect.SetAnchors({0.5f, 1}, {0.5f, 1});  // the top of the trail
+    rect.SetSizeDelta({size, size});
+    root.AddComponent<CanvasGroup>();
+    SceneObject& circleObject = engine.CreateObject("Circle", &root);
+    LayoutRect& circle = circleObject.AddComponent<LayoutRect>();
+    circle.SetSizeDelta({size, size});
+    Image(circleObject, {1, 1, 1, 1}, UIImage::Shape::Circle);
+    SceneObject& sparkObject = engine.CreateObject("Spark", &root);
+    sparkObject.AddComponent<LayoutRect>().SetSizeDelta({0, 0});
+    ParticleSystem& spark = sparkObject.AddComponent<ParticleSystem>();
+    spark.startLifetime = {0.35f, 0.7f};
+    spark.startSpeed = {300, 700};
+    spark.startSize = {12, 26};
+    spark.startColorMin = gold;
+    spark.startColorMax = {1, 1, 0.85f, 1};
+    spark.gravity = {0, -1400, 0};
+    spark.shapeRadius = 30;
+    spark.maxParticles = 16;
+    UITrailBeat& beat = root.AddComponent<UITrailBeat>();
+    beat.buttonRange = {0.85f, 1.15f};
+    beat.circle = &circle;
+    beat.spark = &spark;
+    beat.gradient.SetKeys(colors, alphas);
+    beat.sizeCurve = sizeCurve;
+    TweenAlpha& fade = root.AddComponent<TweenAlpha>();
+    fade.timeOut = 0.45f;
+    TweenScale& pop = root.AddComponent<TweenScale>();
+    pop.valueOut = {1, 1, 0};
+    pop.valueIn = {1.5f, 1.5f, 0};
+    pop.timeIn = 0.3f;
+  });
+}
+
+inline UIDanceButton& DanceButton(Engine& e, SceneObject& parent, const char* name, float x,
+                                  DanceSheetData::PosType side, const char* caption, const RunLook& run,
+                                  const TrailsLook& look) {
+  SceneObject& o = Element(e, parent, name, {x, look.top - look.height}, {look.buttonSize, look.buttonSize});
+  Image(o, run.panel, UIImage::Shape::Circle);
+  UIImage& fill = Image(Element(e, o, "Fill", {0, 0}, {look.buttonFillSize, look.buttonFillSize}), look.buttonFill,
+                        UIImage::Shape::Circle);
+  run.text(e, o, "Caption", {0, 0}, {200, 60}, caption, 40, true, look.caption);
+  UIDanceButton& button = o.AddComponent<UIDanceButton>();
+  button.fill = &fill;
+  button.gradient.SetKeys({{look.early, 0.0f}, {run.gold, 0.5f}, {look.late, 1.0f}}, {});
+  Pop(o, 1.15f, 0.2f);
+  o.AddComponent<TweenAlpha>();
+  o.AddComponent<DanceButtonPress>().side = side;
+  return button;
+}
+
+// The trails and their buttons across the whole page; markers are made from the look's template.
+inline UIDanceButtonArea& Trails(Engine& e, SceneObject& page, const RunLook& run, const TrailsLook& look) {
+  RegisterTrailBeat(e, run, look);
+  SceneObject& o = Element(e, page, "Dance Buttons", {0, 0}, Canvas::kReferenceSize);
+  UIDanceButtonArea& area = o.AddComponent<UIDanceButtonArea>();
+  area.trailTime = look.trailTime;
+  area.trailBeatPrefab = e.LoadTemplate(look.beatTemplate);
+  for (float side : {-1.f, 1.f}) {
+    SceneObject& trail = Element(e, o, side < 0 ? "Trail L" : "Trail R", {side * look.x, look.top - look.height / 2},
+                                 {look.width, look.height});
+    Image(trail, {1, 1, 1, look.trailAlpha});
+    (side < 0 ? area.trailL : area.trailR) = trail.GetComponent<LayoutRect>();
+  }
+  area.buttonL = &DanceButton(e, o, "Button L", -look.x, DanceSheetData::PosType::L, "LEFT", run, look);
+  area.buttonR = &DanceButton(e, o, "Button R", look.x, DanceSheetData::PosType::R, "RIGHT", run, look);
+  return area;
+}
+
+// The grade of each press, its word over a gold flash (a red one for a miss).
+inline UIGrade& Grade(Engine& e, SceneObject& page, std::shared_ptr<GradeConfig> table, const RunLook& run, Vec2 size,
+                      float fontSize) {
+  SceneObject& o = Element(e, page, "Grade", {0, 330}, size);
+  ShowHide(o, 0.2f);
+  UIGrade& grade = o.AddComponent<UIGrade>();
+  grade.gradeConfig = std::move(table);
+  SceneObject& fill = Element(e, o, "Fill", {0, 0}, size);
+  Image(fill, run.gold);
+  Pop(fill, 1.25f, 0.35f);
+  grade.fill = &Flash(fill, 0.55f, 0.45f);
+  SceneObject& miss = Element(e, o, "Fill Miss", {0, 0}, size);
+  Image(miss, {0.85f, 0.2f, 0.25f, 1});
+  Pop(miss, 1.25f, 0.35f);
+  grade.fillMiss = &Flash(miss, 0.6f, 0.45f);
+  TextLabel& word = run.text(e, o, "Word", {0, 0}, size, "", fontSize, true, run.ink);
+  Pop(word.Owner(), 1.6f, 0.25f);
+  grade.textGrade = &word;
+  return grade;
+}
+
+struct ComboLook {
+  float y = 0;
+  float glowY = 0;
+  float glowSize = 0;
+  Color glow;             // the glow's colour as built
+  float glowOpacity = 0;  // and the opacity it grows in to: a glow behind the count, not a disc over it
+};
+
+// The combo count with its word, over a gold glow that grows in once the combo is long enough.
+inline UICombo& Combo(Engine& e, SceneObject& page, const RunLook& run, const ComboLook& look) {
+  SceneObject& o = Element(e, page, "Combo", {0, look.y}, {260, 260});
+  ShowHide(o, 0.2f);
+  UICombo& combo = o.AddComponent<UICombo>();
+  combo.minDisplayCount = 2;
+  combo.fillDisplayCount = 10;
+  SceneObject& glow = Element(e, o, "Glow", {0, look.glowY}, {look.glowSize, look.glowSize});
+  combo.fill = &Image(glow, look.glow, UIImage::Shape::Circle);
+  TweenScale& glowScale = glow.AddComponent<TweenScale>();
+  glowScale.valueOut = {0.2f, 0.2f, 0};
+  glowScale.timeIn = 0.4f;
+  glowScale.easeIn = Ease::OutBack;
+  TweenAlpha& glowAlpha = glow.AddComponent<TweenAlpha>();
+  glowAlpha.startState = false;
+  glowAlpha.timeIn = 0.4f;
+  glowAlpha.valueIn = look.glowOpacity;
+  combo.textCount = &run.text(e, o, "Count", {0, 30}, {260, 150}, "0", 120, true, run.ink);
+  Pop(combo.textCount->Owner(), 1.45f, 0.2f);
+  combo.textCombo = &run.text(e, o, "Word", {0, -80}, {260, 60}, "COMBO", 40, true, run.gold);
+  Pop(combo.textCombo->Owner(), 1.3f, 0.2f);
+  return combo;
+}
+
+// The energy bar across the top of the page, captioned at `captionX` on its left: a slider whose
+// fill is the energy the bearers dance with.
+inline UIEnergeBar& EnergyBar(Engine& e, SceneObject& page, FxManager& fx, const RunLook& run, Vec2 position, Vec2 size,
+                              float captionX) {
+  SceneObject& o = Element(e, page, "Energy", position, size);
+  Image(o, run.panel);
+  SceneObject& fillObject = Element(e, o, "Fill", {0, 0}, size);
+  LayoutRect& fill = *fillObject.GetComponent<LayoutRect>();
+  fill.SetAnchors({0, 0}, {1, 1});  // the slider moves the right anchor to the energy's fraction
+  fill.SetSizeDelta({0, 0});
+  fill.SetAnchoredPosition({0, 0});
+  Image(fillObject, {0.55f, 0.85f, 0.5f, 1});
+  run.text(e, page, "Energy Caption", {captionX, position.y}, {240, 50}, "ENERGY", 34, true, run.ink);
+  Slider& slider = o.AddComponent<Slider>();
+  slider.fillRect = &fill;
+  slider.SetRange(0, 1);
+  UIEnergeBar& bar = o.AddComponent<UIEnergeBar>();
+  bar.slider = &slider;
+  if (fx.coffinTeam) bar.coffinTeam = fx.coffinTeam;
+  return bar;
+}
+
+struct TapAreaLook {
+  float y = 0;
+  float height = 0;
+  const char* hint = "";  // along its bottom edge
+  Color hintColor;
+  const char* tip = nullptr;  // a rhythm tip over the ring that pulses as the page comes in; none when null
+  Vec2 combo;                 // the tap combo, with its caption below it
+};
+
+// The tap area along the bottom of the page, over the procession: a tap anywhere shows a ring with
+// sparks, and the tap combo counts the taps on the beat.
+inline UIClickCircleArea& TapArea(Engine& e, SceneObject& page, UIEnergeBar& energy, const RunLook& run,
+                                  const TapAreaLook& look) {
+  SceneObject& o = Element(e, page, "Tap Area", {0, look.y}, {1080, look.height});
+  Image(o, {1, 1, 1, 0.03f});
+  run.text(e, o, "Hint", {0, -look.height / 2 + 35}, {1000, 50}, look.hint, 32, false, look.hintColor);
+  if (look.tip)
+    run.text(e, o, "Rhythm Tip", {0, 120}, {1040, 70}, look.tip, 38, true, run.gold)
+        .Owner()
+        .AddComponent<UIRhythmTip>();
+  UIClickCircleArea& area = o.AddComponent<UIClickCircleArea>();
+  area.hapticType = HapticType::Light;
+  area.energeBar = &energy;
+  SceneObject& ring = Element(e, o, "Tap Circle", {0, 0}, {160, 160});
+  Image(ring, {1, 1, 1, 0.85f}, UIImage::Shape::Circle);
+  Image(Element(e, ring, "Hole", {0, 0}, {124, 124}), {0.12f, 0.1f, 0.2f, 0.6f}, UIImage::Shape::Circle);
+  TapRing(ring, area, run.gold);
+  area.comboCountText = &run.text(e, page, "Tap Combo", look.combo, {220, 110}, "0", 84, true, run.gold);
+  run.text(e, page, "Tap Caption", {look.combo.x, look.combo.y - 70}, {220, 50}, "TAPS", 30, true, run.ink);
+  return area;
 }
 
 }  // namespace procession::detail
