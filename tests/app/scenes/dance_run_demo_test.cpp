@@ -2,44 +2,28 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
 
-#include "app/scenes.h"
 #include "app/scenes/dance_autoplay.h"
 #include "dance/fx_manager.h"
 #include "dance/game_manager.h"
 #include "dance/ui_dance_button_area.h"
 #include "dance/ui_grade.h"
-#include "platform/audio.h"
 #include "platform/pointer.h"
 #include "platform/settings.h"
 #include "screens/ui_game.h"
+#include "support/scene_fixture.h"
 #include "tween/tween_scale.h"
 
 namespace procession {
 namespace {
 
-namespace fs = std::filesystem;
-
-// The demo scene on an engine of its own, its progress kept in a fresh settings file.
-class DanceRunDemoTest : public ::testing::Test {
+// The demo scene with its progress kept in a fresh settings file.
+class DanceRunDemoTest : public testing::SceneFixture {
  protected:
-  DanceRunDemoTest()
-      : file_(fs::temp_directory_path() /
-              ("procession-demo-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".json")),
-        store_((fs::remove(file_), file_)) {
-    Settings::SetCurrent(&store_);
-    audio_.OpenNullOutput(engine);
-    RegisterScenes(engine);
-  }
-  ~DanceRunDemoTest() override {
-    Settings::SetCurrent(nullptr);
-    fs::remove(file_);
-  }
+  DanceRunDemoTest() : SceneFixture("procession-demo") {}
 
   // Plays the whole run by itself; returns the printed result texts. Each step, `watch` sees the
   // grade word shown.
@@ -76,14 +60,7 @@ class DanceRunDemoTest : public ::testing::Test {
     for (const auto& beat : UIGame::instance->areaDanceButton->trailBeats) hit += beat->Hitted() ? 1 : 0;
     return hit;
   }
-  int StoredProgress() const { return SettingsStore(file_).GetInt(GameManager::kLevelKey, -1); }
-
-  Engine engine;
-
- private:
-  fs::path file_;
-  SettingsStore store_;
-  AudioSystem audio_;
+  int StoredProgress() const { return SettingsStore(SettingsFile()).GetInt(GameManager::kLevelKey, -1); }
 };
 
 TEST_F(DanceRunDemoTest, AutoplayHitsEveryMarkerPerfectlyWinsAndUnlocksTheNextLevel) {

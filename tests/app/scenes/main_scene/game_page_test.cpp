@@ -1,51 +1,28 @@
 // The game page as the player sees it during a run of "SC Main".
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "app/scenes.h"
 #include "app/scenes/main_scene/main_scene_parts.h"
 #include "dance/ui_energe_bar.h"
 #include "dance/ui_life_counter.h"
-#include "platform/audio.h"
 #include "platform/input_event.h"
 #include "platform/pointer.h"
-#include "platform/settings.h"
 #include "screens/ui_pause_overlay.h"
+#include "support/scene_fixture.h"
 #include "tween/tween_scale.h"
 
 namespace procession {
 namespace {
 
-TEST(MainSceneGamePage, LivesFollowTheEnergyBarsThirdsPulseWhenOneIsLostAndEscapePausesTheRun) {
-  SettingsStore store("");  // in memory
-  Settings::SetCurrent(&store);
-  struct Restore {
-    ~Restore() { Settings::SetCurrent(nullptr); }
-  } restore;
-  Engine engine;
-  AudioSystem audio;
-  audio.OpenNullOutput(engine);
-  RegisterScenes(engine);
+using MainSceneGamePage = testing::SceneFixture;
+
+TEST_F(MainSceneGamePage, LivesFollowTheEnergyBarsThirdsPulseWhenOneIsLostAndEscapePausesTheRun) {
   ASSERT_TRUE(engine.LoadScene(GameManager::kMainScene));
-  SceneObject* canvas = nullptr;
-  for (const auto& root : engine.Roots())
-    if (root->Name() == "Canvas") canvas = root.get();
+  SceneObject* canvas = Canvas();
   ASSERT_NE(canvas, nullptr);
-  auto click = [&](const std::string& path) {
-    const SceneObject* target = canvas->FindChild(path);
-    ASSERT_NE(target, nullptr) << path;
-    InputEvent event;
-    event.time = engine.RealNow();
-    event.position = main_scene::CanvasPosition(*target);
-    engine.PostInput(event);
-    event.kind = InputEvent::Kind::PointerUp;
-    engine.PostInput(event);
-  };
   engine.Run(1.0);
-  click("Page Menu/Play");
+  Click("Page Menu/Play");
   engine.Run(1.0);
-  click("Page Level/" + main_scene::EntryName(0));
+  Click("Page Level/" + main_scene::EntryName(0));
   engine.Run(0.5);
 
   SceneObject* lives = canvas->FindChild("Page Game/Lives");

@@ -2,42 +2,25 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <sstream>
 #include <string>
 
-#include "app/scenes.h"
 #include "app/scenes/dance_autoplay.h"
 #include "app/scenes/main_scene/main_scene_parts.h"
 #include "dance/game_manager.h"
-#include "platform/audio.h"
-#include "platform/input_event.h"
 #include "platform/settings.h"
 #include "screens/ui_game.h"
 #include "screens/ui_level_item.h"
 #include "screens/ui_level_item_area.h"
+#include "support/scene_fixture.h"
 
 namespace procession {
 namespace {
 
-namespace fs = std::filesystem;
-
-// "SC Main" on an engine of its own, its progress kept in a fresh settings file.
-class MainSceneTest : public ::testing::Test {
+// "SC Main" with its progress kept in a fresh settings file.
+class MainSceneTest : public testing::SceneFixture {
  protected:
-  MainSceneTest()
-      : file_(fs::temp_directory_path() /
-              ("procession-main-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".json")),
-        store_((fs::remove(file_), file_)) {
-    Settings::SetCurrent(&store_);
-    audio_.OpenNullOutput(engine);
-    RegisterScenes(engine);
-  }
-  ~MainSceneTest() override {
-    Settings::SetCurrent(nullptr);
-    fs::remove(file_);
-  }
+  MainSceneTest() : SceneFixture("procession-main") {}
 
   // Plays level entry `entry` from the menu to the result page by itself; returns the result texts.
   std::string Play(int entry, float accuracy, uint64_t seed, double step = Engine::kFixedStep) {
@@ -51,32 +34,12 @@ class MainSceneTest : public ::testing::Test {
     return out.str();
   }
   // What the file on disk holds, read afresh.
-  int StoredProgress() const { return SettingsStore(file_).GetInt(GameManager::kLevelKey, -1); }
+  int StoredProgress() const { return SettingsStore(SettingsFile()).GetInt(GameManager::kLevelKey, -1); }
 
   static bool EntryLocked(int entry) {
     const auto* area = UIGame::instance->pageLevel->GetComponent<UILevelItemArea>();
     return area->levelItems.at(entry)->IsLocked();
   }
-
-  void Click(const std::string& name) {
-    const SceneObject* target = nullptr;
-    for (const auto& root : engine.Roots())
-      if (root->Name() == "Canvas") target = root->FindChild(name);
-    ASSERT_NE(target, nullptr) << name;
-    InputEvent event;
-    event.time = engine.RealNow();
-    event.position = main_scene::CanvasPosition(*target);
-    engine.PostInput(event);
-    event.kind = InputEvent::Kind::PointerUp;
-    engine.PostInput(event);
-  }
-
-  Engine engine;
-
- private:
-  fs::path file_;
-  SettingsStore store_;
-  AudioSystem audio_;
 };
 
 TEST_F(MainSceneTest, AWonLevelRanksSAndUnlocksTheNextInTheSettingsFile) {

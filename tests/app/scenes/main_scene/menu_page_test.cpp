@@ -1,26 +1,16 @@
 // The menu and the level select walked with the keyboard, as a player without a mouse would.
 #include <gtest/gtest.h>
 
-#include "app/scenes.h"
-#include "app/scenes/main_scene/main_scene_parts.h"
-#include "platform/audio.h"
 #include "platform/input_event.h"
 #include "platform/pointer.h"
-#include "platform/settings.h"
+#include "support/scene_fixture.h"
 
 namespace procession {
 namespace {
 
-TEST(MainSceneMenuPage, TabAndReturnChoosePlayAndThenTheFirstLevel) {
-  SettingsStore store("");  // in memory
-  Settings::SetCurrent(&store);
-  struct Restore {
-    ~Restore() { Settings::SetCurrent(nullptr); }
-  } restore;
-  Engine engine;
-  AudioSystem audio;
-  audio.OpenNullOutput(engine);
-  RegisterScenes(engine);
+using MainSceneMenuPage = testing::SceneFixture;
+
+TEST_F(MainSceneMenuPage, TabAndReturnChoosePlayAndThenTheFirstLevel) {
   ASSERT_TRUE(engine.LoadScene(GameManager::kMainScene));
   auto key = [&](int k) {
     for (InputEvent::Kind kind : {InputEvent::Kind::KeyDown, InputEvent::Kind::KeyUp}) {

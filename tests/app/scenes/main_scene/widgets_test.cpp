@@ -3,33 +3,23 @@
 
 #include <functional>
 
-#include "app/scenes.h"
-#include "app/scenes/main_scene/main_scene_parts.h"
 #include "platform/assets.h"
-#include "platform/audio.h"
 #include "platform/localisation.h"
-#include "platform/settings.h"
+#include "support/scene_fixture.h"
 
 namespace procession {
 namespace {
 
-TEST(MainSceneWidgets, EveryCaptionOfTheScenesPagesIsTranslatedIntoARightToLeftTable) {
+using MainSceneWidgets = testing::SceneFixture;
+
+TEST_F(MainSceneWidgets, EveryCaptionOfTheScenesPagesIsTranslatedIntoARightToLeftTable) {
   Localisation loc;
   ASSERT_GT(loc.LoadFolder(AssetPath("localisation")), 0);
   ASSERT_TRUE(loc.SetLanguage("he"));
   Localisation::SetCurrent(&loc);
-  SettingsStore store("");
-  Settings::SetCurrent(&store);
   struct Restore {
-    ~Restore() {
-      Localisation::SetCurrent(nullptr);
-      Settings::SetCurrent(nullptr);
-    }
+    ~Restore() { Localisation::SetCurrent(nullptr); }
   } restore;
-  Engine engine;
-  AudioSystem audio;
-  audio.OpenNullOutput(engine);
-  RegisterScenes(engine);
   ASSERT_TRUE(engine.LoadScene(GameManager::kMainScene));
 
   Localisation english;
@@ -47,9 +37,7 @@ TEST(MainSceneWidgets, EveryCaptionOfTheScenesPagesIsTranslatedIntoARightToLeftT
   for (const auto& root : engine.Roots()) visit(*root);
   EXPECT_GT(labels, 10);
 
-  const SceneObject* play = nullptr;
-  for (const auto& root : engine.Roots())
-    if (root->Name() == "Canvas") play = root->FindChild("Page Menu/Play/Caption");
+  const SceneObject* play = Canvas() ? Canvas()->FindChild("Page Menu/Play/Caption") : nullptr;
   ASSERT_NE(play, nullptr);
   EXPECT_EQ(play->GetComponent<TextLabel>()->Text(), loc.Translate("Play"));
   EXPECT_NE(loc.Translate("Play"), "Play");
