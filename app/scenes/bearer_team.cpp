@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/scenes/scene_elements.h"
 #include "platform/animation.h"
 #include "platform/assets.h"
 #include "platform/figure.h"
@@ -44,17 +45,7 @@ FXCharacter& Character(SceneObject& root, const std::shared_ptr<const AnimationS
   return character;
 }
 
-SpriteRenderer& Sprite(Engine& e, SceneObject& parent, const std::string& name, Vec2 at, Vec2 size, Color color,
-                       int order, SpriteRenderer::Shape shape = SpriteRenderer::Shape::Rectangle) {
-  SceneObject& o = e.CreateObject(name, &parent);
-  o.SetLocalPosition({at.x, at.y, 0});
-  SpriteRenderer& s = o.AddComponent<SpriteRenderer>();
-  s.size = size;
-  s.SetColor(color);
-  s.sortingOrder = order;
-  s.shape = shape;
-  return s;
-}
+using detail::Sprite;
 
 // A held prop that drops loose when its holder falls.
 SceneObject& Prop(Engine& e, SceneObject& hand, const std::string& name, Vec2 at, Vec2 size) {
@@ -91,8 +82,8 @@ void Leader(Engine& e, SceneObject& root, FXCharacter& leader, int order) {
   }
   if (left) {
     SceneObject& cane = Prop(e, *left, "Cane", {0, -0.35f}, {0.06f, 0.8f});
-    Sprite(e, cane, "Shaft", {0, 0}, {0.05f, 0.8f}, {0.2f, 0.12f, 0.06f, 1}, order + 20);
-    Sprite(e, cane, "Knob", {0, 0.4f}, {0.09f, 0.09f}, {0.85f, 0.7f, 0.3f, 1}, order + 21,
+    Sprite(e, &cane, "Shaft", {0, 0}, {0.05f, 0.8f}, {0.2f, 0.12f, 0.06f, 1}, order + 20);
+    Sprite(e, &cane, "Knob", {0, 0.4f}, {0.09f, 0.09f}, {0.85f, 0.7f, 0.3f, 1}, order + 21,
            SpriteRenderer::Shape::Circle);
     props.emplace_back(&cane);
   }
@@ -208,7 +199,7 @@ BearerTeam BuildBearerTeam(Engine& e, const std::vector<std::string>& lineUpName
   // the body sits up to clap.
   SceneObject& finaleObject = e.CreateObject("Finale", &procession);
   finaleObject.SetLocalPosition({-1.2f, kShoulderHeight + 1.6f, 0});
-  Sprite(e, finaleObject, "Halo", {0, 0}, {1.6f, 1.6f}, {0.9f, 1.0f, 0.85f, 0.28f}, 80, SpriteRenderer::Shape::Circle);
+  Sprite(e, &finaleObject, "Halo", {0, 0}, {1.6f, 1.6f}, {0.9f, 1.0f, 0.85f, 0.28f}, 80, SpriteRenderer::Shape::Circle);
   TweenScale& swell = finaleObject.AddComponent<TweenScale>();
   swell.valueOut = {0, 0, 1};
   swell.valueIn = {1, 1, 1};

@@ -134,19 +134,10 @@ UIPage& Page(Engine& e, SceneObject& canvas, const std::string& name) {
 // The world behind the canvas: a dusk sky, the ground and the procession, the bearer team with its
 // coffin, seen through the virtual cameras the level's sections switch between.
 void World(Engine& e, FxManager& fx) {
-  auto sprite = [&](const std::string& name, Vec3 at, Vec2 size, Color color, int order,
-                    SpriteRenderer::Shape shape = SpriteRenderer::Shape::Rectangle) {
-    SceneObject& o = e.CreateObject(name);
-    o.SetLocalPosition(at);
-    SpriteRenderer& r = o.AddComponent<SpriteRenderer>();
-    r.size = size;
-    r.SetColor(color);
-    r.sortingOrder = order;
-    r.shape = shape;
-  };
-  sprite("Sky", {0, 0, 0}, {40, 40}, {0.12f, 0.1f, 0.2f, 1}, -100);
-  sprite("Moon", {3.5f, 7.5f, 0}, {1.6f, 1.6f}, {0.95f, 0.92f, 0.8f, 1}, -90, SpriteRenderer::Shape::Circle);
-  sprite("Ground", {0, kTeamGround - 5, 0}, {40, 10}, {0.09f, 0.08f, 0.1f, 1}, -80);
+  using detail::Sprite;
+  Sprite(e, nullptr, "Sky", {0, 0}, {40, 40}, {0.12f, 0.1f, 0.2f, 1}, -100);
+  Sprite(e, nullptr, "Moon", {3.5f, 7.5f}, {1.6f, 1.6f}, {0.95f, 0.92f, 0.8f, 1}, -90, SpriteRenderer::Shape::Circle);
+  Sprite(e, nullptr, "Ground", {0, kTeamGround - 5}, {40, 10}, {0.09f, 0.08f, 0.1f, 1}, -80);
   const BearerTeam team = BuildBearerTeam(e, fx.danceData->name, 0.4f, kTeamGround);
   fx.coffinTeam = team.team;
   fx.fxSuccess = team.finale;
@@ -157,18 +148,9 @@ void World(Engine& e, FxManager& fx) {
   };
   const Shot shots[] = {{"M", {0, 2, -10}},         {"F", {0, 0, -10}},           {"Wide", {-1.5f, 1, -10}},
                         {"Close", {1, -1.5f, -10}}, {"Success", {0, -3.5f, -10}}, {"Failed", {0.6f, -3.8f, -10}}};
-  for (const Shot& shot : shots) {
-    SceneObject& o = e.CreateObject(std::string("VCam ") + shot.name);
-    o.SetLocalPosition(shot.at);
-    o.SetActive(false);
-    fx.cameraInfos.push_back({&o.AddComponent<VirtualCamera>(), shot.name});
-  }
-  SceneObject& cameraObject = e.CreateObject("Main Camera");
-  cameraObject.SetLocalPosition({0, 0, -10});
-  Camera& camera = cameraObject.AddComponent<Camera>();
-  camera.orthographic = true;
-  camera.orthographicSize = Canvas::kReferenceSize.y / 200;
-  cameraObject.AddComponent<ShotFollower>();
+  for (const Shot& shot : shots) detail::ShotCamera(e, fx, shot.name, shot.at);
+  Camera& camera = detail::CanvasCamera(e, "Main Camera");
+  camera.Owner().AddComponent<ShotFollower>();
   e.CreateObject("Camera Manager").AddComponent<CameraManager>().main = &camera;
 }
 

@@ -167,11 +167,7 @@ class GhostPointer : public Component {
 };
 
 void Build(Engine& e) {
-  SceneObject& cameraObject = e.CreateObject("Camera");
-  cameraObject.SetLocalPosition({0, 0, -10});
-  Camera& camera = cameraObject.AddComponent<Camera>();
-  camera.orthographic = true;
-  camera.orthographicSize = Canvas::kReferenceSize.y / 200;  // a world unit is 100 canvas units
+  detail::CanvasCamera(e, "Camera");
 
   SceneObject& canvas = e.CreateObject("Canvas");
   canvas.AddComponent<Canvas>();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/scenes/scene_elements.h"
 #include "platform/animation.h"
 #include "platform/assets.h"
 #include "platform/figure.h"
@@ -88,17 +89,6 @@ AnimationController& Figure(Engine& e, const std::string& name, Vec2 at, const M
   return controller;
 }
 
-SpriteRenderer& Box(Engine& e, SceneObject* parent, const std::string& name, Vec2 at, Vec2 size, Color color,
-                    int order) {
-  SceneObject& o = e.CreateObject(name, parent);
-  o.SetLocalPosition({at.x, at.y, 0});
-  auto& sprite = o.AddComponent<SpriteRenderer>();
-  sprite.size = size;
-  sprite.SetColor(color);
-  sprite.sortingOrder = order;
-  return sprite;
-}
-
 void Caption(Engine& e, SceneObject& canvas, const std::string& text, Vec2 at) {
   SceneObject& o = e.CreateObject(text, &canvas);
   auto& rect = o.AddComponent<LayoutRect>();
@@ -130,7 +120,7 @@ void Build(Engine& e) {
   canvas.AddComponent<LayoutRect>();
 
   // Upper row: one figure for each dance number.
-  Box(e, nullptr, "Stage", {0, kTopGround - 0.1f}, {5.6f, 0.2f}, {0.32f, 0.27f, 0.24f, 1}, -10);
+  detail::Sprite(e, nullptr, "Stage", {0, kTopGround - 0.1f}, {5.6f, 0.2f}, {0.32f, 0.27f, 0.24f, 1}, -10);
   const float xs[4] = {-2.0f, -0.67f, 0.67f, 2.0f};
   const Color suits[4] = {
       {0.13f, 0.13f, 0.16f, 1}, {0.2f, 0.16f, 0.28f, 1}, {0.12f, 0.22f, 0.2f, 1}, {0.3f, 0.14f, 0.12f, 1}};
@@ -148,7 +138,7 @@ void Build(Engine& e) {
   SceneObject& ground = e.CreateObject("Ground");
   ground.SetLocalPosition({0, kBottomGround - 0.1f, 0});
   ground.AddComponent<BoxCollider>().size = {12, 0.2f};
-  Box(e, &ground, "Floor", {0, 0}, {5.6f, 0.2f}, {0.32f, 0.27f, 0.24f, 1}, -10);
+  detail::Sprite(e, &ground, "Floor", {0, 0}, {5.6f, 0.2f}, {0.32f, 0.27f, 0.24f, 1}, -10);
 
   FigureStyle fallerStyle;
   fallerStyle.sortingOrder = 60;
@@ -158,7 +148,7 @@ void Build(Engine& e) {
 
   // The lantern hangs from the bearer's right hand through a multi-parent constraint.
   SceneObject& lanternObject = e.CreateObject("Lantern");
-  Box(e, &lanternObject, "Case", {0, 0}, {0.16f, 0.22f}, {0.85f, 0.62f, 0.25f, 1}, 80);
+  detail::Sprite(e, &lanternObject, "Case", {0, 0}, {0.16f, 0.22f}, {0.85f, 0.62f, 0.25f, 1}, 80);
   auto& lanternLight = lanternObject.AddComponent<Light>();
   lanternLight.color = {1.0f, 0.75f, 0.35f, 1};
   lanternLight.range = 0.9f;

@@ -1,8 +1,8 @@
 #pragma once
-// Contents: the pieces of a dance run's page that the scenes with a run share: the tweens its widgets
-// pop, flash and show with, the presses of the dance buttons from pointers and keys, the tap ring of
-// the tap area, the chromatic pulse of every beat, and the builders of the page's widgets (trails
-// with their buttons, grade, combo, energy bar, tap area), each in the look its scene gives it.
+// Contents: the pieces of a dance run that the scenes with a run share: the tweens its widgets pop,
+// flash and show with, the presses of the dance buttons from pointers and keys, the tap ring of the
+// tap area, the chromatic pulse of every beat, the virtual camera of each shot, and the builders of the page's widgets
+// (trails with their buttons, grade, combo, energy bar, tap area), each in the look its scene gives it.
 #include <memory>
 #include <string>
 #include <utility>
@@ -29,6 +29,7 @@
 #include "platform/postprocess.h"
 #include "platform/ui.h"
 #include "platform/value_curve.h"
+#include "platform/vcam.h"
 #include "screens/game_action_map.h"
 #include "screens/ui_game.h"
 #include "screens/ui_pause_overlay.h"
@@ -151,6 +152,16 @@ inline void ChromaticPulse(Engine& e, FxManager& fx, float peak) {
   pulse.timeIn = 0.3f;
   pulse.startState = true;
   fx.chromaticHit = &pulse;
+}
+
+// The virtual camera of shot `name` at `at`, handed to the driver, which activates one shot at a time.
+inline VirtualCamera& ShotCamera(Engine& e, FxManager& fx, const std::string& name, Vec3 at) {
+  SceneObject& o = e.CreateObject("VCam " + name);
+  o.SetLocalPosition(at);
+  o.SetActive(false);
+  VirtualCamera& camera = o.AddComponent<VirtualCamera>();
+  fx.cameraInfos.push_back({&camera, name});
+  return camera;
 }
 
 // --- The run page's widgets ---------------------------------------------------------------------

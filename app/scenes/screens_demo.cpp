@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/scenes/scene_elements.h"
 #include "dance/dance_data.h"
 #include "dance/dance_data_category.h"
 #include "dance/game_manager.h"
@@ -208,17 +209,9 @@ void Build(Engine& e) {
   if (!adsConfig) Log::Error(error);
   e.CreateObject("Services").AddComponent<IAdsManager>().adsConfig = adsConfig;
 
-  SceneObject& backdrop = e.CreateObject("Backdrop");
-  SpriteRenderer& sky = backdrop.AddComponent<SpriteRenderer>();
-  sky.size = {40, 40};
-  sky.SetColor({0.07f, 0.06f, 0.1f, 1});
-  sky.sortingOrder = -1;
+  detail::Sprite(e, nullptr, "Backdrop", {0, 0}, {40, 40}, {0.07f, 0.06f, 0.1f, 1}, -1);
 
-  SceneObject& cameraObject = e.CreateObject("Main Camera");
-  cameraObject.SetLocalPosition({0, 0, -10});
-  Camera& camera = cameraObject.AddComponent<Camera>();
-  camera.orthographic = true;
-  camera.orthographicSize = Canvas::kReferenceSize.y / 200;
+  Camera& camera = detail::CanvasCamera(e, "Main Camera");
   e.CreateObject("Camera Manager").AddComponent<CameraManager>().main = &camera;
 
   SceneObject& canvas = e.CreateObject("Canvas");

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/scenes/bearer_team.h"
+#include "app/scenes/scene_elements.h"
 #include "dance/fx_manager.h"
 #include "dance/level_loader.h"
 #include "platform/render.h"
@@ -65,18 +66,6 @@ class TeamDirector : public Component {
   int dance_ = 0;
 };
 
-SpriteRenderer& Backdrop(Engine& e, const std::string& name, Vec2 at, Vec2 size, Color color, int order,
-                         SpriteRenderer::Shape shape = SpriteRenderer::Shape::Rectangle) {
-  SceneObject& o = e.CreateObject(name);
-  o.SetLocalPosition({at.x, at.y, 0});
-  SpriteRenderer& s = o.AddComponent<SpriteRenderer>();
-  s.size = size;
-  s.SetColor(color);
-  s.sortingOrder = order;
-  s.shape = shape;
-  return s;
-}
-
 void Build(Engine& e) {
   std::shared_ptr<DanceDataCategory> levels = LevelLoader::LoadGameLevels();
   if (!levels || levels->danceDatas.empty()) {
@@ -93,10 +82,10 @@ void Build(Engine& e) {
   camera.orthographic = true;
   camera.orthographicSize = 6.5f;
 
-  Backdrop(e, "Sky", {0, 0}, {40, 40}, {0.12f, 0.1f, 0.2f, 1}, -100);
-  Backdrop(e, "Moon", {1.4f, kGroundY + 6.4f}, {1.8f, 1.8f}, {0.95f, 0.92f, 0.8f, 1}, -90,
-           SpriteRenderer::Shape::Circle);
-  Backdrop(e, "Earth", {0, kGroundY - 5}, {40, 10}, {0.09f, 0.08f, 0.1f, 1}, -80);
+  detail::Sprite(e, nullptr, "Sky", {0, 0}, {40, 40}, {0.12f, 0.1f, 0.2f, 1}, -100);
+  detail::Sprite(e, nullptr, "Moon", {1.4f, kGroundY + 6.4f}, {1.8f, 1.8f}, {0.95f, 0.92f, 0.8f, 1}, -90,
+                 SpriteRenderer::Shape::Circle);
+  detail::Sprite(e, nullptr, "Earth", {0, kGroundY - 5}, {40, 10}, {0.09f, 0.08f, 0.1f, 1}, -80);
 
   BearerTeam parts = BuildBearerTeam(e, fx.danceData->name, 0, kGroundY);
 

@@ -156,11 +156,7 @@ Vec3 WorldAt(const SceneObject& cell, Vec2 offset) {
 }
 
 void Build(Engine& e) {
-  SceneObject& cameraObject = e.CreateObject("Camera");
-  cameraObject.SetLocalPosition({0, 0, -10});
-  Camera& camera = cameraObject.AddComponent<Camera>();
-  camera.orthographic = true;
-  camera.orthographicSize = Canvas::kReferenceSize.y / 200;
+  detail::CanvasCamera(e, "Camera");
 
   SceneObject& canvasObject = e.CreateObject("Canvas");
   canvasObject.AddComponent<Canvas>();

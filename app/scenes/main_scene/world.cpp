@@ -3,6 +3,8 @@
 
 #include "app/scenes/bearer_team.h"
 #include "app/scenes/main_scene/main_scene_parts.h"
+#include "app/scenes/run_elements.h"
+#include "app/scenes/scene_elements.h"
 #include "dance/beat_spawner.h"
 #include "platform/render.h"
 #include "platform/vcam.h"
@@ -13,16 +15,7 @@
 namespace procession::main_scene {
 namespace {
 
-void Sprite(Engine& e, const std::string& name, Vec3 at, Vec2 size, Color color, int order,
-            SpriteRenderer::Shape shape = SpriteRenderer::Shape::Rectangle) {
-  SceneObject& o = e.CreateObject(name);
-  o.SetLocalPosition(at);
-  SpriteRenderer& r = o.AddComponent<SpriteRenderer>();
-  r.size = size;
-  r.SetColor(color);
-  r.sortingOrder = order;
-  r.shape = shape;
-}
+using detail::Sprite;
 
 // Starts the beat spawner with each run: the chosen level's markers are loaded when its run starts,
 // so any level of the list can be played from the same scene.
@@ -49,16 +42,17 @@ void BuildBackground(Engine& e) {
   const Color bands[] = {
       {0.09f, 0.07f, 0.2f, 1}, {0.2f, 0.11f, 0.3f, 1}, {0.42f, 0.2f, 0.33f, 1}, {0.75f, 0.38f, 0.32f, 1}};
   for (int i = 0; i < 4; ++i)
-    Sprite(e, "Sky " + std::to_string(i + 1), {0, 9.5f - 3.5f * i, 0}, {40, i == 0 ? 12.f : 3.6f}, bands[i], -100 + i);
-  Sprite(e, "Sun", {2.6f, -1.6f, 0}, {3.2f, 3.2f}, {1.0f, 0.74f, 0.45f, 1}, -94, SpriteRenderer::Shape::Circle);
-  Sprite(e, "Far Hill", {-3.5f, -4.2f, 0}, {14, 6}, {0.24f, 0.13f, 0.25f, 1}, -92, SpriteRenderer::Shape::Circle);
-  Sprite(e, "Far Hill 2", {5, -4.4f, 0}, {12, 5}, {0.27f, 0.15f, 0.27f, 1}, -92, SpriteRenderer::Shape::Circle);
-  Sprite(e, "Near Hill", {0, -5.4f, 0}, {24, 4}, {0.14f, 0.09f, 0.16f, 1}, -90, SpriteRenderer::Shape::Circle);
-  Sprite(e, "Ground", {0, kTeamGround - 5, 0}, {40, 10}, {0.1f, 0.07f, 0.11f, 1}, -85);
-  Sprite(e, "Road", {0, kTeamGround - 0.35f, 0}, {40, 0.7f}, {0.55f, 0.45f, 0.42f, 1}, -84);
-  Sprite(e, "Road Edge", {0, kTeamGround - 0.75f, 0}, {40, 0.1f}, {0.3f, 0.22f, 0.25f, 1}, -83);
+    Sprite(e, nullptr, "Sky " + std::to_string(i + 1), {0, 9.5f - 3.5f * i}, {40, i == 0 ? 12.f : 3.6f}, bands[i],
+           -100 + i);
+  Sprite(e, nullptr, "Sun", {2.6f, -1.6f}, {3.2f, 3.2f}, {1.0f, 0.74f, 0.45f, 1}, -94, SpriteRenderer::Shape::Circle);
+  Sprite(e, nullptr, "Far Hill", {-3.5f, -4.2f}, {14, 6}, {0.24f, 0.13f, 0.25f, 1}, -92, SpriteRenderer::Shape::Circle);
+  Sprite(e, nullptr, "Far Hill 2", {5, -4.4f}, {12, 5}, {0.27f, 0.15f, 0.27f, 1}, -92, SpriteRenderer::Shape::Circle);
+  Sprite(e, nullptr, "Near Hill", {0, -5.4f}, {24, 4}, {0.14f, 0.09f, 0.16f, 1}, -90, SpriteRenderer::Shape::Circle);
+  Sprite(e, nullptr, "Ground", {0, kTeamGround - 5}, {40, 10}, {0.1f, 0.07f, 0.11f, 1}, -85);
+  Sprite(e, nullptr, "Road", {0, kTeamGround - 0.35f}, {40, 0.7f}, {0.55f, 0.45f, 0.42f, 1}, -84);
+  Sprite(e, nullptr, "Road Edge", {0, kTeamGround - 0.75f}, {40, 0.1f}, {0.3f, 0.22f, 0.25f, 1}, -83);
   for (int i = 0; i < 9; ++i)
-    Sprite(e, "Road Stone " + std::to_string(i + 1), {-8.f + 2.f * i, kTeamGround - 0.35f, 0}, {0.5f, 0.12f},
+    Sprite(e, nullptr, "Road Stone " + std::to_string(i + 1), {-8.f + 2.f * i, kTeamGround - 0.35f}, {0.5f, 0.12f},
            {0.68f, 0.58f, 0.52f, 1}, -82);
 }
 
@@ -84,17 +78,10 @@ void BuildCameras(Engine& e, FxManager& fx, const std::vector<std::string>& shot
     Vec3 at{0, 3, -10};
     for (const Place& p : places)
       if (shot == p.name) at = p.at;
-    SceneObject& o = e.CreateObject("VCam " + shot);
-    o.SetLocalPosition(at);
-    o.SetActive(false);
-    fx.cameraInfos.push_back({&o.AddComponent<VirtualCamera>(), shot});
+    detail::ShotCamera(e, fx, shot, at);
   }
-  SceneObject& cameraObject = e.CreateObject("Main Camera");
-  cameraObject.SetLocalPosition({0, 0, -10});
-  Camera& camera = cameraObject.AddComponent<Camera>();
-  camera.orthographic = true;
-  camera.orthographicSize = Canvas::kReferenceSize.y / 200;
-  cameraObject.AddComponent<CameraBrain>();
+  Camera& camera = detail::CanvasCamera(e, "Main Camera");
+  camera.Owner().AddComponent<CameraBrain>();
   e.CreateObject("Camera Manager").AddComponent<CameraManager>().main = &camera;
 }
 
