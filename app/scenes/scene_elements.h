@@ -1,13 +1,18 @@
 #pragma once
 // Contents: the building blocks the scene builders share: on the canvas, a UI element placed by its
-// layout rectangle and an image filling an element; in the world, a flat sprite and the camera that
-// shows the canvas's frame.
+// layout rectangle, an image filling an element and the hover and press feedback of a button's
+// panel; in the world, a flat sprite and the camera that shows the canvas's frame; and the audio
+// centre's sounds by name.
+#include <memory>
 #include <string>
 
 #include "platform/engine.h"
 #include "platform/math.h"
 #include "platform/render.h"
 #include "platform/ui.h"
+#include "screens/ui_button.h"
+#include "sound/audio_center.h"
+#include "sound/audio_data.h"
 
 namespace procession::detail {
 
@@ -25,6 +30,25 @@ inline UIImage& Image(SceneObject& o, Color color, UIImage::Shape shape = UIImag
   image.SetColor(color);
   image.shape = shape;
   return image;
+}
+
+// A button's hover brightens its panel by `hover` times and its press darkens it by `pressed` times
+// until the pointer lifts; the panel's colour when this is called is its colour at rest.
+inline void PressFeedback(UIButton& button, UIImage& panel, float hover, float pressed) {
+  const Color base = panel.Color();
+  const Color lit{base.r * hover, base.g * hover, base.b * hover, base.a};
+  const Color dark{base.r * pressed, base.g * pressed, base.b * pressed, base.a};
+  Ref<UIImage> image(&panel);
+  button.PointerEnter.AddListener(image, [lit](UIImage& i) { i.SetColor(lit); });
+  button.PointerExit.AddListener(image, [base](UIImage& i) { i.SetColor(base); });
+  button.PointerDown.AddListener(image, [dark](UIImage& i) { i.SetColor(dark); });
+  button.PointerUp.AddListener(image, [base](UIImage& i) { i.SetColor(base); });
+}
+
+// A sound definition of the audio centre by name; empty when it has none.
+inline std::shared_ptr<AudioData> Sound(const char* name) {
+  AudioCenter* center = AudioCenter::Instance();
+  return center && center->audioDataCategory ? center->audioDataCategory->ByName(name) : nullptr;
 }
 
 // A sprite of the world at `at` on the z = 0 plane, under `parent`, or a root when it is null.

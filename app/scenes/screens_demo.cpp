@@ -26,13 +26,14 @@
 #include "screens/ui_pop_tip_item.h"
 #include "services/ads_config.h"
 #include "services/i_ads_manager.h"
-#include "sound/audio_center.h"
 #include "tween/tween_alpha.h"
 #include "tween/tween_position.h"
 #include "tween/tween_scale.h"
 
 namespace procession {
 namespace {
+
+using detail::Sound;
 
 constexpr const char* kPopTipTemplate = "Screens Demo Pop Tip";
 constexpr const char* kAddPointTemplate = "Screens Demo Add Point";
@@ -125,23 +126,6 @@ TextLabel& Label(Engine& e, SceneObject& parent, const std::string& name, Vec2 p
   label.SetColor(color);
   label.alignment = alignment;
   return label;
-}
-
-std::shared_ptr<AudioData> Sound(const char* name) {
-  AudioCenter* center = AudioCenter::Instance();
-  return center && center->audioDataCategory ? center->audioDataCategory->ByName(name) : nullptr;
-}
-
-// A button's hover brightens its panel; its press darkens it until the pointer lifts.
-void Feedback(UIButton& button, UIImage& panel) {
-  const Color base = panel.Color();
-  const Color hover{base.r * 1.35f, base.g * 1.35f, base.b * 1.35f, base.a};
-  const Color pressed{base.r * 0.7f, base.g * 0.7f, base.b * 0.7f, base.a};
-  Ref<UIImage> image(&panel);
-  button.PointerEnter.AddListener(image, [hover](UIImage& i) { i.SetColor(hover); });
-  button.PointerExit.AddListener(image, [base](UIImage& i) { i.SetColor(base); });
-  button.PointerDown.AddListener(image, [pressed](UIImage& i) { i.SetColor(pressed); });
-  button.PointerUp.AddListener(image, [base](UIImage& i) { i.SetColor(base); });
 }
 
 void RegisterTemplates(Engine& e) {
@@ -248,7 +232,7 @@ void Build(Engine& e) {
     item.nextImage = &Fill(Element(e, &entry, "Next", {385, 0}, {44, 44}), kGold, UIImage::Shape::Circle);
     item.lockImage = &Fill(Element(e, &entry, "Lock", {385, 0}, {40, 40}), {0.55f, 0.55f, 0.6f, 1});
     item.lockImage->Owner().SetActive(false);  // authored unlocked; the list locks what it must
-    Feedback(button, background);
+    detail::PressFeedback(button, background, 1.35f, 0.7f);
     Ref<UILevelItem> itemRef(&item);
     button.PointerDown.AddListener(itemRef, [](UILevelItem& it) { it.OnDown(); });
     area.levelItems.emplace_back(&item);
@@ -272,7 +256,7 @@ void Build(Engine& e) {
     t.SetColor(kInk);
   });
   sw.StartValue = [] { return true; };
-  Feedback(sw, switchPanel);
+  detail::PressFeedback(sw, switchPanel, 1.35f, 0.7f);
 
   SceneObject& buttonObject = Element(e, &canvas, "Button", {230, -80}, {400, 120});
   UIImage& buttonPanel = Fill(buttonObject, kPanel);
@@ -281,7 +265,7 @@ void Build(Engine& e) {
   counter.hapticType = HapticType::Light;
   counter.altKey = 'd';
   Label(e, buttonObject, "Text", {0, 0}, {380, 100}, "DOUBLE CLICK", 44);
-  Feedback(counter, buttonPanel);
+  detail::PressFeedback(counter, buttonPanel, 1.35f, 0.7f);
   TextLabel& counts = Label(e, canvas, "Counts", {230, -185}, {420, 50}, "clicks 0   doubles 0", 32);
   auto tally = std::make_shared<std::pair<int, int>>(0, 0);
   Ref<TextLabel> countsRef(&counts);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/scenes/scene_elements.h"
 #include "dance/dance_data.h"
 #include "dance/dance_data_category.h"
 #include "dance/fx_manager.h"
@@ -34,8 +35,7 @@ inline std::string EntryName(int index) { return "Entry " + std::to_string(index
 // A translated text label.
 TextLabel& Text(Engine& e, SceneObject& parent, const std::string& name, Vec2 position, Vec2 size,
                 const std::string& term, float fontSize, bool bold = false, Color color = kInk);
-// A sound definition of the audio center by name; empty when it has none.
-std::shared_ptr<AudioData> Sound(const char* name);
+using detail::Sound;
 // A page that fades and rises in, fades out, with a sound each way, shown on camera `camera`.
 UIPage& Page(Engine& e, SceneObject& canvas, const std::string& name, const std::string& camera);
 // A panel button with a translated caption, brightening on hover and darkening while pressed.

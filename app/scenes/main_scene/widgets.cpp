@@ -1,6 +1,5 @@
 #include "app/scenes/main_scene/main_scene_parts.h"
 #include "app/scenes/scene_elements.h"
-#include "sound/audio_center.h"
 #include "tween/tween_alpha.h"
 #include "tween/tween_position.h"
 #include "util/text_utils.h"
@@ -18,11 +17,6 @@ TextLabel& Text(Engine& e, SceneObject& parent, const std::string& name, Vec2 po
   label.bold = bold;
   label.SetColor(color);
   return label;
-}
-
-std::shared_ptr<AudioData> Sound(const char* name) {
-  AudioCenter* center = AudioCenter::Instance();
-  return center && center->audioDataCategory ? center->audioDataCategory->ByName(name) : nullptr;
 }
 
 UIPage& Page(Engine& e, SceneObject& canvas, const std::string& name, const std::string& camera) {
@@ -61,14 +55,7 @@ UIButton& PanelButton(Engine& e, SceneObject& parent, const std::string& name, V
   UIButton& button = o.AddComponent<UIButton>();
   button.audioClick = Sound("Click");
   button.hapticType = HapticType::Light;
-  const Color base = panel.Color();
-  const Color hover{base.r * 1.4f, base.g * 1.4f, base.b * 1.4f, base.a};
-  const Color pressed{base.r * 0.6f, base.g * 0.6f, base.b * 0.6f, base.a};
-  Ref<UIImage> image(&panel);
-  button.PointerEnter.AddListener(image, [hover](UIImage& i) { i.SetColor(hover); });
-  button.PointerExit.AddListener(image, [base](UIImage& i) { i.SetColor(base); });
-  button.PointerDown.AddListener(image, [pressed](UIImage& i) { i.SetColor(pressed); });
-  button.PointerUp.AddListener(image, [base](UIImage& i) { i.SetColor(base); });
+  detail::PressFeedback(button, panel, 1.4f, 0.6f);
   return button;
 }
 
