@@ -26,10 +26,6 @@ constexpr const char* kRightHand = "hips/spine/upperArmR/lowerArmR/handR";
 constexpr const char* kLeftHand = "hips/spine/upperArmL/lowerArmL/handL";
 constexpr float kShoulderHeight = 1.55f;  // above the feet, where the coffin rests
 
-struct Rigs {
-  std::shared_ptr<const AnimationStateMachine> bearer, body;
-};
-
 // A character: its figure and ragdoll under `root`, the controller, the character and its switch.
 FXCharacter& Character(SceneObject& root, const std::shared_ptr<const AnimationStateMachine>& machine,
                        const FigureStyle& style) {
@@ -100,15 +96,19 @@ BearerTeam BuildBearerTeam(Engine& e, const std::vector<std::string>& lineUpName
   return detail::BuildBearerTeam(e, lineUpNames, false, centreX, groundY);
 }
 
+bool LoadBearerRigs(BearerRigs& rigs, std::string& error) {
+  return LoadAnimationStateMachine(AssetPath("animation/bearer.machine.json").string(), rigs.bearer, error) &&
+         LoadAnimationStateMachine(AssetPath("animation/coffin_body.machine.json").string(), rigs.body, error);
+}
+
 namespace detail {
 
 BearerTeam BuildBearerTeam(Engine& e, const std::vector<std::string>& lineUpNames, bool withEmptyLineUp, float centreX,
                            float groundY) {
   BearerTeam out;
-  Rigs rigs;
+  BearerRigs rigs;
   std::string error;
-  if (!LoadAnimationStateMachine(AssetPath("animation/bearer.machine.json").string(), rigs.bearer, error) ||
-      !LoadAnimationStateMachine(AssetPath("animation/coffin_body.machine.json").string(), rigs.body, error)) {
+  if (!LoadBearerRigs(rigs, error)) {
     Log::Error(error);
     return out;
   }

@@ -3,15 +3,24 @@
 // bearers named after a level, carrying the coffin with the body lying in it, on a ground of its
 // own, and the coffin finale. Every character is an articulated figure on the bearer rig with a
 // ragdoll ready to fall.
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/animation.h"
 #include "platform/engine.h"
 #include "platform/math.h"
 #include "team/fx_coffin_team.h"
 #include "team/fx_success.h"
 
 namespace procession {
+
+// The two rigs the procession is made of: the bearers' (the leader's too) and the body's in the coffin.
+struct BearerRigs {
+  std::shared_ptr<const AnimationStateMachine> bearer, body;
+};
+// Loads both from the assets; false with `error` set to one line when either cannot be loaded.
+bool LoadBearerRigs(BearerRigs& rigs, std::string& error);
 
 struct BearerTeam {
   FXCoffinTeam* team = nullptr;  // null when the rigs could not be loaded (the log says why)

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "app/scenes/bearer_team.h"
 #include "app/scenes/scene_elements.h"
 #include "platform/animation.h"
-#include "platform/assets.h"
 #include "platform/figure.h"
 #include "platform/physics.h"
 #include "platform/render.h"
@@ -18,10 +18,6 @@ namespace {
 
 constexpr float kTopGround = 0.6f;
 constexpr float kBottomGround = -3.9f;
-
-struct Machines {
-  std::shared_ptr<const AnimationStateMachine> bearer, body;
-};
 
 // Plays the gallery's script: the lower figure tires, slumps and falls as a ragdoll, dropping its
 // lantern; the body in the coffin sits up and claps; the lantern's glow breathes.
@@ -78,7 +74,7 @@ class RigDirector : public Component {
   bool fallen_ = false;
 };
 
-AnimationController& Figure(Engine& e, const std::string& name, Vec2 at, const Machines& machines, bool body,
+AnimationController& Figure(Engine& e, const std::string& name, Vec2 at, const BearerRigs& machines, bool body,
                             const FigureStyle& style, SceneObject* parent = nullptr) {
   SceneObject& root = e.CreateObject(name, parent);
   root.SetLocalPosition({at.x, at.y, 0});
@@ -101,10 +97,9 @@ void Caption(Engine& e, SceneObject& canvas, const std::string& text, Vec2 at) {
 }
 
 void Build(Engine& e) {
-  Machines machines;
+  BearerRigs machines;
   std::string error;
-  if (!LoadAnimationStateMachine(AssetPath("animation/bearer.machine.json").string(), machines.bearer, error) ||
-      !LoadAnimationStateMachine(AssetPath("animation/coffin_body.machine.json").string(), machines.body, error)) {
+  if (!LoadBearerRigs(machines, error)) {
     Log::Error(error);
     return;
   }
