@@ -101,13 +101,9 @@ void UIKeyboardNavigation::Update() {
     if (!current || !current->ActiveInHierarchy())
       if (SceneObject* fallback = FallbackSelection()) r->SetSelected(fallback);
   }
-  SceneObject* selected = Selected();
-  if (selected && selected != announced_.Get()) {
-    announced_ = selected;
-    SelectionChanged(*selected);
-  }
   LayoutRect* frame = highlight.Get();
   if (!frame) return;
+  SceneObject* selected = Selected();
   const LayoutRect* target = selected ? selected->GetComponent<LayoutRect>() : nullptr;
   if (!target || !selected->ActiveInHierarchy()) {
     frame->Owner().SetActive(false);

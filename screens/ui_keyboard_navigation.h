@@ -23,8 +23,6 @@ class UIKeyboardNavigation : public Component, public KeyHandler {
   std::vector<Ref<SceneObject>> elements;  // in the order Tab visits them
   Ref<InputRouter> router;
   Ref<LayoutRect> highlight;  // hidden while nothing listed is selected
-  // Raised in the update after the selection moves onto another listed element, however it moved.
-  Delegate<SceneObject&> SelectionChanged;
 
   // Selects `element` (a listed one) and makes it the fallback: a page selects its default this way.
   void Select(SceneObject* element);
@@ -42,7 +40,6 @@ class UIKeyboardNavigation : public Component, public KeyHandler {
   Ref<SceneObject> pressed_;    // where Return went down
   Ref<SceneObject> preferred_;  // the last element given to Select
   Ref<SceneObject> hovered_;    // the element the mouse was over at the last update
-  Ref<SceneObject> announced_;  // the selection SelectionChanged last reported
   Ref<SceneObject> lastClicked_;
   double lastClickTime_ = 0;
   int clickCount_ = 0;

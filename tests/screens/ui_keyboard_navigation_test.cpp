@@ -115,8 +115,6 @@ TEST_F(UIKeyboardNavigationTest, ALostSelectionFallsBackToTheSelectedDefaultElse
 }
 
 TEST_F(UIKeyboardNavigationTest, TheMouseMovingOntoAnElementSelectsItAndAKeyMovesOnFromThere) {
-  std::vector<std::string> changes;
-  nav->SelectionChanged.Add([&](SceneObject& o) { changes.push_back(o.Name()); });
   engine.Step();
   MouseTo({0, 0});
   EXPECT_EQ(Selected(), "b");
@@ -128,7 +126,6 @@ TEST_F(UIKeyboardNavigationTest, TheMouseMovingOntoAnElementSelectsItAndAKeyMove
   EXPECT_EQ(Selected(), "c");
   Press(keys::kReturn);
   EXPECT_EQ(calls, (Calls{"c down", "c up", "c click 1"}));
-  EXPECT_EQ(changes, (std::vector<std::string>{"a", "b", "c"}));
 }
 
 TEST_F(UIKeyboardNavigationTest, GamepadAPressesTheSelectedElement) {

@@ -10,6 +10,7 @@
 #include "platform/input_event.h"
 #include "platform/pointer.h"
 #include "platform/settings.h"
+#include "screens/ui_level_item_area.h"
 #include "screens/ui_pause_overlay.h"
 
 namespace procession {
@@ -124,6 +125,26 @@ TEST_F(MainSceneMenuPageTest, TheMouseAndTheKeysShareOneSelection) {
   engine.Run(1.0);
   ASSERT_TRUE(FxManager::instance->IsRunning());
   EXPECT_EQ(FxManager::instance->danceData->level, 0);
+}
+
+// The music of the entry the level select leads with decodes while the player reads the list, and
+// only that one; the run it starts takes the decoded samples.
+TEST_F(MainSceneMenuPageTest, TheLevelSelectDecodesTheMusicOfItsLeadingEntryAhead) {
+  Load(1);
+  engine.Run(1.0);
+  Key(keys::kReturn);
+  engine.Run(1.0);
+  const auto* area = UIGame::instance->pageLevel->GetComponent<UILevelItemArea>();
+  ASSERT_TRUE(area && area->levelItems.size() >= 2u);
+  auto music = [&](int entry) -> const AudioClip& {
+    return *area->levelItems[static_cast<size_t>(entry)]->DanceData()->music->clips.front();
+  };
+  EXPECT_TRUE(music(1).IsLoadingInBackground());
+  EXPECT_FALSE(music(0).IsLoadingInBackground());
+  Key(keys::kReturn);
+  ASSERT_TRUE(FxManager::instance->IsRunning());
+  EXPECT_TRUE(music(1).IsLoaded());
+  EXPECT_FALSE(music(1).IsLoadingInBackground());
 }
 
 }  // namespace
