@@ -245,21 +245,26 @@ TEST(AudioClip, ClipsBeyondSaneLimitsAreRefusedFromTheirHeaderAlone) {
   EXPECT_NE(AudioClip::Load(dir.Write("same.ogg", OggWithRate(22050))), nullptr);
 }
 
+// Decoded on the spot or ahead on a worker, the failure is told once, by the LoadAudioData that meets it.
 TEST(AudioClip, FileChangedAfterOpenFailsToLoadOnce) {
-  ScratchDir dir;
-  const std::string path = dir.Write("changing.wav", WavBytes(1, 1, 8000, 16, Pcm16Bytes({1, 2, 3, 4})));
-  auto clip = AudioClip::Open(path);
-  ASSERT_TRUE(clip);
-  dir.Write("changing.wav", {});
-  LogCapture log;
-  EXPECT_FALSE(clip->LoadAudioData());
-  EXPECT_FALSE(clip->LoadAudioData());
-  EXPECT_EQ(clip->State(), AudioClip::LoadState::Failed);
-  EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+  for (const bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "ahead" : "on the spot");
+    ScratchDir dir;
+    const std::string path = dir.Write("changing.wav", WavBytes(1, 1, 8000, 16, Pcm16Bytes({1, 2, 3, 4})));
+    auto clip = AudioClip::Open(path);
+    ASSERT_TRUE(clip);
+    dir.Write("changing.wav", {});
+    LogCapture log;
+    if (ahead) clip->LoadAudioDataInBackground();
+    EXPECT_FALSE(clip->LoadAudioData());
+    EXPECT_FALSE(clip->LoadAudioData());
+    EXPECT_EQ(clip->State(), AudioClip::LoadState::Failed);
+    EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+  }
 }
 
-// Decoded ahead on a worker, a clip ends up exactly as decoded on the spot; a failure is told once, by
-// the LoadAudioData that takes it; a clip made from samples has nothing to decode.
+// Decoded ahead on a worker, a clip ends up exactly as decoded on the spot; a clip made from samples has
+// nothing to decode.
 TEST(AudioClip, BackgroundDecodeGivesTheSamplesADirectDecodeGives) {
   for (const char* file : {"tone_mono.ogg", "tone_stereo.ogg"}) {
     SCOPED_TRACE(file);
@@ -277,17 +282,6 @@ TEST(AudioClip, BackgroundDecodeGivesTheSamplesADirectDecodeGives) {
     ahead->LoadAudioDataInBackground();
     EXPECT_FALSE(ahead->IsLoadingInBackground()) << "loaded: nothing to do";
   }
-  ScratchDir dir;
-  const std::string path = dir.Write("changing.wav", WavBytes(1, 1, 8000, 16, Pcm16Bytes({1, 2, 3, 4})));
-  auto broken = AudioClip::Open(path);
-  ASSERT_TRUE(broken);
-  dir.Write("changing.wav", {});
-  LogCapture log;
-  broken->LoadAudioDataInBackground();
-  EXPECT_FALSE(broken->LoadAudioData());
-  EXPECT_FALSE(broken->LoadAudioData());
-  EXPECT_EQ(broken->State(), AudioClip::LoadState::Failed);
-  EXPECT_EQ(log.Count(LogLevel::Error), 1u);
   auto generated = AudioClip::FromSamples("gen", 1, 1000, {0.1f});
   generated->LoadAudioDataInBackground();
   EXPECT_FALSE(generated->IsLoadingInBackground());
