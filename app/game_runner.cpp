@@ -58,6 +58,31 @@ void AdvanceFrame(Engine& engine, const std::vector<InputEvent>& events, double 
   while (engine.RealNow() + step <= target) engine.Step(step);
 }
 
+void RunWindowLoop(Engine& engine, GameWindow& window, Renderer& renderer, double seconds, const LoopWatcher& watch) {
+  PixelBuffer frame;
+  std::vector<InputEvent> events;
+  double skipped = 0;  // real seconds given up after stalls: window clock minus engine clock
+  for (LoopFrame pass;; ++pass.index) {
+    events.clear();
+    const bool open = window.Poll(events);
+    const double now = window.Seconds();
+    if (window.TakeFullscreenToggle()) PlayerSettings::StoreFullscreen(window.Fullscreen());
+    if (!open || (seconds > 0 && now >= seconds)) break;
+    if (window.Paused() != Application::Paused()) Application::SetPaused(window.Paused());
+    AdvanceFrame(engine, events, now, window.Width(), window.Height(), skipped);
+
+    pass.drawn = window.Visible();  // a minimised or hidden window draws nothing
+    if (pass.drawn) {
+      if (frame.Width() != window.Width() || frame.Height() != window.Height())
+        frame.Resize(window.Width(), window.Height());
+      renderer.Draw(engine, frame);
+      window.Present(frame);
+    }
+    if (watch) watch(pass);
+    window.Sleep(kFrameSeconds - (window.Seconds() - now));
+  }
+}
+
 }  // namespace detail
 
 std::optional<GameOptions> ParseGameArgs(const std::vector<std::string>& args, std::string& error) {
@@ -112,26 +137,7 @@ int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   engine.LoadScene(options->scene);
 
   Renderer renderer(RendererOptions::FromSettings());
-  PixelBuffer frame;
-  std::vector<InputEvent> events;
-  double skipped = 0;  // real seconds given up after stalls: window clock minus engine clock
-  for (;;) {
-    events.clear();
-    const bool open = window->Poll(events);
-    const double now = window->Seconds();
-    if (window->TakeFullscreenToggle()) PlayerSettings::StoreFullscreen(window->Fullscreen());
-    if (!open || (options->seconds > 0 && now >= options->seconds)) break;
-    if (window->Paused() != Application::Paused()) Application::SetPaused(window->Paused());
-    detail::AdvanceFrame(engine, events, now, window->Width(), window->Height(), skipped);
-
-    if (window->Visible()) {  // a minimised or hidden window draws nothing
-      if (frame.Width() != window->Width() || frame.Height() != window->Height())
-        frame.Resize(window->Width(), window->Height());
-      renderer.Draw(engine, frame);
-      window->Present(frame);
-    }
-    window->Sleep(kFrameSeconds - (window->Seconds() - now));
-  }
+  detail::RunWindowLoop(engine, *window, renderer, options->seconds);
   return 0;
 }
 
