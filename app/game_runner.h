@@ -46,9 +46,10 @@ struct LoopFrame {
 };
 using LoopWatcher = std::function<void(const LoopFrame&)>;
 // The window's loop over the engine's scene, about 60 passes a second: polls the window, steps the
-// engine up to the window's clock and draws a frame unless the window is minimised or hidden; the
-// scene and its sound run on either way. Ends when the window is closed or, with `seconds` > 0,
-// that many seconds after it opened. `watch`, when set, hears every pass before the next begins.
+// engine up to the window's clock and draws a frame unless the window is minimised or hidden. An
+// unseen window still steps its scene; only the window's own pause (focus lost, minimised) holds
+// the game and its sound. Ends when the window is closed or, with `seconds` > 0, that many seconds
+// after it opened. `watch`, when set, hears every pass before the next begins.
 void RunWindowLoop(Engine& engine, GameWindow& window, Renderer& renderer, double seconds,
                    const LoopWatcher& watch = {});
 }  // namespace detail
