@@ -192,7 +192,8 @@ TEST(GameRunnerLoop, DrawsNothingWhileHiddenOrMinimisedAndTheSceneRunsOn) {
   };
   std::vector<Seen> seen;
   Renderer renderer;
-  detail::RunWindowLoop(engine, *window, renderer, 0, [&](const detail::LoopFrame& pass) {
+  constexpr double kAtMost = 20;  // seconds: the loop ends even if the close never comes
+  detail::RunWindowLoop(engine, *window, renderer, kAtMost, [&](const detail::LoopFrame& pass) {
     seen.push_back({pass.drawn, window->FramesPresented(), engine.Now(), engine.RealNow(), Application::Paused()});
     if ((pass.index + 1) % kPasses != 0) return;
     switch ((pass.index + 1) / kPasses) {
