@@ -57,9 +57,9 @@ class GameWindow {
   bool SetFullscreen(bool fullscreen);
   // Whether the player toggled fullscreen (F11, Alt+Enter) since the last call.
   bool TakeFullscreenToggle();
-  // False while the window is minimised or hidden: nothing it would show can be seen. Minimising
-  // is taken from the window's flags and from its events as of the last Poll, since not every
-  // desktop sets the flag.
+  // False while the window is minimised or hidden: nothing it would show can be seen. The window
+  // counts as minimised when its flags say so or when its last minimise or restore event (as of the
+  // last Poll) did: an event posted to the queue reaches Poll without touching the flags.
   bool Visible() const;
   // Shows `frame`, stretched when its size differs from the drawable area's; does nothing while
   // the window is not Visible().
