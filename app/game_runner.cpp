@@ -25,6 +25,8 @@ const char* kUsage =
     "  --seconds S         close the window after S real seconds (default: stay open)\n"
     "  --settings FILE     settings file to use instead of the usual one\n"
     "  --assets DIR        folder of the authored data (default: found automatically)\n"
+    "  --language CODE     the language of the game's text (en, ar, he); default: the\n"
+    "                      system's when the game has it, else English\n"
     "  --list-scenes       print the registered scenes and exit\n"
     "  --help              print this text and exit\n"
     "  --version           print the version and exit\n"
@@ -121,6 +123,7 @@ int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   }
   std::unique_ptr<Engine> owner;
   if (auto status = StartUp(*options, program, owner, out, err)) return *status;
+  if (options->language.empty()) FollowSystemLanguage();
   Engine& engine = *owner;
   auto window = GameWindow::Open("Procession", options->width, options->height, error);
   if (!window) {
