@@ -176,6 +176,9 @@ void AudioCore::Apply(const AudioCommand& c) {
   Voice& v = voices_[c.voice];
   switch (c.kind) {
     case AudioCommand::Kind::Play: {
+      // A voice started again while it sounds keeps its gain as the start of the next buffer's ramp.
+      const bool sounding = v.phase != Phase::Off && v.delay == 0;
+      const float gainBefore = v.gain;
       v = Voice{};
       v.generation = c.generation;
       if (!c.data || c.frames <= 0 || c.channels <= 0) {
@@ -197,7 +200,7 @@ void AudioCore::Apply(const AudioCommand& c) {
       const int group = p.group.load(std::memory_order_relaxed);
       const float groupGain =
           group >= 0 && group < AudioMixer::kGroupCount ? groupGains_[group].load(std::memory_order_relaxed) : 1.f;
-      v.gain = std::clamp(p.volume.load(std::memory_order_relaxed), 0.f, 1.f) * groupGain;
+      v.gain = sounding ? gainBefore : std::clamp(p.volume.load(std::memory_order_relaxed), 0.f, 1.f) * groupGain;
       break;
     }
     case AudioCommand::Kind::Stop:
