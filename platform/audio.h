@@ -236,8 +236,8 @@ class AudioSystem {
   AudioMixer Mixer() const { return AudioMixer(core_); }
 
   // Opens the sound device of the installed backend (InstallSdlBackends on the desktop); when there
-  // is none, or it makes no sound, falls back to the null output on `engine` and says so once in
-  // the log. Returns what was opened.
+  // is none, or it makes no sound, falls back to the null output on `engine` and says so in the
+  // log the first time this system falls back. Returns what was opened.
   AudioOutputKind OpenOutput(Engine& engine);
   // Opens the backend's device only; false (with a log line) when it cannot be opened.
   bool OpenDevice();
@@ -280,6 +280,7 @@ class AudioSystem {
   std::unique_ptr<detail::AudioOutput> output_;
   AudioOutputKind outputKind_ = AudioOutputKind::None;
   AudioSystem* previous_ = nullptr;
+  bool saidNull_ = false;  // the fall-back to the null output was logged
 };
 
 }  // namespace procession
