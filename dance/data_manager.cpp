@@ -1,5 +1,7 @@
 #include "dance/data_manager.h"
 
+#include "platform/persistent_instance.h"
+
 namespace procession {
 
 Ref<DataManager> DataManager::instance_;
@@ -13,19 +15,7 @@ void DataManager::RegisterTemplate(Engine& engine) {
   });
 }
 
-DataManager* DataManager::Instance() {
-  if (DataManager* m = instance_.Get(); m && !m->IsDestroyed()) return m;
-  Engine& engine = Engine::Current();
-  RegisterTemplate(engine);
-  SceneObject* stored = engine.LoadTemplate(kTemplateName);
-  if (!stored) return nullptr;
-  SceneObject& copy = engine.Instantiate(*stored);
-  DataManager* manager = copy.GetComponent<DataManager>();
-  if (!manager) return nullptr;
-  instance_ = Ref<DataManager>(manager);
-  copy.SetSurviveSceneLoad(true);
-  return manager;
-}
+DataManager* DataManager::Instance() { return PersistentInstance(instance_, kTemplateName, RegisterTemplate); }
 
 procession::PrefabCategory* DataManager::PrefabCategory() {
   DataManager* m = Instance();

@@ -1,5 +1,7 @@
 #include "services/haptic_center.h"
 
+#include "platform/persistent_instance.h"
+
 namespace procession {
 
 Ref<HapticCenter> HapticCenter::instance_;
@@ -11,15 +13,8 @@ void HapticCenter::RegisterTemplate(Engine& engine) {
 
 HapticCenter* HapticCenter::Instance() {
   if (HapticCenter* c = instance_.Get(); c && !c->IsDestroyed()) return c;
-  Engine& engine = Engine::Current();
-  RegisterTemplate(engine);
-  SceneObject* stored = engine.LoadTemplate(kTemplateName);
-  if (!stored) return nullptr;
-  SceneObject& copy = engine.Instantiate(*stored);
-  HapticCenter* center = copy.GetComponent<HapticCenter>();
-  instance_ = Ref<HapticCenter>(center);
-  copy.SetSurviveSceneLoad(true);
-  if (center) center->PrepareHapticEngine();
+  HapticCenter* center = PersistentInstance(instance_, kTemplateName, RegisterTemplate);
+  if (center) center->PrepareHapticEngine();  // once, as the centre is made
   return center;
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/assets.h"
+#include "platform/persistent_instance.h"
 
 namespace procession {
 
@@ -40,18 +41,7 @@ void AudioCenter::RegisterTemplates(Engine& engine) {
   }
 }
 
-AudioCenter* AudioCenter::Instance() {
-  if (AudioCenter* c = instance_.Get(); c && !c->IsDestroyed()) return c;
-  Engine& engine = Engine::Current();
-  RegisterTemplates(engine);
-  SceneObject* stored = engine.LoadTemplate(kTemplateName);
-  if (!stored) return nullptr;
-  SceneObject& copy = engine.Instantiate(*stored);
-  AudioCenter* center = copy.GetComponent<AudioCenter>();
-  instance_ = Ref<AudioCenter>(center);
-  copy.SetSurviveSceneLoad(true);
-  return center;
-}
+AudioCenter* AudioCenter::Instance() { return PersistentInstance(instance_, kTemplateName, RegisterTemplates); }
 
 void AudioCenter::OnCreate() {
   instance_ = Ref<AudioCenter>(this);
