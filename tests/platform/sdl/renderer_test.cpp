@@ -402,6 +402,24 @@ TEST_F(RendererTest, LightsGlowSoftlyOutToTheirRangeByTheirIntensity) {
   EXPECT_EQ(Draw().At(540, 960), kBackground);
 }
 
+// Pixel bounds of a glow far beyond what an int holds are cut to the picture before they are counted.
+TEST_F(RendererTest, LightsReachingFarBeyondThePictureGlowOnlyOverIt) {
+  WorldCamera();  // 10 pixels a unit at 108 x 192
+  auto& light = engine.CreateObject("Lamp").AddComponent<Light>();
+  light.color = {1, 1, 1, 1};
+  light.SetIntensity(1);
+  light.range = 1e9f;
+  const PixelBuffer& wide = Draw(108, 192);
+  for (const auto& [x, y] : {std::pair{0, 0}, std::pair{54, 96}, std::pair{107, 191}})
+    EXPECT_EQ(static_cast<int>(wide.At(x, y).r), static_cast<int>(0.85f * 255))  // the strongest glow
+        << "the whole picture lies at the glow's centre, " << x << "," << y;
+  light.range = 2;
+  light.Owner().SetLocalPosition({1e9f, -1e9f, 0});
+  const PixelBuffer& far = Draw(108, 192);
+  EXPECT_EQ(far.At(0, 0), kBackground);
+  EXPECT_EQ(far.At(107, 191), kBackground);
+}
+
 TEST_F(RendererTest, GlobalVolumesDarkenTheEdgesByTheirWeight) {
   Image(Canvas(), {0, 0}, {1080, 1920}, {1, 1, 1, 1});
   SceneObject& o = engine.CreateObject("Volume");
