@@ -62,9 +62,12 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(std::shared_ptr<AudioCore> 
   d->driver_ = driver ? driver : "";
   d->sampleRate_ = have.freq;
   d->bufferFrames_ = have.samples;
-  d->core_->SetConsumerAttached(true);
-  SDL_PauseAudioDevice(d->device_, 0);
   return d;
+}
+
+void SdlAudioDevice::Start() {
+  core_->SetConsumerAttached(true);
+  SDL_PauseAudioDevice(device_, 0);
 }
 
 SdlAudioDevice::~SdlAudioDevice() {

@@ -20,7 +20,7 @@ class SdlAudioDeviceTest : public ::testing::TestWithParam<int> {
   void SetUp() override { ::setenv("SDL_AUDIODRIVER", "dummy", 1); }
 };
 
-TEST_P(SdlAudioDeviceTest, OpensWithTheRequestedBufferAndPullsFromTheMixer) {
+TEST_P(SdlAudioDeviceTest, OpensPausedWithTheRequestedBufferAndPullsFromTheMixerOnceStarted) {
   const int frames = GetParam();
   auto core = std::make_shared<AudioCore>(48000, 4);
   std::string error;
@@ -30,6 +30,11 @@ TEST_P(SdlAudioDeviceTest, OpensWithTheRequestedBufferAndPullsFromTheMixer) {
   EXPECT_TRUE(device->IsSilentDriver());
   EXPECT_EQ(device->BufferFrames(), frames);
   EXPECT_EQ(device->LatencyFrames(), frames);
+  // Several buffers' time: a device the audio system turns down must not have mixed any of them.
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  EXPECT_EQ(core->FramesProduced(), 0);
+  EXPECT_FALSE(core->ConsumerAttached());
+  device->Start();
   EXPECT_TRUE(core->ConsumerAttached());
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (core->FramesProduced() < 4 * frames && std::chrono::steady_clock::now() < deadline)
