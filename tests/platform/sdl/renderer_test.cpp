@@ -718,6 +718,47 @@ TEST_F(RendererTest, BandsOnSeveralThreadsDrawTheOneThreadPicture) {
   }
 }
 
+// Shapes far larger than the picture, far off it, turned, of negative, zero or vanishing size, in
+// pictures down to one row or one column: each number of threads, more than the rows included,
+// draws the one-thread picture, and only the shapes that cover the canvas show.
+TEST_F(RendererTest, ExtremeShapesInPicturesOfAnySizeDrawAlikeOnAnyNumberOfThreads) {
+  SceneObject& canvas = Canvas();
+  Image(canvas, {0, 0}, {1e30f, 1e30f}, {1, 0, 0, 0.5f});
+  Image(canvas, {0, 0}, {4e9f, 4e9f}, {0, 1, 0, 0.3f}).shape = UIImage::Shape::Circle;
+  Image(canvas, {0, 0}, {3e9f, 20}, {0, 0, 1, 1}).GetSceneObject()->SetLocalRotation(Quat::FromEuler({0, 0, 45}));
+  Image(canvas, {1e20f, -1e20f}, {100, 100}, {1, 1, 1, 1});
+  Image(canvas, {0, 0}, {-500, -500}, {1, 1, 1, 1});
+  Image(canvas, {0, 0}, {0, 300}, {1, 1, 1, 1});
+  Image(canvas, {0, 0}, {300, 1e-30f}, {1, 1, 1, 1});
+  WorldCamera();
+  auto& light = engine.CreateObject("Lamp").AddComponent<Light>();
+  light.range = 3e9f;
+  light.SetIntensity(0.1f);
+  auto& volume = engine.CreateObject("Volume").AddComponent<PostProcessVolume>();
+  volume.chromaticAberration = 1;
+
+  for (const auto& [w, h] : {std::pair{1, 1}, std::pair{1, 1920}, std::pair{1080, 1}, std::pair{2, 65},
+                             std::pair{7, 33}, std::pair{1080, 1920}}) {
+    std::vector<uint8_t> first;
+    for (int threads : {1, 2, 64}) {
+      RendererOptions options = Options();
+      options.threads = threads;
+      Renderer banded(options);
+      PixelBuffer f(w, h);
+      banded.Draw(engine, f);
+      std::vector<uint8_t> bytes(f.Data(), f.Data() + static_cast<size_t>(w) * h * 4);
+      if (threads == 1)
+        first = bytes;
+      else
+        EXPECT_TRUE(bytes == first) << w << "x" << h << " on " << threads << " threads";
+    }
+  }
+  // The light's faint glow in the world (21 of 255), under the canvas's red at half and green at
+  // 0.3; the blue bar crosses elsewhere and nothing else shows.
+  const Rgba8 centre = Draw().At(540, 300);
+  EXPECT_EQ(centre, (Rgba8{97, 84, 8, 255}));
+}
+
 TEST(RendererOptionsTest, ThreadsComeFromTheSettingAndAnOutOfRangeOneIsSaidAndReadAsOnePerCore) {
   SettingsStore store{std::filesystem::path()};
   Settings::SetCurrent(&store);
