@@ -720,7 +720,8 @@ TEST_F(RendererTest, BandsOnSeveralThreadsDrawTheOneThreadPicture) {
 
 // Shapes far larger than the picture, far off it, turned, of negative, zero or vanishing size, in
 // pictures down to one row or one column: each number of threads, more than the rows included,
-// draws the one-thread picture, and only the shapes that cover the canvas show.
+// draws the one-thread picture; only the shapes that cover the canvas show, and a shape whose edges
+// lie on band edges is drawn once on each of its rows.
 TEST_F(RendererTest, ExtremeShapesInPicturesOfAnySizeDrawAlikeOnAnyNumberOfThreads) {
   SceneObject& canvas = Canvas();
   Image(canvas, {0, 0}, {1e30f, 1e30f}, {1, 0, 0, 0.5f});
@@ -730,6 +731,7 @@ TEST_F(RendererTest, ExtremeShapesInPicturesOfAnySizeDrawAlikeOnAnyNumberOfThrea
   Image(canvas, {0, 0}, {-500, -500}, {1, 1, 1, 1});
   Image(canvas, {0, 0}, {0, 300}, {1, 1, 1, 1});
   Image(canvas, {0, 0}, {300, 1e-30f}, {1, 1, 1, 1});
+  Image(canvas, {-340, 600}, {200, 240}, {1, 1, 1, 0.5f});  // rows 240 to 480: band edges on two threads
   WorldCamera();
   auto& light = engine.CreateObject("Lamp").AddComponent<Light>();
   light.range = 3e9f;
@@ -755,8 +757,12 @@ TEST_F(RendererTest, ExtremeShapesInPicturesOfAnySizeDrawAlikeOnAnyNumberOfThrea
   }
   // The light's faint glow in the world (21 of 255), under the canvas's red at half and green at
   // 0.3; the blue bar crosses elsewhere and nothing else shows.
-  const Rgba8 centre = Draw().At(540, 300);
-  EXPECT_EQ(centre, (Rgba8{97, 84, 8, 255}));
+  const PixelBuffer& f = Draw();
+  EXPECT_EQ(f.At(540, 300), (Rgba8{97, 84, 8, 255}));
+  EXPECT_EQ(f.At(200, 239), f.At(540, 300));
+  EXPECT_EQ(f.At(200, 480), f.At(540, 300));
+  EXPECT_EQ(f.At(200, 240), (Rgba8{176, 170, 132, 255})) << "the translucent white, once";
+  EXPECT_EQ(f.At(200, 479), f.At(200, 240));
 }
 
 TEST(RendererOptionsTest, ThreadsComeFromTheSettingAndAnOutOfRangeOneIsSaidAndReadAsOnePerCore) {
