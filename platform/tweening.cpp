@@ -4,7 +4,10 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+
+#include "platform/internal/phase_owned.h"
 
 namespace procession {
 
@@ -112,17 +115,6 @@ const char* EaseName(Ease ease) {
 
 namespace {
 
-// Libraries by engine. The engine's tween phase handler owns its library, so a binding expires
-// with the engine, and an engine built later at the same address gets a fresh library.
-struct Binding {
-  Engine* engine;
-  std::weak_ptr<Tweening> library;
-};
-std::vector<Binding>& Bindings() {
-  static std::vector<Binding> bindings;
-  return bindings;
-}
-
 float NonNegative(float v) { return std::isfinite(v) && v > 0 ? v : 0; }
 
 }  // namespace
@@ -130,17 +122,14 @@ float NonNegative(float v) { return std::isfinite(v) && v > 0 ? v : 0; }
 Tweening::Tweening() = default;
 Tweening::~Tweening() = default;
 
+// The engine's tween phase handler owns its library, so the library ends with the engine.
 Tweening& Tweening::For(Engine& engine) {
-  auto& bindings = Bindings();
-  for (auto& b : bindings)
-    if (b.engine == &engine)
-      if (auto library = b.library.lock()) return *library;
-  std::erase_if(bindings, [](const Binding& b) { return b.library.expired(); });
-  auto library = std::make_shared<Tweening>();
-  Engine* e = &engine;
-  engine.SetPhaseHandler(StepPhase::Tweens, [library, e] { library->Advance(e->Delta(), e->RealDelta()); });
-  bindings.push_back({&engine, library});
-  return *library;
+  return *detail::PhaseOwned<Tweening>(
+      engine, [](Engine&) { return std::make_shared<Tweening>(); },
+      [](Engine& e, std::shared_ptr<Tweening> library) {
+        Engine* at = &e;
+        e.SetPhaseHandler(StepPhase::Tweens, [library, at] { library->Advance(at->Delta(), at->RealDelta()); });
+      });
 }
 
 void Tweening::SetDefaultClock(TweenClock clock) {
@@ -148,43 +137,39 @@ void Tweening::SetDefaultClock(TweenClock clock) {
 }
 
 uint32_t Tweening::Acquire() {
-  const uint32_t index = indices_.Take();
-  if (index == slots_.size()) {
-    slots_.push_back(Slot{});
-    slots_.back().phase = Phase::Free;
+  const uint32_t id = ids_.Take();
+  if (id == handles_.size()) {
+    handles_.emplace_back();
     cold_.emplace_back();
     lives_.push_back(nullptr);
   }
-  return index;
+  return id;
 }
 
-Tweening::Closures& Tweening::ClosuresFor(uint32_t index) {
-  auto& closures = cold_[index].closures;
+Tweening::Closures& Tweening::ClosuresFor(uint32_t id) {
+  auto& closures = cold_[id].closures;
   if (!closures) closures = std::make_unique<Closures>();
   return *closures;
 }
 
-TweenHandle Tweening::Start(uint32_t index, void* context, ReadFn read, WriteFn write, int size, const float* end,
+TweenHandle Tweening::Start(uint32_t id, void* context, ReadFn read, WriteFn write, int size, const float* end,
                             float duration, const TweenOptions& options) {
   if (options.owner && !options.owner->IsAlive()) {
-    indices_.Free(index);
-    if (cold_[index].closures) *cold_[index].closures = {};
+    ids_.Free(id);
+    if (cold_[id].closures) *cold_[id].closures = {};
     return {};
   }
   if (!advancing_) CompactIfWorthIt();
 
-  Slot& s = slots_[index];
-  Cold& c = cold_[index];
-  for (int d = 0; d < 4; ++d) {
-    s.from[d] = 0;
-    s.to[d] = d < size ? end[d] : 0;
-  }
-  s.elapsed = 0;
+  Slot s{};
+  Cold& c = cold_[id];
+  for (int d = 0; d < 4; ++d) s.to[d] = d < size ? end[d] : 0;
   s.duration = NonNegative(duration);
   c.delayLeft = NonNegative(options.delay);
   s.context = context;
   c.read = read;
   s.write = write;
+  s.id = id;
   c.done = options.onComplete;
   c.loopsLeft = std::max(1, options.loops);
   s.ease = static_cast<int>(options.ease) < kEaseCount ? options.ease : kDefaultEase;
@@ -195,78 +180,115 @@ TweenHandle Tweening::Start(uint32_t index, void* context, ReadFn read, WriteFn 
 
   if (options.owner) {
     c.life = options.owner->LifeToken();
-    lives_[index] = c.life.get();
+    lives_[id] = c.life.get();
   } else {
     c.life.reset();
-    lives_[index] = nullptr;
+    lives_[id] = nullptr;
   }
-  if (lives_[index]) s.flags |= kOwned;
+  if (lives_[id]) s.flags |= kOwned;
   c.doneFunction = options.onCompleteFunction;
 
-  order_.push_back({index, s.generation});
+  handles_[id].position = static_cast<uint32_t>(slots_.size());
+  slots_.push_back(s);
   ++running_;
-  return {index, s.generation};
+  return {id, handles_[id].generation};
 }
 
-void Tweening::Release(uint32_t index) {
-  Slot& s = slots_[index];
-  ++s.generation;
+void Tweening::Release(size_t position) {
+  Slot& s = slots_[position];
+  const uint32_t id = s.id;
+  ++handles_[id].generation;
   s.phase = Phase::Free;
   s.flags = 0;
-  lives_[index] = nullptr;
-  Cold& c = cold_[index];
+  lives_[id] = nullptr;
+  Cold& c = cold_[id];
   c.life.reset();
   c.doneFunction = nullptr;
   --running_;
-  ++staleEntries_;
-  // Inside a pass the released slot's closure may be the one running (a setter that kills its own
-  // animation), so the slot is neither cleared nor reused until the pass is over.
+  ++freeSlots_;
+  // Inside a pass the released animation's closure may be the one running (a setter that kills its
+  // own animation), so the id is neither cleared nor reused until the pass is over.
   if (advancing_) {
-    releasedInPass_.push_back(index);
+    releasedInPass_.push_back(id);
     return;
   }
   if (c.closures) *c.closures = {};
-  indices_.Free(index);
+  ids_.Free(id);
 }
 
 bool Tweening::Kill(TweenHandle handle) {
   if (!IsRunning(handle)) return false;
-  Release(handle.index);
+  Release(handles_[handle.index].position);
   return true;
 }
 
+// An id's generation moves on when its animation ends, so only the handle its start returned
+// matches it, and only while it runs.
 bool Tweening::IsRunning(TweenHandle handle) const {
-  return handle.index < slots_.size() && slots_[handle.index].generation == handle.generation &&
-         slots_[handle.index].phase != Phase::Free;
+  if (handle.index >= handles_.size() || handles_[handle.index].generation != handle.generation) return false;
+  const uint32_t position = handles_[handle.index].position;
+  return position < slots_.size() && slots_[position].id == handle.index && slots_[position].phase != Phase::Free;
 }
 
-// Stale entries cost a skipped check per pass; dropping them costs a sweep of the whole order.
-// Sweeping once they are half the order keeps both small.
+// Free slots cost a skipped check per pass; dropping them costs a sweep of all slots. Sweeping
+// once they are half the slots keeps both small. Only outside a pass: the pass walks by position.
 void Tweening::CompactIfWorthIt() {
-  if (staleEntries_ == 0 || staleEntries_ * 2 < order_.size()) return;
-  std::erase_if(order_, [this](const Entry& e) { return slots_[e.index].generation != e.generation; });
-  staleEntries_ = 0;
+  if (freeSlots_ == 0 || freeSlots_ * 2 < slots_.size()) return;
+  size_t kept = 0;
+  for (size_t i = 0; i < slots_.size(); ++i) {
+    if (slots_[i].phase == Phase::Free) continue;
+    if (kept != i) slots_[kept] = slots_[i];
+    handles_[slots_[kept].id].position = static_cast<uint32_t>(kept);
+    ++kept;
+  }
+  slots_.resize(kept);
+  freeSlots_ = 0;
 }
 
 void Tweening::ReadClosure(void* closures, float* out) { static_cast<Closures*>(closures)->read(out); }
-void Tweening::WriteClosure(void* closures, const float* value) { static_cast<Closures*>(closures)->write(value); }
+void Tweening::WriteClosure(void* closures, detail::TweenLanes value) {
+  float v[4];
+  std::memcpy(v, &value, sizeof v);
+  static_cast<Closures*>(closures)->write(v);
+}
 
-namespace detail {
-using Lanes = float __attribute__((vector_size(16)));
-}  // namespace detail
+namespace {
 
-// The steady case of the pass, in a loop of its own with the curve and the flags fixed: from
-// order_[i] on, every live animation on curve E with flags F that is moving and neither starts nor
-// reaches its end this step. Returns where that run stops; the entry there is left untouched for
-// AdvanceOne or the next run.
+// ease, flags and phase of a slot as one number, the slot's size left out.
+template <class S>
+uint32_t CurveFlagsPhase(const S& s) {
+  uint32_t key;
+  std::memcpy(&key, &s.ease, sizeof key);
+  return key & 0x00ffffffu;
+}
+template <class E, class P>
+constexpr uint32_t CurveFlagsPhaseOf(E ease, uint8_t flags, P phase) {
+  const std::array<uint8_t, 4> bytes = {static_cast<uint8_t>(ease), flags, static_cast<uint8_t>(phase), 0};
+  return std::bit_cast<uint32_t>(bytes);
+}
+
+detail::TweenLanes LanesOf(const float* v) {
+  detail::TweenLanes lanes;
+  std::memcpy(&lanes, v, sizeof lanes);
+  return lanes;
+}
+
+}  // namespace
+
+// The steady case of the pass, in a loop of its own with the curve and the flags fixed: from slot
+// i on, every animation on curve E with flags F that is moving and neither starts nor reaches its
+// end this step. Returns where that run stops; the slot there is left untouched for AdvanceOne or
+// the next run.
 template <Ease E, uint8_t F>
 size_t Tweening::MoveRun(size_t i, size_t count, float scaledDelta, float realDelta) {
+  static_assert(offsetof(Slot, flags) == offsetof(Slot, ease) + 1 && offsetof(Slot, phase) == offsetof(Slot, ease) + 2);
+  static constexpr uint32_t kKey = CurveFlagsPhaseOf(E, F, Phase::Moving);
   const float dt = (F & kReal) ? realDelta : scaledDelta;
   for (; i < count; ++i) {
-    const Entry entry = order_[i];
-    Slot& s = slots_[entry.index];
-    if (s.generation != entry.generation || s.ease != E || s.flags != F || s.phase != Phase::Moving) return i;
-    if ((F & kOwned) && !lives_[entry.index]->alive) return i;
+    // A setter may start animations, which can move the slots: index afresh each time.
+    Slot& s = slots_[i];
+    if (CurveFlagsPhase(s) != kKey) return i;
+    if ((F & kOwned) && !lives_[s.id]->alive) return i;
     const float elapsed = s.elapsed + dt;
     const float t = elapsed / s.duration;
     // Durations are finite and not negative, so 0 < t < 1 holds only if elapsed < duration: a zero
@@ -275,11 +297,8 @@ size_t Tweening::MoveRun(size_t i, size_t count, float scaledDelta, float realDe
     s.elapsed = elapsed;
     const float k = EaseInside(E, t);
     // All four lanes at once: the unused ones are zero and the setter reads only its own.
-    detail::Lanes from, to;
-    std::memcpy(&from, s.from, sizeof from);
-    std::memcpy(&to, s.to, sizeof to);
-    const detail::Lanes v = from + (to - from) * k;
-    s.write(s.context, reinterpret_cast<const float*>(&v));
+    const detail::TweenLanes from = LanesOf(s.from), to = LanesOf(s.to);
+    s.write(s.context, from + (to - from) * k);
   }
   return i;
 }
@@ -292,40 +311,42 @@ void Tweening::Advance(float scaledDelta, float realDelta) {
     return std::array{&Tweening::MoveRun<static_cast<Ease>(R / 4), static_cast<uint8_t>(R % 4)>...};
   }
   (std::make_index_sequence<kEaseCount * 4>());
-  const size_t count = order_.size();
+  // Animations started during the pass lie beyond count and first move on the next pass.
+  const size_t count = slots_.size();
   for (size_t i = 0; i < count;) {
-    const Slot& s = slots_[order_[i].index];
+    const Slot& s = slots_[i];
     const size_t run = static_cast<size_t>(s.ease) * 4 + (s.flags & 3);
     const size_t stop = (this->*kRuns[run < kRuns.size() ? run : 0])(i, count, scaledDelta, realDelta);
-    // A run that stopped at once found an entry it does not handle; one that moved on stopped at the
-    // next curve, or at such an entry, and the next run decides.
+    // A run that stopped at once found a slot it does not handle; one that moved on stopped at the
+    // next curve, or at such a slot, and the next run decides.
     if (stop == i)
       AdvanceOne(i++, scaledDelta, realDelta);
     else
       i = stop;
   }
   advancing_ = false;
-  for (uint32_t index : releasedInPass_) {
-    if (cold_[index].closures) *cold_[index].closures = {};
-    indices_.Free(index);
+  for (uint32_t id : releasedInPass_) {
+    if (cold_[id].closures) *cold_[id].closures = {};
+    ids_.Free(id);
   }
   releasedInPass_.clear();
   CompactIfWorthIt();
 }
 
-// Every case of one entry: stale, owner gone, waiting out its delay, moving, and reaching the end of
-// a loop or of the animation.
+// Every case of one slot: ended, owner gone, waiting out its delay, moving, and reaching the end of
+// a loop or of the animation. Slots keep their positions during a pass, so after a callback the
+// slot at i is still this animation's, ended if the callback killed it.
 void Tweening::AdvanceOne(size_t i, float scaledDelta, float realDelta) {
-  const Entry entry = order_[i];
-  Slot* s = &slots_[entry.index];
-  if (s->generation != entry.generation) return;
-  if ((s->flags & kOwned) && !lives_[entry.index]->alive) {
-    Release(entry.index);
+  Slot* s = &slots_[i];
+  if (s->phase == Phase::Free) return;
+  const uint32_t id = s->id;
+  if ((s->flags & kOwned) && !lives_[id]->alive) {
+    Release(i);
     return;
   }
   float dt = (s->flags & kReal) ? realDelta : scaledDelta;
   if (s->phase == Phase::Waiting) {
-    Cold& c = cold_[entry.index];
+    Cold& c = cold_[id];
     c.delayLeft -= dt;
     if (c.delayLeft > 0) return;
     dt = -c.delayLeft;  // the part of the step after the delay ended moves the value
@@ -334,32 +355,31 @@ void Tweening::AdvanceOne(size_t i, float scaledDelta, float realDelta) {
     float from[4] = {0, 0, 0, 0};
     c.read(s->context, from);
     // Callbacks may start or kill animations, which can move the slots: look the slot up again.
-    s = &slots_[entry.index];
-    if (s->generation != entry.generation) return;
+    s = &slots_[i];
+    if (s->phase == Phase::Free) return;
     std::copy(from, from + 4, s->from);
   }
   s->elapsed += dt;
   if (s->elapsed < s->duration) {
     const float k = EaseCurve(s->ease, s->elapsed / s->duration);
-    float v[4];
+    float v[4] = {0, 0, 0, 0};
     for (int d = 0; d < s->size; ++d) v[d] = s->from[d] + (s->to[d] - s->from[d]) * k;
-    s->write(s->context, v);
+    s->write(s->context, LanesOf(v));
     return;
   }
-  float end[4];
-  std::copy(s->to, s->to + 4, end);
-  s->write(s->context, end);
-  s = &slots_[entry.index];
-  if (s->generation != entry.generation) return;
-  if (cold_[entry.index].loopsLeft > 1) {
-    --cold_[entry.index].loopsLeft;
+  s->write(s->context, LanesOf(s->to));
+  s = &slots_[i];
+  if (s->phase == Phase::Free) return;
+  Cold& c = cold_[id];
+  if (c.loopsLeft > 1) {
+    --c.loopsLeft;
     std::swap(s->from, s->to);
     s->elapsed = s->duration > 0 ? std::min(s->elapsed - s->duration, s->duration) : 0;
     return;
   }
-  const TweenCall done = cold_[entry.index].done;
-  std::function<void()> doneFunction = std::move(cold_[entry.index].doneFunction);
-  Release(entry.index);
+  const TweenCall done = c.done;
+  std::function<void()> doneFunction = std::move(c.doneFunction);
+  Release(i);
   if (done) done.function(done.context);
   if (doneFunction) doneFunction();
 }

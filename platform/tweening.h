@@ -9,6 +9,7 @@
 // Handles are weak: a handle to a finished or killed animation is stale and killing it does nothing.
 // An animation given an owner stops writing, silently, once that owner is destroyed.
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -127,6 +128,17 @@ struct TweenValue<Color> {
   static Color Load(const float* in) { return {in[0], in[1], in[2], in[3]}; }
 };
 
+namespace detail {
+// Up to four floats of a value in one vector register (a GCC and Clang vector extension).
+using TweenLanes = float __attribute__((vector_size(16)));
+template <class T>
+T FromLanes(TweenLanes lanes) {
+  float v[4];
+  std::memcpy(v, &lanes, sizeof v);
+  return TweenValue<T>::Load(v);
+}
+}  // namespace detail
+
 class Tweening {
  public:
   Tweening();
@@ -169,11 +181,14 @@ class Tweening {
 
  private:
   using ReadFn = void (*)(void* context, float* out);
-  using WriteFn = void (*)(void* context, const float* value);
+  // The value arrives in a vector register, its unused lanes zero.
+  using WriteFn = void (*)(void* context, detail::TweenLanes value);
   enum class Phase : uint8_t { Free, Waiting, Moving };
 
   // What every pass reads and writes of a running animation, one cache line each: 10,000 of them
-  // stream 640 KB a pass. The rest of an animation lives in Cold and in lives_.
+  // stream 640 KB a pass. Slots lie in creation order, which is the order of the pass; an ended
+  // animation's slot stays in place, marked Free, until the slots are compacted outside a pass.
+  // The rest of an animation lives in Cold and in lives_, which, like handles_, are by id.
   struct alignas(64) Slot {
     float from[4];
     float to[4];
@@ -181,7 +196,7 @@ class Tweening {
     float duration;
     void* context;
     WriteFn write;
-    uint32_t generation;
+    uint32_t id;  // the animation's handle index
     // ease, flags and phase side by side: the pass tests all three in one comparison.
     Ease ease;
     uint8_t flags;  // kReal, kOwned
@@ -205,32 +220,34 @@ class Tweening {
     std::function<void()> doneFunction;
     std::unique_ptr<Closures> closures;  // kept for reuse once made
   };
-  struct Entry {
-    uint32_t index;
-    uint32_t generation;
+  // Where an id's animation is. The generation moves on when the animation ends, so that every
+  // handle made before goes stale.
+  struct HandleState {
+    uint32_t position = 0;  // in slots_, while running
+    uint32_t generation = 0;
   };
 
-  // Fills an acquired slot and puts it last in the running order.
-  TweenHandle Start(uint32_t index, void* context, ReadFn read, WriteFn write, int size, const float* end,
-                    float duration, const TweenOptions& options);
-  Closures& ClosuresFor(uint32_t index);
+  // Puts a new slot for an acquired id last in the running order.
+  TweenHandle Start(uint32_t id, void* context, ReadFn read, WriteFn write, int size, const float* end, float duration,
+                    const TweenOptions& options);
+  Closures& ClosuresFor(uint32_t id);
   template <Ease E, uint8_t F>
   size_t MoveRun(size_t i, size_t count, float scaledDelta, float realDelta);
   void AdvanceOne(size_t i, float scaledDelta, float realDelta);
   uint32_t Acquire();
-  void Release(uint32_t index);
+  void Release(size_t position);
   void CompactIfWorthIt();
   static void ReadClosure(void* closures, float* out);
-  static void WriteClosure(void* closures, const float* value);
+  static void WriteClosure(void* closures, detail::TweenLanes value);
 
-  std::vector<Slot> slots_;
+  std::vector<Slot> slots_;  // running and ended animations in creation order
+  std::vector<HandleState> handles_;
   std::vector<Cold> cold_;
   std::vector<const detail::Life*> lives_;  // of owned animations, kept alive by Cold::life
-  IndexPool indices_;                       // of slots_, cold_ and lives_
-  std::vector<uint32_t> releasedInPass_;
-  std::vector<Entry> order_;  // creation order, with stale entries of ended animations
+  IndexPool ids_;                           // of handles_, cold_ and lives_
+  std::vector<uint32_t> releasedInPass_;    // ids to free once the pass is over
   size_t running_ = 0;
-  size_t staleEntries_ = 0;
+  size_t freeSlots_ = 0;  // slots of ended animations not yet compacted away
   bool advancing_ = false;
   TweenClock defaultClock_ = TweenClock::Scaled;
 };
@@ -239,7 +256,9 @@ template <auto Get, auto Set, class C, class T>
 TweenHandle Tweening::To(C* context, T end, float duration, const TweenOptions& options) {
   using V = TweenValue<std::remove_cvref_t<T>>;
   ReadFn read = [](void* c, float* out) { V::Store(std::invoke(Get, *static_cast<C*>(c)), out); };
-  WriteFn write = [](void* c, const float* v) { std::invoke(Set, *static_cast<C*>(c), V::Load(v)); };
+  WriteFn write = [](void* c, detail::TweenLanes v) {
+    std::invoke(Set, *static_cast<C*>(c), detail::FromLanes<std::remove_cvref_t<T>>(v));
+  };
   float e[4] = {0, 0, 0, 0};
   V::Store(end, e);
   return Start(Acquire(), context, read, write, V::kSize, e, duration, options);
@@ -249,13 +268,13 @@ template <class T>
 TweenHandle Tweening::To(std::function<T()> get, std::function<void(T)> set, T end, float duration,
                          const TweenOptions& options) {
   using V = TweenValue<T>;
-  uint32_t index = Acquire();
-  Closures& closures = ClosuresFor(index);
+  uint32_t id = Acquire();
+  Closures& closures = ClosuresFor(id);
   closures.read = [g = std::move(get)](float* out) { V::Store(g(), out); };
   closures.write = [s = std::move(set)](const float* v) { s(V::Load(v)); };
   float e[4] = {0, 0, 0, 0};
   V::Store(end, e);
-  return Start(index, &closures, &ReadClosure, &WriteClosure, V::kSize, e, duration, options);
+  return Start(id, &closures, &ReadClosure, &WriteClosure, V::kSize, e, duration, options);
 }
 
 }  // namespace procession

@@ -387,6 +387,48 @@ TEST_F(TweeningTest, AnimationsAdvanceInTheOrderTheyWereMade) {
   EXPECT_EQ(order, (std::vector<int>{1, 2}));
 }
 
+// Ended animations leave gaps that are swept away once they are many; the sweep must keep the
+// creation order and every handle naming its own animation.
+TEST_F(TweeningTest, HandlesAndOrderSurviveTheSweepOfEndedAnimations) {
+  struct Logged {
+    int id;
+    std::vector<int>* log;
+    float value = 0;
+  };
+  constexpr int kCount = 12;
+  std::vector<int> log;
+  std::vector<Logged> values;
+  for (int i = 0; i < 2 * kCount; ++i) values.push_back({i, &log});
+  const auto start = [&](int i) {
+    return tweens.To<[](Logged& l) { return l.value; },
+                     [](Logged& l, float v) {
+                       l.value = v;
+                       l.log->push_back(l.id);
+                     }>(&values[i], 1.f, 100.f);
+  };
+  std::vector<TweenHandle> handles;
+  for (int i = 0; i < kCount; ++i) handles.push_back(start(i));
+  Advance();
+  // Most of them end, and new ones start after them, reusing their handles' records.
+  for (int i = 0; i < kCount; ++i) {
+    if (i % 4 != 1) {
+      EXPECT_TRUE(tweens.Kill(handles[i]));
+    }
+  }
+  for (int i = kCount; i < 2 * kCount; i += 3) handles.push_back(start(i));
+  log.clear();
+  Advance();
+  EXPECT_EQ(log, (std::vector<int>{1, 5, 9, 12, 15, 18, 21}));
+  // Each handle still names its own animation after the sweep.
+  EXPECT_TRUE(tweens.Kill(handles[kCount + 1]));  // the one of value 15
+  EXPECT_FALSE(tweens.Kill(handles[0]));
+  EXPECT_TRUE(tweens.IsRunning(handles[5]));
+  log.clear();
+  Advance();
+  EXPECT_EQ(log, (std::vector<int>{1, 5, 9, 12, 18, 21}));
+  EXPECT_EQ(tweens.RunningCount(), 6u);
+}
+
 TEST_F(TweeningTest, MixedCurvesAndClocksEachFollowTheirOwnInCreationOrder) {
   struct Case {
     Ease ease;
