@@ -719,7 +719,7 @@ TEST_F(RendererTest, BandsOnSeveralThreadsDrawTheOneThreadPicture) {
 }
 
 // Shapes far larger than the picture, far off it, turned, of negative, zero or vanishing size, in
-// pictures down to one row or one column: each number of threads, more than the rows included,
+// pictures down to one row or one column (or none): each number of threads, more than the rows included,
 // draws the one-thread picture; only the shapes that cover the canvas show, and a shape whose edges
 // lie on band edges is drawn once on each of its rows.
 TEST_F(RendererTest, ExtremeShapesInPicturesOfAnySizeDrawAlikeOnAnyNumberOfThreads) {
@@ -739,8 +739,8 @@ TEST_F(RendererTest, ExtremeShapesInPicturesOfAnySizeDrawAlikeOnAnyNumberOfThrea
   auto& volume = engine.CreateObject("Volume").AddComponent<PostProcessVolume>();
   volume.chromaticAberration = 1;
 
-  for (const auto& [w, h] : {std::pair{1, 1}, std::pair{1, 1920}, std::pair{1080, 1}, std::pair{2, 65},
-                             std::pair{7, 33}, std::pair{1080, 1920}}) {
+  for (const auto& [w, h] : {std::pair{0, 50}, std::pair{50, 0}, std::pair{1, 1}, std::pair{1, 1920},
+                             std::pair{1080, 1}, std::pair{2, 65}, std::pair{7, 33}, std::pair{1080, 1920}}) {
     std::vector<uint8_t> first;
     for (int threads : {1, 2, 64}) {
       RendererOptions options = Options();
