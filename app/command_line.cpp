@@ -1,13 +1,16 @@
 #include "app/command_line.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 
 #include "app/scenes.h"
 #include "platform/assets.h"
 #include "platform/engine.h"
+#include "platform/localisation.h"
 #include "platform/settings.h"
 
 namespace procession {
@@ -53,6 +56,18 @@ bool ArgReader::OptionalValue(std::string& value) {
 
 namespace {
 
+// Two or three lower-case letters, as the localisation tables are named.
+bool IsLanguageCode(const std::string& code) {
+  return (code.size() == 2 || code.size() == 3) &&
+         std::all_of(code.begin(), code.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+std::string LanguageList(const Localisation& localisation) {
+  std::string list;
+  for (const std::string& language : localisation.Languages()) list += (list.empty() ? "" : ", ") + language;
+  return list.empty() ? "none" : list;
+}
+
 OptionRead ReadCommonOption(ArgReader& args, CommonOptions& o, std::string& error) {
   const std::string& a = args.Name();
   if (a == "--help" || a == "-h") {
@@ -71,6 +86,12 @@ OptionRead ReadCommonOption(ArgReader& args, CommonOptions& o, std::string& erro
     if (!args.Value(o.settingsFile, error)) return OptionRead::Bad;
     if (o.settingsFile.empty()) {
       error = "--settings takes a file path";
+      return OptionRead::Bad;
+    }
+  } else if (a == "--language") {
+    if (!args.Value(o.language, error)) return OptionRead::Bad;
+    if (!IsLanguageCode(o.language)) {
+      error = "--language takes a language code such as 'en' or 'ar', not '" + o.language + "'";
       return OptionRead::Bad;
     }
   } else if (a == "--assets") {
@@ -151,7 +172,34 @@ std::optional<int> ApplyCommonOptions(const CommonOptions& options, const char* 
     err << program << ": " << error << "\n";
     return 2;
   }
+  if (!options.language.empty()) {
+    Localisation& localisation = Localisation::Current();
+    if (!localisation.HasLanguage(options.language)) {
+      err << program << ": --language: the game has no text in '" << options.language << "' (it has "
+          << LanguageList(localisation) << ")\n";
+      return 2;
+    }
+    localisation.SetLanguage(options.language);
+  }
   return std::nullopt;
+}
+
+std::string LanguageOfLocale(const char* lcAll, const char* lcMessages, const char* lang) {
+  std::string locale;
+  for (const char* source : {lcAll, lcMessages, lang})
+    if (source && *source) {
+      locale = source;
+      break;
+    }
+  locale = locale.substr(0, locale.find_first_of("_.@"));
+  if (!IsLanguageCode(locale)) return {};  // also "C" and "POSIX"
+  return locale;
+}
+
+void FollowSystemLanguage() {
+  const std::string language = LanguageOfLocale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+  Localisation& localisation = Localisation::Current();
+  if (!language.empty() && localisation.HasLanguage(language)) localisation.SetLanguage(language);
 }
 
 std::optional<int> StartUp(const CommonOptions& options, const Program& program, std::unique_ptr<Engine>& engine,

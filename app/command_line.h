@@ -1,7 +1,8 @@
 #pragma once
 // What the game window and the headless runner share on their command lines: reading options the
 // GNU way ("--name value" and "--name=value" alike), numbers and pixel sizes, the options both
-// programs take (--scene, --list-scenes, --settings, --assets, --help, --version), and the start-up
+// programs take (--scene, --list-scenes, --settings, --assets, --language, --help, --version), and the
+// start-up
 // that follows from them.
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +21,7 @@ struct CommonOptions {
   std::string scene;         // empty: none given
   std::string settingsFile;  // empty: the usual place
   std::string assetDir;      // empty: the usual place
+  std::string language;      // empty: English, or the system's where the program follows it
   bool help = false;
   bool version = false;
   bool listScenes = false;
@@ -68,10 +70,16 @@ bool ParsePixelSize(const std::string& text, int& width, int& height);
 
 // Prints the usage or the version when asked and gives the exit status; otherwise points the
 // settings store and the asset lookup where the options say and gives nothing, so the run goes on.
-// A named settings file that is not one, or a named asset folder without the assets, gives one line
-// on `err` and exit status 2.
+// A named settings file that is not one, a named asset folder without the assets, or a language the
+// game has no text for gives one line on `err` and exit status 2.
 std::optional<int> ApplyCommonOptions(const CommonOptions& options, const char* program, const char* usage,
                                       std::ostream& out, std::ostream& err);
+
+// The language code of the first of LC_ALL, LC_MESSAGES and LANG that is set and not empty
+// ("ar_EG.UTF-8" gives "ar"); empty when that one is "C" or "POSIX" or none is set.
+std::string LanguageOfLocale(const char* lcAll, const char* lcMessages, const char* lang);
+// Shows the game in the system's language when the game has its text, and in English otherwise.
+void FollowSystemLanguage();
 
 struct Program {
   const char* name;

@@ -25,6 +25,8 @@ const char* kUsage =
     "  --seconds S         close the window after S real seconds (default: stay open)\n"
     "  --settings FILE     settings file to use instead of the usual one\n"
     "  --assets DIR        folder of the authored data (default: found automatically)\n"
+    "  --language CODE     the language of the game's text (en, ar, he); default: the\n"
+    "                      system's when the game has it, else English\n"
     "  --list-scenes       print the registered scenes and exit\n"
     "  --help              print this text and exit\n"
     "  --version           print the version and exit\n"
@@ -56,6 +58,31 @@ void AdvanceFrame(Engine& engine, const std::vector<InputEvent>& events, double 
     target = now - skipped;
   }
   while (engine.RealNow() + step <= target) engine.Step(step);
+}
+
+void RunWindowLoop(Engine& engine, GameWindow& window, Renderer& renderer, double seconds, const LoopWatcher& watch) {
+  PixelBuffer frame;
+  std::vector<InputEvent> events;
+  double skipped = 0;  // real seconds given up after stalls: window clock minus engine clock
+  for (LoopFrame pass;; ++pass.index) {
+    events.clear();
+    const bool open = window.Poll(events);
+    const double now = window.Seconds();
+    if (window.TakeFullscreenToggle()) PlayerSettings::StoreFullscreen(window.Fullscreen());
+    if (!open || (seconds > 0 && now >= seconds)) break;
+    if (window.Paused() != Application::Paused()) Application::SetPaused(window.Paused());
+    AdvanceFrame(engine, events, now, window.Width(), window.Height(), skipped);
+
+    pass.drawn = window.Visible();  // a minimised or hidden window draws nothing
+    if (pass.drawn) {
+      if (frame.Width() != window.Width() || frame.Height() != window.Height())
+        frame.Resize(window.Width(), window.Height());
+      renderer.Draw(engine, frame);
+      window.Present(frame);
+    }
+    if (watch) watch(pass);
+    window.Sleep(kFrameSeconds - (window.Seconds() - now));
+  }
 }
 
 }  // namespace detail
@@ -96,6 +123,7 @@ int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   }
   std::unique_ptr<Engine> owner;
   if (auto status = StartUp(*options, program, owner, out, err)) return *status;
+  if (options->language.empty()) FollowSystemLanguage();
   Engine& engine = *owner;
   auto window = GameWindow::Open("Procession", options->width, options->height, error);
   if (!window) {
@@ -112,26 +140,7 @@ int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   engine.LoadScene(options->scene);
 
   Renderer renderer(RendererOptions::FromSettings());
-  PixelBuffer frame;
-  std::vector<InputEvent> events;
-  double skipped = 0;  // real seconds given up after stalls: window clock minus engine clock
-  for (;;) {
-    events.clear();
-    const bool open = window->Poll(events);
-    const double now = window->Seconds();
-    if (window->TakeFullscreenToggle()) PlayerSettings::StoreFullscreen(window->Fullscreen());
-    if (!open || (options->seconds > 0 && now >= options->seconds)) break;
-    if (window->Paused() != Application::Paused()) Application::SetPaused(window->Paused());
-    detail::AdvanceFrame(engine, events, now, window->Width(), window->Height(), skipped);
-
-    if (window->Visible()) {  // a minimised or hidden window draws nothing
-      if (frame.Width() != window->Width() || frame.Height() != window->Height())
-        frame.Resize(window->Width(), window->Height());
-      renderer.Draw(engine, frame);
-      window->Present(frame);
-    }
-    window->Sleep(kFrameSeconds - (window->Seconds() - now));
-  }
+  detail::RunWindowLoop(engine, *window, renderer, options->seconds);
   return 0;
 }
 

@@ -32,6 +32,7 @@ const char* kUsage =
     "  --time-scale X      game time per real second, from 0 to 100 (default 1)\n"
     "  --settings FILE     settings file to use instead of the usual one\n"
     "  --assets DIR        folder of the authored data (default: found automatically)\n"
+    "  --language CODE     the language of the game's text (en, ar, he; default en)\n"
     "  --png DIR           write pictures of the scene as PNG files into DIR (created when\n"
     "                      missing): frame_0000.png, frame_0001.png, ... in order, the last one\n"
     "                      showing the end of the run\n"

@@ -1,14 +1,17 @@
 // The game scene "SC Main": one logic step mid-run on the busiest level (the last, at 144 BPM) played
 // by autoplay from the menu, with the heap allocations of the quiet steps (no marker spawned, hit or
 // destroyed) and of the others; the time from an empty engine to the first frame drawn at 540 x 960
-// with the level data and the music loaded; and the peak resident memory of a whole autoplayed level.
+// with the level data and the music loaded; the time from the press that starts a run to its first
+// frame; and the peak resident memory of a whole autoplayed level.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <tuple>
 
 #include "app/scenes.h"
@@ -20,6 +23,8 @@
 #include "dance/ui_dance_button_area.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
+#include "platform/input_event.h"
+#include "platform/pointer.h"
 #include "platform/sdl/renderer.h"
 #include "platform/settings.h"
 #include "screens/ui_game.h"
@@ -144,6 +149,47 @@ void BM_MainSceneStartToFirstFrame540x960(benchmark::State& state) {
   state.counters["first_frame_ms"] = frameMs / n;
 }
 BENCHMARK(BM_MainSceneStartToFirstFrame540x960)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+
+// The run's start as a player meets it: the level select shown for half a second of real time (the
+// player reading it), then Return on the entry it leads with, the busiest level; timed from that key
+// going up, which starts the run and its music, to the run's first frame drawn at 540 x 960.
+void BM_MainSceneRunStartToFirstFrame540x960(benchmark::State& state) {
+  double worstMs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    MainScene scene;
+    auto key = [&](InputEvent::Kind kind) {
+      InputEvent event;
+      event.kind = kind;
+      event.key = keys::kReturn;
+      event.time = scene.engine.RealNow();
+      scene.engine.PostInput(event);
+      scene.engine.Step();
+    };
+    scene.engine.Run(1.0);
+    key(InputEvent::Kind::KeyDown);  // Play
+    key(InputEvent::Kind::KeyUp);
+    scene.engine.Run(1.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    key(InputEvent::Kind::KeyDown);
+    Renderer renderer;
+    PixelBuffer frame(540, 960);
+    state.ResumeTiming();
+    const auto start = Clock::now();
+    key(InputEvent::Kind::KeyUp);
+    renderer.Draw(scene.engine, frame);
+    benchmark::DoNotOptimize(frame.Data());
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    state.PauseTiming();
+    worstMs = std::max(worstMs, ms);
+    if (!FxManager::instance || !FxManager::instance->IsRunning() ||
+        FxManager::instance->danceData->level != kBusiestEntry)
+      state.SkipWithError("Return on the level select did not start the busiest level");
+    state.ResumeTiming();
+  }
+  state.counters["worst_ms"] = worstMs;
+}
+BENCHMARK(BM_MainSceneRunStartToFirstFrame540x960)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Reads a "Vm...: N kB" line of /proc/self/status, in MiB.
 double StatusMiB(const std::string& key) {

@@ -63,5 +63,40 @@ void BM_RoutePress(benchmark::State& state) {
 }
 BENCHMARK(BM_RoutePress)->Unit(benchmark::kMicrosecond);
 
+// Pointer moves over a scene of 32 canvases, each with one button: the drawing order of the canvases
+// is kept between events, so a move costs the hit-test alone.
+void BM_RouteMoveOverManyCanvases(benchmark::State& state) {
+  struct Button : Component, PointerHandler {
+    int enters = 0;
+    void OnPointerEnter(const PointerEvent&) override { ++enters; }
+  };
+  Engine engine;
+  auto& router = engine.CreateObject("Router").AddComponent<InputRouter>();
+  Button* lowest = nullptr;
+  for (int i = 0; i < 32; ++i) {
+    SceneObject& canvas = engine.CreateObject("Canvas");
+    canvas.AddComponent<Canvas>().sortingOrder = (i * 7) % 32;  // scene order differs from drawing order
+    canvas.AddComponent<LayoutRect>();
+    SceneObject& o = engine.CreateObject("Button", &canvas);
+    auto& rect = o.AddComponent<LayoutRect>();
+    rect.SetSizeDelta({100, 100});
+    rect.SetAnchoredPosition({static_cast<float>(i % 8) * 120 - 420, static_cast<float>(i / 8) * 120 - 420});
+    Button& b = o.AddComponent<Button>();
+    if (i == 0) lowest = &b;  // sorting order 0: drawn first, found last
+  }
+  InputEvent move;
+  move.kind = InputEvent::Kind::PointerMove;
+  move.pointerId = 0;
+  const Vec2 on{-420, -420}, off{500, 800};
+  bool over = false;
+  for (auto _ : state) {
+    move.position = over ? off : on;  // alternate, so every move enters or leaves the button
+    over = !over;
+    router.Route(move);
+  }
+  if (lowest->enters == 0) state.SkipWithError("the moves reached no button");
+}
+BENCHMARK(BM_RouteMoveOverManyCanvases)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace procession

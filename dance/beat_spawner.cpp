@@ -33,11 +33,20 @@ void BeatSpawner::Begin() {
 
 double BeatSpawner::RunTime() const { return running_ ? Owner().GetEngine().Now() - runStart_ : 0; }
 
+const UITrailBeat* BeatSpawner::TemplateBeat() const {
+  SceneObject* prefab = area->trailBeatPrefab.Get();
+  // A template without a trail beat (or whose beat went) is looked at again, in case one is added.
+  if (prefab != beatTemplate_.Get() || !templateBeat_) {
+    beatTemplate_ = prefab;
+    templateBeat_ = prefab ? prefab->GetComponent<UITrailBeat>() : nullptr;
+  }
+  return templateBeat_.Get();
+}
+
 double BeatSpawner::Lead() const {
   if (!area) return 0;
   Vec2 window{0.9f, 1.1f};
-  if (area->trailBeatPrefab)
-    if (const UITrailBeat* beat = area->trailBeatPrefab->GetComponent<UITrailBeat>()) window = beat->buttonRange;
+  if (const UITrailBeat* beat = TemplateBeat()) window = beat->buttonRange;
   return static_cast<double>(area->TrailTime()) * (static_cast<double>(window.x) + window.y) / 2;
 }
 

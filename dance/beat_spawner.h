@@ -9,6 +9,7 @@
 #include "dance/dance_data.h"
 #include "dance/dance_sheet_data.h"
 #include "dance/ui_dance_button_area.h"
+#include "dance/ui_trail_beat.h"
 #include "platform/engine.h"
 #include "platform/ref.h"
 
@@ -46,6 +47,11 @@ class BeatSpawner : public Component {
   void Update() override;
 
  private:
+  // The marker template's trail beat, looked up again only when the area's template changes.
+  const UITrailBeat* TemplateBeat() const;
+
+  mutable Ref<SceneObject> beatTemplate_;
+  mutable Ref<UITrailBeat> templateBeat_;
   double runStart_ = 0;
   size_t next_ = 0;
   bool running_ = false;

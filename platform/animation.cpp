@@ -717,6 +717,13 @@ Quat Normalised(Quat q) {
 }
 }  // namespace
 
+MultiParentConstraint::MultiParentConstraint(const MultiParentConstraint& other)
+    : Component(other),
+      constrainedObject(other.constrainedObject),
+      maintainOffset(other.maintainOffset),
+      weight(other.weight),
+      sources_(other.sources_) {}
+
 void MultiParentConstraint::SetSources(std::vector<Source> sources) {
   bool same = sources.size() == sources_.size();
   for (size_t i = 0; same && i < sources.size(); ++i) same = sources[i].object == sources_[i].object;

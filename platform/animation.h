@@ -251,6 +251,10 @@ class MultiParentConstraint : public Component {
   bool maintainOffset = true;
   float weight = 1;  // how far the blend moves the object from where it stands, clamped to [0, 1]
 
+  MultiParentConstraint() = default;
+  // A copy keeps the fields and the sources; it captures its own offsets on its first frame.
+  MultiParentConstraint(const MultiParentConstraint& other);
+
   // The sources as a list, read and written whole (a write takes effect at the next update).
   const std::vector<Source>& Sources() const { return sources_; }
   void SetSources(std::vector<Source> sources);

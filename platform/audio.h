@@ -28,7 +28,9 @@ class AudioSystem;
 
 // A sound clip: interleaved float PCM in [-1, 1]. A clip opened from a file knows its format and
 // length at once and decodes its samples on LoadAudioData (or on its first play). The samples never
-// change once loaded, so the mixing thread reads them without locks.
+// change once loaded, so the mixing thread reads them without locks. LoadAudioDataInBackground
+// decodes on a worker thread ahead of time; the worker owns copies of what it needs and its result
+// is taken on the engine's thread by the next LoadAudioData, so nothing else about the clip is shared.
 class AudioClip {
  public:
   enum class LoadState { Unloaded, Loaded, Failed };
@@ -55,13 +57,22 @@ class AudioClip {
   // Decodes the samples; harmless when already loaded. False (with one error line) when the
   // file cannot be decoded after all; the clip then plays silence.
   bool LoadAudioData();
+  // Starts decoding on a worker thread and returns at once, so a later LoadAudioData (a play) waits
+  // only for what is left of it, if anything. Does nothing when loaded, failed, under way or made
+  // from samples. Any error line is logged by that LoadAudioData, on the engine's thread.
+  void LoadAudioDataInBackground();
+  bool IsLoadingInBackground() const { return pending_ != nullptr; }
   LoadState State() const { return state_; }
   bool IsLoaded() const { return state_ == LoadState::Loaded; }
   const float* Data() const { return samples_.data(); }  // Channels() × SampleCount() values when loaded
 
   AudioClip(std::string name, std::string path, int channels, int frequency, int64_t frames);
+  ~AudioClip();
+  AudioClip(const AudioClip&) = delete;
+  AudioClip& operator=(const AudioClip&) = delete;
 
  private:
+  struct Decoding;
   std::string name_;
   std::string path_;
   int channels_ = 0;
@@ -69,6 +80,7 @@ class AudioClip {
   int64_t frames_ = 0;
   LoadState state_ = LoadState::Unloaded;
   std::vector<float> samples_;
+  std::unique_ptr<Decoding> pending_;  // the background decode not yet taken
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -225,8 +237,8 @@ class AudioSystem {
   AudioMixer Mixer() const { return AudioMixer(core_); }
 
   // Opens the sound device of the installed backend (InstallSdlBackends on the desktop); when there
-  // is none, or it makes no sound, falls back to the null output on `engine` and says so once in
-  // the log. Returns what was opened.
+  // is none, or it makes no sound, falls back to the null output on `engine` and says so in the
+  // log the first time this system falls back. Returns what was opened.
   AudioOutputKind OpenOutput(Engine& engine);
   // Opens the backend's device only; false (with a log line) when it cannot be opened.
   bool OpenDevice();
@@ -269,6 +281,7 @@ class AudioSystem {
   std::unique_ptr<detail::AudioOutput> output_;
   AudioOutputKind outputKind_ = AudioOutputKind::None;
   AudioSystem* previous_ = nullptr;
+  bool saidNull_ = false;  // the fall-back to the null output was logged
 };
 
 }  // namespace procession

@@ -8,7 +8,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
+#include <system_error>
+#include <utility>
 
 #include "platform/audio.h"
 #include "platform/data_file.h"
@@ -322,6 +325,53 @@ bool DecodeOgg(const std::string& path, int channels, int64_t frames, std::vecto
   return true;
 }
 
+struct Decoded {
+  bool ok = false;
+  std::vector<float> samples;
+  std::string error;
+};
+
+// The whole decode of a clip opened from `path`, touching nothing shared: it runs on the engine's
+// thread or on a worker.
+Decoded DecodeFile(const std::string& path, int channels, int frequency, int64_t frames) {
+  FileKind kind;
+  int64_t size = 0;
+  Decoded out;
+  std::string& error = out.error;
+  std::vector<float>& samples = out.samples;
+  bool ok = Sniff(path, kind, size, error);
+  if (ok && kind == FileKind::Wav) {
+    std::ifstream in(path, std::ios::binary);
+    WavInfo info;
+    ok = ReadWavInfo(in, size, info, error);
+    if (ok && (info.channels != channels || info.frequency != frequency || info.frames != frames)) {
+      ok = false;
+      error = "file changed since it was opened";
+    }
+    if (ok) {
+      const size_t values = static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels);
+      std::vector<unsigned char> raw(values * static_cast<size_t>(info.bits / 8));
+      in.seekg(info.dataOffset);
+      if (!ReadExact(in, raw.data(), raw.size())) {
+        ok = false;
+        error = "data ends early";
+      } else {
+        samples.resize(values);
+        size_t bad = 0;
+        if (!ConvertWav(info, raw.data(), values, samples.data(), bad)) {
+          ok = false;
+          error = "sample " + std::to_string(bad / static_cast<size_t>(info.channels)) + " of channel " +
+                  std::to_string(bad % static_cast<size_t>(info.channels)) + " is not a finite number in range";
+        }
+      }
+    }
+  } else if (ok) {
+    ok = DecodeOgg(path, channels, frames, samples, error);
+  }
+  out.ok = ok;
+  return out;
+}
+
 }  // namespace
 
 AudioClip::AudioClip(std::string name, std::string path, int channels, int frequency, int64_t frames)
@@ -381,48 +431,39 @@ std::shared_ptr<AudioClip> AudioClip::FromSamples(std::string name, int channels
   return clip;
 }
 
+struct AudioClip::Decoding {
+  std::future<Decoded> result;
+};
+
+AudioClip::~AudioClip() = default;  // a decode under way is waited for by its future
+
+void AudioClip::LoadAudioDataInBackground() {
+  if (state_ != LoadState::Unloaded || pending_ || path_.empty()) return;
+  auto decoding = std::make_unique<Decoding>();
+  try {
+    decoding->result = std::async(std::launch::async, DecodeFile, path_, channels_, frequency_, frames_);
+  } catch (const std::system_error&) {
+    return;  // no thread to be had: the play decodes, as without this call
+  }
+  pending_ = std::move(decoding);
+}
+
 bool AudioClip::LoadAudioData() {
   if (state_ == LoadState::Loaded) return true;
   if (state_ == LoadState::Failed) return false;
-  FileKind kind;
-  int64_t size = 0;
-  std::string error;
-  std::vector<float> samples;
-  bool ok = Sniff(path_, kind, size, error);
-  if (ok && kind == FileKind::Wav) {
-    std::ifstream in(path_, std::ios::binary);
-    WavInfo info;
-    ok = ReadWavInfo(in, size, info, error);
-    if (ok && (info.channels != channels_ || info.frequency != frequency_ || info.frames != frames_)) {
-      ok = false;
-      error = "file changed since it was opened";
-    }
-    if (ok) {
-      const size_t values = static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels);
-      std::vector<unsigned char> raw(values * static_cast<size_t>(info.bits / 8));
-      in.seekg(info.dataOffset);
-      if (!ReadExact(in, raw.data(), raw.size())) {
-        ok = false;
-        error = "data ends early";
-      } else {
-        samples.resize(values);
-        size_t bad = 0;
-        if (!ConvertWav(info, raw.data(), values, samples.data(), bad)) {
-          ok = false;
-          error = "sample " + std::to_string(bad / static_cast<size_t>(info.channels)) + " of channel " +
-                  std::to_string(bad % static_cast<size_t>(info.channels)) + " is not a finite number in range";
-        }
-      }
-    }
-  } else if (ok) {
-    ok = DecodeOgg(path_, channels_, frames_, samples, error);
+  Decoded decoded;
+  if (pending_) {
+    decoded = pending_->result.get();
+    pending_.reset();
+  } else {
+    decoded = DecodeFile(path_, channels_, frequency_, frames_);
   }
-  if (!ok) {
-    Log::Error(ClipError(path_, error));
+  if (!decoded.ok) {
+    Log::Error(ClipError(path_, decoded.error));
     state_ = LoadState::Failed;
     return false;
   }
-  samples_ = std::move(samples);
+  samples_ = std::move(decoded.samples);
   state_ = LoadState::Loaded;
   return true;
 }

@@ -12,6 +12,7 @@ AudioCore::AudioCore(int sampleRate, int voices)
       voices_(static_cast<size_t>(std::max(voices, 1))),
       params_(std::make_unique<Params[]>(voices_.size())),
       reports_(std::make_unique<ReportSlot[]>(voices_.size())),
+      fadeVoices_(voices_.size()),
       voiceClips_(voices_.size()),
       generations_(voices_.size(), 0) {
   for (auto& g : groupGains_) g.store(1.f, std::memory_order_relaxed);
@@ -176,6 +177,9 @@ void AudioCore::Apply(const AudioCommand& c) {
   Voice& v = voices_[c.voice];
   switch (c.kind) {
     case AudioCommand::Kind::Play: {
+      // A voice started again while it sounds keeps its gain as the start of the next buffer's ramp.
+      const bool sounding = v.phase != Phase::Off && v.delay == 0;
+      const float gainBefore = v.gain;
       v = Voice{};
       v.generation = c.generation;
       if (!c.data || c.frames <= 0 || c.channels <= 0) {
@@ -197,7 +201,7 @@ void AudioCore::Apply(const AudioCommand& c) {
       const int group = p.group.load(std::memory_order_relaxed);
       const float groupGain =
           group >= 0 && group < AudioMixer::kGroupCount ? groupGains_[group].load(std::memory_order_relaxed) : 1.f;
-      v.gain = std::clamp(p.volume.load(std::memory_order_relaxed), 0.f, 1.f) * groupGain;
+      v.gain = sounding ? gainBefore : std::clamp(p.volume.load(std::memory_order_relaxed), 0.f, 1.f) * groupGain;
       break;
     }
     case AudioCommand::Kind::Stop:
@@ -379,17 +383,59 @@ void AudioCore::RenderVoiceWith(Voice& v, const Params& p, float* out, int frame
   v.envelopeStep = envelopeStep;
 }
 
+// The copies play on from where the voices stood, so the fade sounds like the music it ends; the
+// voices themselves stay put. A copy whose voice has since taken another clip, or was released,
+// stops: its clip may be gone.
+void AudioCore::MixPauseFade(float* out, int frames) {
+  if (fadeGain_ <= 0) return;
+  const int n = std::min(frames, static_cast<int>(std::ceil(fadeGain_ / -fadeStep_)));
+  for (size_t v = 0; v < fadeVoices_.size(); ++v) {
+    Voice& copy = fadeVoices_[v];
+    const Voice& live = voices_[v];
+    if (copy.phase == Phase::Off) continue;
+    if (copy.data != live.data || copy.frames != live.frames || copy.channels != live.channels) {
+      copy.phase = Phase::Off;
+      continue;
+    }
+    RenderVoice(copy, params_[v], out, n);
+  }
+  for (int f = 0; f < n; ++f) {
+    fadeGain_ = std::max(0.f, fadeGain_ + fadeStep_);
+    out[2 * f] = SoftClip(out[2 * f] * fadeGain_);
+    out[2 * f + 1] = SoftClip(out[2 * f + 1] * fadeGain_);
+  }
+  if (n < frames || fadeGain_ <= 0) fadeGain_ = 0;
+}
+
+void AudioCore::FadeIn(float* out, int frames) {
+  for (int f = 0; f < frames && fadeGain_ < 1; ++f) {
+    fadeGain_ = std::min(1.f, fadeGain_ + fadeStep_);
+    out[2 * f] *= fadeGain_;
+    out[2 * f + 1] *= fadeGain_;
+  }
+}
+
 void AudioCore::Mix(float* out, int frames) {
   if (frames <= 0) return;
   DrainCommands();
   const size_t taken = queue_.Popped();
   std::fill(out, out + 2 * static_cast<size_t>(frames), 0.f);
-  if (paused_.load(std::memory_order_relaxed)) {
+  const bool paused = paused_.load(std::memory_order_relaxed);
+  if (paused != mixPaused_) {
+    mixPaused_ = paused;
+    // Each fade starts from the level the other reached, so pausing and resuming quickly never jumps.
+    const float step = static_cast<float>(1.0 / std::max(1.0, kPauseFadeSeconds * sampleRate_));
+    fadeStep_ = paused ? -step : step;
+    if (paused) std::copy(voices_.begin(), voices_.end(), fadeVoices_.begin());
+  }
+  if (paused) {
+    MixPauseFade(out, frames);
     commandsTaken_.store(taken, std::memory_order_release);
     return;
   }
   for (size_t v = 0; v < voices_.size(); ++v)
     if (voices_[v].phase != Phase::Off) RenderVoice(voices_[v], params_[v], out, frames);
+  if (fadeGain_ < 1) FadeIn(out, frames);
   for (int s = 0; s < 2 * frames; ++s) out[s] = SoftClip(out[s]);
   for (int v = 0; v < VoiceCount(); ++v) Publish(v, voices_[v]);
   framesProduced_.fetch_add(frames, std::memory_order_acq_rel);

@@ -14,7 +14,6 @@ namespace procession {
 
 namespace {
 AudioSystem* currentSystem = nullptr;
-bool saidNullOnce = false;
 
 AudioSettings Checked(AudioSettings s) {
   const AudioSettings defaults;
@@ -175,9 +174,9 @@ AudioOutputKind AudioSystem::OpenOutput(Engine& engine) {
     output_->Start();
     return outputKind_;
   }
-  if (!saidNullOnce) {
+  if (!saidNull_) {
     Log::Info("Audio: no audio device (" + error + "); running on the null device");
-    saidNullOnce = true;
+    saidNull_ = true;
   }
   OpenNullOutput(engine);
   return outputKind_;

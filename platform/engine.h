@@ -61,6 +61,9 @@ class Engine {
   void Destroy(Component& component, float delay = 0);
   const std::vector<std::unique_ptr<SceneObject>>& Roots() const { return roots_; }
   SceneObject* FindObject(std::string_view name) const;  // first match, depth first, active or not
+  // Moves on every time an object changes parent, which reorders the scene: caches of scene order
+  // compare it.
+  uint64_t ReparentCount() const { return reparentCount_; }
 
   // While a build scope is open, added components are not created; closing the last scope creates
   // them in the order they were added, as a scene load does. Lets scene code set fields first.
@@ -161,6 +164,7 @@ class Engine {
   std::vector<Component*> deferredCreation_;
   int buildDepth_ = 0;
   uint64_t nextOrder_ = 0;
+  uint64_t reparentCount_ = 0;
 
   struct PendingDestroy {
     Ref<Object> target;

@@ -111,18 +111,61 @@ void CollectKeyHandlers(const SceneObject& o, std::vector<Ref<Component>>& out) 
 
 }  // namespace
 
-SceneObject* InputRouter::ElementAt(const Engine& engine, Vec2 canvasPoint) {
-  if (!std::isfinite(canvasPoint.x) || !std::isfinite(canvasPoint.y)) return nullptr;
-  std::vector<const Canvas*> canvases;
+void InputRouter::CanvasOrder::Collect(const Engine& engine) {
+  std::vector<const Canvas*> found;
   for (const auto& root : engine.Roots())
-    if (root->ActiveSelf()) CollectCanvases(*root, canvases);
-  std::stable_sort(canvases.begin(), canvases.end(),
-                   [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-  for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
-    const SceneObject& canvas = (*it)->Owner();
+    if (root->ActiveSelf()) CollectCanvases(*root, found);
+  entries.clear();
+  for (const Canvas* c : found) entries.push_back({const_cast<Canvas*>(c), c->sortingOrder});
+  canvasGeneration = Canvas::Generation();
+  reparentCount = engine.ReparentCount();
+  collected = true;
+  Sort();
+}
+
+void InputRouter::CanvasOrder::Sort() {
+  drawing.resize(entries.size());
+  for (size_t i = 0; i < drawing.size(); ++i) drawing[i] = i;
+  std::stable_sort(drawing.begin(), drawing.end(),
+                   [&](size_t a, size_t b) { return entries[a].sortingOrder < entries[b].sortingOrder; });
+}
+
+bool InputRouter::CanvasOrder::Refresh(const Engine& engine) {
+  if (!collected || canvasGeneration != Canvas::Generation() || reparentCount != engine.ReparentCount()) {
+    Collect(engine);
+    return true;
+  }
+  bool changed = false;
+  for (Entry& e : entries) {
+    const Canvas* c = e.canvas.Get();
+    if (!c) return false;
+    if (c->sortingOrder != e.sortingOrder) {
+      e.sortingOrder = c->sortingOrder;
+      changed = true;
+    }
+  }
+  if (changed) Sort();
+  return true;
+}
+
+SceneObject* InputRouter::CanvasOrder::ElementAt(Vec2 canvasPoint) const {
+  if (!std::isfinite(canvasPoint.x) || !std::isfinite(canvasPoint.y)) return nullptr;
+  for (auto it = drawing.rbegin(); it != drawing.rend(); ++it) {
+    const SceneObject& canvas = entries[*it].canvas->Owner();
     if (const SceneObject* hit = TopMost(canvas, canvas, canvasPoint)) return const_cast<SceneObject*>(hit);
   }
   return nullptr;
+}
+
+SceneObject* InputRouter::ElementAt(const Engine& engine, Vec2 canvasPoint) {
+  CanvasOrder order;
+  order.Collect(engine);
+  return order.ElementAt(canvasPoint);
+}
+
+SceneObject* InputRouter::RoutedElementAt(const Engine& engine, Vec2 canvasPoint) {
+  if (!canvasOrder_.Refresh(engine)) canvasOrder_.Collect(engine);
+  return canvasOrder_.ElementAt(canvasPoint);
 }
 
 InputRouter::PointerState& InputRouter::StateOf(int pointerId) {
@@ -164,7 +207,7 @@ void InputRouter::Route(const InputEvent& in) {
       event.position = in.position;
       event.time = in.time;
       event.pressPosition = StateOf(key).pressPosition;
-      SceneObject* target = ElementAt(engine, in.position);
+      SceneObject* target = RoutedElementAt(engine, in.position);
       Hover(StateOf(key), target, event);
       if (in.kind == InputEvent::Kind::PointerDown) {
         PointerState& state = StateOf(key);

@@ -24,6 +24,7 @@
 namespace procession {
 
 class Camera;
+class Canvas;
 class LayoutRect;
 
 inline constexpr int kTouchPointerBase = 1000;
@@ -111,7 +112,8 @@ class InputRouter : public Component {
   SceneObject* Hovered(int pointerId) const;
 
   // The element a press at `canvasPoint` reaches, or nullptr. Every active, enabled pointer handler
-  // on it receives the events, in component order.
+  // on it receives the events, in component order. Routed events find it the same way, through the
+  // router's kept drawing order.
   static SceneObject* ElementAt(const Engine& engine, Vec2 canvasPoint);
 
   void OnEnable() override;
@@ -127,10 +129,37 @@ class InputRouter : public Component {
     double lastClickTime = 0;
     int clickCount = 0;
   };
+  // The canvases in drawing order. Collected again only when a canvas joins or leaves the scene or
+  // an object changes parent, and sorted again only then or when a sorting order changes. A copy
+  // of the router starts empty.
+  struct CanvasOrder {
+    struct Entry {
+      Ref<Canvas> canvas;
+      int sortingOrder = 0;  // as last sorted
+    };
+    CanvasOrder() = default;
+    CanvasOrder(const CanvasOrder&) {}
+    CanvasOrder& operator=(const CanvasOrder&) = delete;
+
+    void Collect(const Engine& engine);
+    void Sort();
+    // Brings the order up to date; false when a kept canvas has gone, which needs a fresh collection.
+    bool Refresh(const Engine& engine);
+    SceneObject* ElementAt(Vec2 canvasPoint) const;
+
+    std::vector<Entry> entries;   // scene order
+    std::vector<size_t> drawing;  // indices into entries, drawn first to last
+    uint64_t canvasGeneration = 0;
+    uint64_t reparentCount = 0;
+    bool collected = false;
+  };
+
   PointerState& StateOf(int pointerId);
   void Hover(PointerState& state, SceneObject* target, const PointerEvent& event);
+  SceneObject* RoutedElementAt(const Engine& engine, Vec2 canvasPoint);
 
   std::vector<PointerState> pointers_;
+  CanvasOrder canvasOrder_;
   Ref<SceneObject> selected_;
   Engine* installedOn_ = nullptr;
 };

@@ -144,6 +144,7 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorldPlacement) {
     surviveLoad_ = false;
   }
   (parent ? parent->children_ : engine_->roots_).push_back(std::move(self));
+  ++engine_->reparentCount_;
   if (keepWorldPlacement) {
     SetPosition(worldPos);
     SetRotation(worldRot);

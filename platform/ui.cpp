@@ -6,7 +6,17 @@ namespace procession {
 
 namespace {
 Vec2 Mul(Vec2 a, Vec2 b) { return {a.x * b.x, a.y * b.y}; }
+
+// One count for every engine: a cache that sees another engine's canvas move on only refreshes.
+uint64_t& CanvasGeneration() {
+  static uint64_t generation = 0;
+  return generation;
+}
 }  // namespace
+
+uint64_t Canvas::Generation() { return CanvasGeneration(); }
+void Canvas::OnEnable() { ++CanvasGeneration(); }
+void Canvas::OnDisable() { ++CanvasGeneration(); }
 
 LayoutRect* LayoutRect::ParentRect() const {
   SceneObject* self = GetSceneObject();

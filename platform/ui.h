@@ -5,6 +5,7 @@
 //
 // Canvas units: the canvas spans its reference size (1080 x 1920, portrait), y grows upwards, and
 // the origin is the canvas centre. The renderer scales the canvas to fit its output.
+#include <cstdint>
 #include <string>
 
 #include "platform/engine.h"
@@ -25,6 +26,13 @@ class Canvas : public Component {
 
   RenderMode Mode() const { return mode_; }
   void SetMode(RenderMode mode) { mode_ = mode; }
+
+  // Moves on whenever any canvas starts or stops taking part in a scene (added, removed, enabled,
+  // disabled, activated, deactivated), so that a cached list of canvases knows when to refresh.
+  static uint64_t Generation();
+
+  void OnEnable() override;
+  void OnDisable() override;
 
  private:
   RenderMode mode_ = RenderMode::Overlay;

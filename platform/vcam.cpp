@@ -19,8 +19,9 @@ std::vector<VirtualCamera*>& AllCameras() {
 
 VirtualCamera::VirtualCamera() { AllCameras().push_back(this); }
 
+// A copy has not been enabled yet: its activation order starts at 0, as a new camera's does.
 VirtualCamera::VirtualCamera(const VirtualCamera& other)
-    : Component(other), priority_(other.priority_), activationOrder_(other.activationOrder_), noise_(other.noise_) {
+    : Component(other), priority_(other.priority_), noise_(other.noise_) {
   AllCameras().push_back(this);
 }
 

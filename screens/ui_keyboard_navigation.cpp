@@ -18,13 +18,28 @@ void ForEachHandler(SceneObject& element, F f) {
 
 }  // namespace
 
+bool UIKeyboardNavigation::Listed(const SceneObject* element) const {
+  if (!element) return false;
+  return std::any_of(elements.begin(), elements.end(), [element](const auto& e) { return e.Get() == element; });
+}
+
 SceneObject* UIKeyboardNavigation::Selected() const {
   InputRouter* r = router.Get();
   SceneObject* selected = r ? r->Selected() : nullptr;
-  if (!selected) return nullptr;
+  return Listed(selected) ? selected : nullptr;
+}
+
+SceneObject* UIKeyboardNavigation::FallbackSelection() const {
+  if (SceneObject* p = preferred_.Get(); p && p->ActiveInHierarchy() && Listed(p)) return p;
   for (const auto& e : elements)
-    if (e.Get() == selected) return selected;
+    if (SceneObject* o = e.Get(); o && o->ActiveInHierarchy()) return o;
   return nullptr;
+}
+
+void UIKeyboardNavigation::Select(SceneObject* element) {
+  if (!Listed(element)) return;
+  preferred_ = element;
+  if (InputRouter* r = router.Get()) r->SetSelected(element);
 }
 
 void UIKeyboardNavigation::Move(int direction) {
@@ -75,6 +90,17 @@ void UIKeyboardNavigation::OnKeyUp(int key) {
 }
 
 void UIKeyboardNavigation::Update() {
+  if (InputRouter* r = router.Get()) {
+    // Only a change of the hovered element selects, so a mouse at rest never undoes a key's move.
+    SceneObject* hovered = r->Hovered(0);
+    if (hovered != hovered_.Get()) {
+      hovered_ = hovered;
+      if (Listed(hovered) && hovered->ActiveInHierarchy()) r->SetSelected(hovered);
+    }
+    const SceneObject* current = Selected();
+    if (!current || !current->ActiveInHierarchy())
+      if (SceneObject* fallback = FallbackSelection()) r->SetSelected(fallback);
+  }
   LayoutRect* frame = highlight.Get();
   if (!frame) return;
   SceneObject* selected = Selected();

@@ -5,6 +5,11 @@
 // presses the selected element as a pointer would: down on key down, then up and a click on
 // key up, with the click count of the router's double-click interval. A highlight rectangle, when
 // set, is kept over the selected element.
+//
+// The mouse and the keys share one selection: the mouse moving onto a listed element selects it.
+// Whenever nothing active is selected (a press on nothing, the selected element's page gone) the
+// selection falls back to the element last given to Select while it is active, else to the first
+// active element, so Confirm always has something to press while a listed element is shown.
 #include <vector>
 
 #include "platform/engine.h"
@@ -19,6 +24,9 @@ class UIKeyboardNavigation : public Component, public KeyHandler {
   Ref<InputRouter> router;
   Ref<LayoutRect> highlight;  // hidden while nothing listed is selected
 
+  // Selects `element` (a listed one) and makes it the fallback: a page selects its default this way.
+  void Select(SceneObject* element);
+
   void OnKeyDown(int key) override;
   void OnKeyUp(int key) override;
   void Update() override;
@@ -26,8 +34,12 @@ class UIKeyboardNavigation : public Component, public KeyHandler {
  private:
   void Move(int direction);
   SceneObject* Selected() const;
+  bool Listed(const SceneObject* element) const;
+  SceneObject* FallbackSelection() const;
 
-  Ref<SceneObject> pressed_;  // where Return went down
+  Ref<SceneObject> pressed_;    // where Return went down
+  Ref<SceneObject> preferred_;  // the last element given to Select
+  Ref<SceneObject> hovered_;    // the element the mouse was over at the last update
   Ref<SceneObject> lastClicked_;
   double lastClickTime_ = 0;
   int clickCount_ = 0;

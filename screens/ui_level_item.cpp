@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/audio.h"
 #include "screens/ui_game.h"
+#include "sound/audio_data.h"
 
 namespace procession {
 
@@ -61,6 +63,12 @@ void UILevelItem::SetIsLock(bool locked) {
 void UILevelItem::OnDown() {
   if (isLock_) return;
   if (UIGame* game = UIGame::instance.Get()) game->OnStartLevel(danceData_);
+}
+
+void UILevelItem::PrepareMusic() const {
+  if (isLock_ || !danceData_ || !danceData_->music) return;
+  for (const auto& clip : danceData_->music->clips)
+    if (clip) clip->LoadAudioDataInBackground();
 }
 
 }  // namespace procession

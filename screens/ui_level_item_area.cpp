@@ -6,6 +6,18 @@
 
 namespace procession {
 
+UILevelItem* UILevelItemArea::NewestUnlocked() const {
+  UILevelItem* first = nullptr;
+  UILevelItem* newest = nullptr;
+  for (const auto& ref : levelItems) {
+    UILevelItem* item = ref.Get();
+    if (!item) continue;
+    if (!first) first = item;
+    if (!item->IsLocked()) newest = item;
+  }
+  return newest ? newest : first;
+}
+
 void UILevelItemArea::OnFirstFrame() {
   const int level = GameManager::instance ? GameManager::instance->Level() : 0;
   const size_t levels = danceDataCategory ? danceDataCategory->danceDatas.size() : 0;

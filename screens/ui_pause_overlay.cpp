@@ -100,8 +100,15 @@ void UIPauseOverlay::OnCreate() {
 
 void UIPauseOverlay::OnFirstFrame() {
   if (SceneObject* p = panel.Get()) p->SetActive(paused_);
-  if (UIButton* b = resumeButton.Get()) b->PointerClick.AddListener(*this, &UIPauseOverlay::Resume);
-  if (UIButton* b = menuButton.Get()) b->PointerClick.AddListener(*this, &UIPauseOverlay::ChooseMenu);
+  Ref<UIPauseOverlay> self(this);
+  if (UIButton* b = resumeButton.Get()) {
+    b->PointerClick.AddListener(*this, &UIPauseOverlay::Resume);
+    b->PointerEnter.AddListener(self, [](UIPauseOverlay& o) { o.Highlight(0); });
+  }
+  if (UIButton* b = menuButton.Get()) {
+    b->PointerClick.AddListener(*this, &UIPauseOverlay::ChooseMenu);
+    b->PointerEnter.AddListener(self, [](UIPauseOverlay& o) { o.Highlight(1); });
+  }
 }
 
 void UIPauseOverlay::OnDestroy() {

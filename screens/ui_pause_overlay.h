@@ -5,7 +5,8 @@
 // own pause lifts when the focus comes back; this one stays until the player chooses: Resume (its
 // button, Pause again, or Back) lets go, Menu lets go and raises MenuChosen. While paused the
 // Previous and Next actions move the highlight between the two buttons and Confirm presses the
-// highlighted one; the mouse and touch press them directly.
+// highlighted one; the mouse and touch press them directly, and the mouse moving onto a button
+// highlights it, so Confirm presses what the pointer shows.
 #include "platform/engine.h"
 #include "platform/pointer.h"
 #include "platform/ui.h"

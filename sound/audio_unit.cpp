@@ -80,16 +80,25 @@ void AudioUnit::SetIsPlaying(bool playing) {
 
 void AudioUnit::Start() {
   if (!audioData_) return;
-  // A faded-in sound starts silent: a first frame at full volume would click.
+  // A faded-in sound starts silent: a first frame at full volume would click. Started again while it
+  // sounds (fading out, or still fading in), it fades in from the factor it had, for the same reason.
+  AudioSource* s = Source();
+  const bool sounding = s && s->IsPlaying();
   fadingIn_ = audioData_->fade.x > 0;
-  fadeVolumeMultiplier_ = fadingIn_ ? 0.f : 1.f;
-  playingTimer_ = 0;
+  if (!fadingIn_) {
+    fadeVolumeMultiplier_ = 1;
+    playingTimer_ = 0;
+  } else if (sounding) {
+    playingTimer_ = fadeVolumeMultiplier_ * audioData_->fade.x;
+  } else {
+    fadeVolumeMultiplier_ = 0;
+    playingTimer_ = 0;
+  }
   ApplyVolume();
   isFadingOut_ = false;
   fadingOutTimer_ = 0;
   curDelay_ = audioData_->Delay();
   delayLeft_ = curDelay_;
-  AudioSource* s = Source();
   if (!s) return;
   s->SetEnabled(true);
   s->Play(curDelay_);
@@ -112,12 +121,18 @@ float AudioUnit::RealTimeLeft(const AudioSource& s) const {
 
 void AudioUnit::Halt() {
   if (audioData_ && audioData_->fade.y > 0) {
-    isFadingOut_ = true;
-    fadingOutTimer_ = 0;
+    if (!isFadingOut_) BeginFadeOut();
     return;
   }
   OnAudioFinishPlaying();
   if (AudioSource* s = Source()) s->Stop();
+}
+
+void AudioUnit::BeginFadeOut() {
+  // A fade-in cut short hands over its factor; the fade-out keeps its length and ends at silence.
+  isFadingOut_ = true;
+  fadingOutTimer_ = 0;
+  fadeOutFrom_ = fadeVolumeMultiplier_;
 }
 
 void AudioUnit::OnAudioFinishPlaying() {
@@ -154,10 +169,10 @@ void AudioUnit::Update() {
     }
   }
   const float g = audioData_->fade.y;
-  if (g > 0 && !audioData_->loop && RealTimeLeft(*s) <= g) isFadingOut_ = true;
+  if (g > 0 && !isFadingOut_ && !audioData_->loop && RealTimeLeft(*s) <= g) BeginFadeOut();
   if (s->IsPlaying() && isFadingOut_ && g > 0) {
     fadingOutTimer_ += dt;
-    fadeVolumeMultiplier_ = (g - fadingOutTimer_) / g;
+    fadeVolumeMultiplier_ = fadeOutFrom_ * ((g - fadingOutTimer_) / g);
     ApplyVolume();
     if (fadingOutTimer_ >= g) {
       isFadingOut_ = false;

@@ -46,6 +46,7 @@ class AudioUnit : public Component {
   }
 
   // Writing true starts the sound; writing false stops it, through its fade-out when it has one.
+  // Either fade starts from the factor the other had reached, so the volume never steps.
   bool IsPlaying() const;
   void SetIsPlaying(bool playing);
   void Play() { SetIsPlaying(true); }
@@ -61,6 +62,7 @@ class AudioUnit : public Component {
   friend class AudioCenter;
   void Start();
   void Halt();
+  void BeginFadeOut();
   void ApplyVolume();
   AudioCenter* Center() const;
   // Seconds until the sound ends by itself: the delay still to wait plus the clip left in the
@@ -75,8 +77,11 @@ class AudioUnit : public Component {
   float fadeVolumeMultiplier_ = 1;
   float pitch_ = 1;
   float dataPitch_ = 1;
-  float playingTimer_ = 0;  // audible time since the last start: the delay is not counted
+  // Audible time since the last start (the delay is not counted), plus the head start of a fade-in
+  // that took over from a fade-out: the fade-in factor is this over the fade-in length.
+  float playingTimer_ = 0;
   float fadingOutTimer_ = 0;
+  float fadeOutFrom_ = 1;  // the fade factor when the fade-out began; it falls from there to 0
   bool isFadingOut_ = false;
   float curDelay_ = 0;
   float delayLeft_ = 0;      // of curDelay_, still to wait before the sound is heard

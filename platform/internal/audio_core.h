@@ -66,6 +66,7 @@ class AudioCore {
   static constexpr size_t kQueueCapacity = 4096;
   // Ramps that keep starts inside a clip, stops and ends of clips free of clicks (~2.7 ms).
   static constexpr int kRampFrames = 128;
+  static constexpr double kPauseFadeSeconds = 0.005;
   // Sums above this level bend smoothly towards full scale instead of clipping.
   static constexpr float kSoftClipKnee = 0.8f;
 
@@ -127,6 +128,8 @@ class AudioCore {
   void SetBeforeChange(std::function<void()> hook) { beforeChange_ = std::move(hook); }
 
   // While paused the mix is silence and no voice moves on, so every sound resumes where it was.
+  // The mix fades out over kPauseFadeSeconds when the pause begins (playing on, unheard by the
+  // voices, a copy of where they stood) and back in when it ends, so neither edge clicks.
   void SetPaused(bool paused) { paused_.store(paused, std::memory_order_relaxed); }
   bool Paused() const { return paused_.load(std::memory_order_relaxed); }
 
@@ -176,6 +179,8 @@ class AudioCore {
   void Apply(const AudioCommand& command);
   void DrainCommands();
   void RenderVoice(Voice& v, const Params& p, float* out, int frames);
+  void MixPauseFade(float* out, int frames);
+  void FadeIn(float* out, int frames);
   // The voice's channel count fixed at compile time (1 or 2) or read from the voice (0), and whether
   // it moves one clip frame per output frame, which opens the plain-run path.
   template <int kChannels, bool kUnitStep>
@@ -191,6 +196,11 @@ class AudioCore {
   std::array<std::atomic<float>, AudioMixer::kGroupCount> groupGains_;
   std::atomic<int64_t> framesProduced_{0};
   std::atomic<bool> paused_{false};
+  // Mixing side: the pause fade.
+  bool mixPaused_ = false;                // whether the last buffer was mixed paused
+  float fadeGain_ = 1;                    // of the whole mix, 1 when not fading
+  float fadeStep_ = 0;                    // per frame
+  std::vector<Voice> fadeVoices_;         // the voices as they stood when the pause began, played out fading
   std::atomic<size_t> commandsTaken_{0};  // published after each buffer
 
   // Game thread only.

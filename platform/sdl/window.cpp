@@ -24,8 +24,10 @@ struct GameWindow::Impl {
   SDL_Texture* texture = nullptr;    // streaming, the size of the last frame shown
   int textureW = 0, textureH = 0;
   Uint64 openCounter = 0;
+  int64_t framesPresented = 0;
   bool closed = false;
   bool paused = false;
+  bool minimized = false;  // as the window's events last said
   bool fullscreenChanged = false;
   bool controllersStarted = false;
   std::vector<SDL_GameController*> controllers;
@@ -267,6 +269,11 @@ bool GameWindow::Poll(std::vector<InputEvent>& events) {
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)
           impl_->paused = true;
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) impl_->paused = false;
+        if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) impl_->minimized = true;
+        // Any sign of the window on the screen again ends a minimise whose restore went unsaid.
+        if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_MAXIMIZED ||
+            e.window.event == SDL_WINDOWEVENT_SHOWN || e.window.event == SDL_WINDOWEVENT_EXPOSED)
+          impl_->minimized = false;
         break;
       case SDL_APP_WILLENTERBACKGROUND:
       case SDL_APP_DIDENTERBACKGROUND: impl_->paused = true; break;
@@ -327,8 +334,12 @@ bool GameWindow::Poll(std::vector<InputEvent>& events) {
 }
 
 bool GameWindow::Visible() const {
-  return (SDL_GetWindowFlags(impl_->window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
+  return !impl_->minimized && (SDL_GetWindowFlags(impl_->window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
 }
+
+int64_t GameWindow::FramesPresented() const { return impl_->framesPresented; }
+
+uint32_t GameWindow::Id() const { return SDL_GetWindowID(impl_->window); }
 
 bool GameWindow::Paused() const { return impl_->paused; }
 
@@ -359,6 +370,7 @@ void GameWindow::Present(const PixelBuffer& frame) {
   SDL_UpdateTexture(w.texture, nullptr, frame.Data(), frame.Width() * 4);
   SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
   SDL_RenderPresent(w.renderer);
+  ++w.framesPresented;
 }
 
 }  // namespace procession

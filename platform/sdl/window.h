@@ -1,5 +1,6 @@
 #pragma once
 // A desktop window that shows rendered frames and turns its events into engine input.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,11 +57,17 @@ class GameWindow {
   bool SetFullscreen(bool fullscreen);
   // Whether the player toggled fullscreen (F11, Alt+Enter) since the last call.
   bool TakeFullscreenToggle();
-  // False while the window is minimised or hidden: nothing it would show can be seen.
+  // False while the window is minimised or hidden: nothing it would show can be seen. The window
+  // counts as minimised when its flags say so or when its last minimise or restore event (as of the
+  // last Poll) did: an event posted to the queue reaches Poll without touching the flags.
   bool Visible() const;
   // Shows `frame`, stretched when its size differs from the drawable area's; does nothing while
   // the window is not Visible().
   void Present(const PixelBuffer& frame);
+  // Frames shown on the screen by Present since the window opened.
+  int64_t FramesPresented() const;
+  // The system's number for the window, as its window events carry it.
+  uint32_t Id() const;
 
  private:
   struct Impl;

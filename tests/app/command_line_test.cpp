@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/assets.h"
+#include "platform/localisation.h"
 #include "platform/settings.h"
 #include "support/audio_fixtures.h"
 
@@ -63,12 +64,29 @@ TEST(CommandLine, BadInputIsOneLineNamingTheOption) {
       {{"--quiet=1"}, "unknown option '--quiet' (see --help)"},
       {{"--scene="}, "--scene takes a scene name (see --list-scenes)"},
       {{"--settings", ""}, "--settings takes a file path"},
+      {{"--language", "EN"}, "--language takes a language code such as 'en' or 'ar', not 'EN'"},
+      {{"--language=../en"}, "--language takes a language code such as 'en' or 'ar', not '../en'"},
   };
   for (const Case& c : cases) {
     const Parsed p = Parse(c.args);
     EXPECT_FALSE(p.ok) << c.error;
     EXPECT_EQ(p.error, c.error);
   }
+}
+
+TEST(CommandLine, TheSystemLanguageIsTheFirstLocaleVariableSet) {
+  struct Case {
+    const char *lcAll, *lcMessages, *lang;
+    std::string language;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, "ar_EG.UTF-8", "ar"}, {"he_IL", nullptr, "ar_EG.UTF-8", "he"},
+      {"", "fil_PH@latin", "en_GB", "fil"},    {nullptr, nullptr, "C.UTF-8", ""},
+      {"POSIX", nullptr, "en_GB", ""},         {nullptr, nullptr, nullptr, ""},
+      {nullptr, nullptr, "english", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(LanguageOfLocale(c.lcAll, c.lcMessages, c.lang), c.language) << (c.lang ? c.lang : "(none)");
 }
 
 TEST(CommandLine, CountsReadRight) {
@@ -128,6 +146,20 @@ TEST(CommonOptions, NamedAssetFolderWithoutTheAssetsStopsTheStartWithOneLine) {
   options.assetDir = PROCESSION_ASSET_DIR;
   options.settingsFile = dir.File("new-settings.json");
   EXPECT_EQ(Apply(options).status, std::nullopt);
+}
+
+TEST(CommonOptions, ALanguageSetsTheTextsAndOneWithoutTextsStopsTheStartWithOneLine) {
+  CommonOptions options;
+  options.language = "he";
+  EXPECT_EQ(Apply(options).status, std::nullopt);
+  EXPECT_EQ(Localisation::Current().Language(), "he");
+
+  options.language = "xx";
+  const Applied unknown = Apply(options);
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_EQ(unknown.err, "procession-headless: --language: the game has no text in 'xx' (it has ar, en, he)\n");
+  EXPECT_EQ(Localisation::Current().Language(), "he") << "a refused language changes nothing";
+  Localisation::Current().SetLanguage("en");
 }
 
 }  // namespace

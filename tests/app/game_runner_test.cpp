@@ -1,5 +1,6 @@
 #include "app/game_runner.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -12,7 +13,10 @@
 #include "app/scenes/dance_run_demo.h"
 #include "dance/ui_dance_button_area.h"
 #include "dance/ui_trail_beat.h"
+#include "platform/application.h"
 #include "platform/audio.h"
+#include "platform/sdl/renderer.h"
+#include "platform/sdl/window.h"
 #include "platform/settings.h"
 #include "screens/ui_game.h"
 
@@ -151,6 +155,81 @@ TEST(GameRunnerFrame, APressBetweenFramesIsJudgedAtItsOwnMoment) {
   EXPECT_NEAR(judged, 1, 1.5 * stepPercent);
   EXPECT_GT(framePercent, 5 * stepPercent) << "judging at the frame would be told apart";
   Settings::SetCurrent(nullptr);
+}
+
+// The window's loop on the dummy display, six passes in each state. The dummy display hides and
+// shows a window for real but cannot minimise one, so minimising and restoring come as the window
+// events the desktop would send.
+TEST(GameRunnerLoop, DrawsNothingWhileHiddenOrMinimisedAndTheSceneRunsOn) {
+  ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+  SettingsStore store("");
+  Settings::SetCurrent(&store);
+  Engine engine;
+  AudioSystem audio;
+  audio.OpenNullOutput(engine);
+  RegisterScenes(engine);
+  ASSERT_TRUE(engine.LoadScene("metronome"));
+  std::string error;
+  auto window = GameWindow::Open("test", 54, 96, error);
+  ASSERT_NE(window, nullptr) << error;
+  SDL_Window* sdl = SDL_GetWindowFromID(window->Id());
+  ASSERT_NE(sdl, nullptr);
+  auto send = [&](SDL_WindowEventID what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = window->Id();
+    e.window.event = static_cast<Uint8>(what);
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+  };
+
+  enum Phase { kShown, kHidden, kShownAgain, kMinimised, kRestored, kPhases };
+  constexpr int kPasses = 6;
+  struct Seen {
+    bool drawn;
+    int64_t presented;
+    double gameTime, realTime;
+    bool paused;
+  };
+  std::vector<Seen> seen;
+  Renderer renderer;
+  constexpr double kAtMost = 20;  // seconds: the loop ends even if the close never comes
+  detail::RunWindowLoop(engine, *window, renderer, kAtMost, [&](const detail::LoopFrame& pass) {
+    seen.push_back({pass.drawn, window->FramesPresented(), engine.Now(), engine.RealNow(), Application::Paused()});
+    if ((pass.index + 1) % kPasses != 0) return;
+    switch ((pass.index + 1) / kPasses) {
+      case kHidden: SDL_HideWindow(sdl); break;
+      case kShownAgain: SDL_ShowWindow(sdl); break;
+      case kMinimised: send(SDL_WINDOWEVENT_MINIMIZED); break;
+      case kRestored:
+        send(SDL_WINDOWEVENT_RESTORED);
+        send(SDL_WINDOWEVENT_FOCUS_GAINED);
+        break;
+      default: {
+        SDL_Event quit{.type = SDL_QUIT};
+        ASSERT_EQ(SDL_PushEvent(&quit), 1) << SDL_GetError();
+      }
+    }
+  });
+  Application::SetPaused(false);
+  Settings::SetCurrent(nullptr);
+
+  ASSERT_EQ(seen.size(), size_t{kPhases * kPasses}) << "the loop ends at the close that follows the last pass";
+  for (size_t i = 0; i < seen.size(); ++i) {
+    const Phase phase = static_cast<Phase>(i / kPasses);
+    const bool shows = phase != kHidden && phase != kMinimised;
+    EXPECT_EQ(seen[i].drawn, shows) << "pass " << i;
+    EXPECT_EQ(seen[i].presented - (i ? seen[i - 1].presented : 0), shows ? 1 : 0) << "pass " << i;
+    EXPECT_EQ(seen[i].paused, phase == kMinimised) << "pass " << i << ": only minimising pauses the game";
+  }
+  // Across each unseen phase (five passes of about a sixtieth of a second) the engine stepped on:
+  // hidden, the game itself ran on, so the run and its music do not stop; minimised, the real-time
+  // clock did while the game stood paused.
+  const auto across = [&](Phase phase, double Seen::*clock) {
+    return seen[(phase + 1) * kPasses - 1].*clock - seen[phase * kPasses].*clock;
+  };
+  EXPECT_GT(across(kHidden, &Seen::gameTime), 0.05);
+  EXPECT_GT(across(kMinimised, &Seen::realTime), 0.05);
+  EXPECT_EQ(across(kMinimised, &Seen::gameTime), 0);
 }
 
 }  // namespace

@@ -92,6 +92,26 @@ TEST_F(BeatSpawnerTest, SpawningStopsWithTheDriversRunAndWithStop) {
   EXPECT_EQ(spawner->Spawned(), 0u) << "an idle driver ends the spawning before any marker";
 }
 
+TEST_F(BeatSpawnerTest, TheLeadFollowsTheAreasMarkerTemplateWhenItChanges) {
+  area->SetTrailTime(2);
+  auto lead = [](Vec2 window) { return 2.0 * (static_cast<double>(window.x) + window.y) / 2; };
+  EXPECT_DOUBLE_EQ(spawner->Lead(), lead(kWindow));
+
+  engine.RegisterTemplate("Late Beat", [](SceneObject& root) {
+    root.AddComponent<UITrailBeat>().buttonRange = {1.2f, 1.4f};
+  });
+  area->trailBeatPrefab = engine.LoadTemplate("Late Beat");
+  EXPECT_DOUBLE_EQ(spawner->Lead(), lead({1.2f, 1.4f}));
+
+  SceneObject& bare = engine.CreateObject("Bare marker");
+  area->trailBeatPrefab = &bare;
+  EXPECT_DOUBLE_EQ(spawner->Lead(), lead({0.9f, 1.1f})) << "a template without a trail beat: the default window";
+  bare.AddComponent<UITrailBeat>().buttonRange = {0.5f, 0.7f};
+  EXPECT_DOUBLE_EQ(spawner->Lead(), lead({0.5f, 0.7f})) << "a trail beat added later is found";
+  area->trailBeatPrefab = nullptr;
+  EXPECT_DOUBLE_EQ(spawner->Lead(), lead({0.9f, 1.1f}));
+}
+
 TEST_F(BeatSpawnerTest, ALevelGivesTheMarkersOfItsScoreWithTheSidesOfItsSheet) {
   SetAssetDirectory(PROCESSION_ASSET_DIR);
   auto levels = LevelLoader::LoadGameLevels();

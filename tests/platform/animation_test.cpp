@@ -497,6 +497,18 @@ TEST_F(ConstraintTest, TheObjectFollowsItsWeightedSourcesKeepingItsOffsetToEach)
   EXPECT_NEAR(prop.Rotation().ToEuler().z, 45, 1e-2);
 }
 
+TEST_F(ConstraintTest, ACopyKeepsTheSourcesAndCapturesItsOwnOffsetsOnItsFirstFrame) {
+  engine.Step();  // the original holds its offset to the ground: (0, 0.5)
+  SceneObject& copy = engine.Instantiate(prop);
+  copy.SetPosition({3, 4, 0});  // placed elsewhere, as a dropped prop is
+  engine.Step();
+  EXPECT_EQ(copy.Position(), (Vec3{3, 4, 0})) << "the copy stays where it was placed";
+  ground.SetLocalPosition({1, 0, 0});
+  engine.Step();
+  EXPECT_EQ(copy.Position(), (Vec3{4, 4, 0})) << "and follows the shared ground from there";
+  EXPECT_EQ(prop.Position(), (Vec3{1, 0.5f, 0}));
+}
+
 TEST_F(ConstraintTest, WithoutWeightOrOffsetsTheObjectSitsOnItsSourceOrStays) {
   constraint.maintainOffset = false;
   constraint.SetSources({{Ref<SceneObject>(&back), 1}});

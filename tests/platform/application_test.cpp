@@ -44,6 +44,7 @@ TEST(Application, APausedMixIsSilentAndHoldsItsVoicesWhereTheyAre) {
   audio.MixForTest(out.data(), 480);
   const float before = source.Time();
   Application::SetPaused(true);
+  audio.MixForTest(out.data(), 480);  // the mix fades out within its first 5 ms
   audio.MixForTest(out.data(), 480);
   for (float s : out) ASSERT_EQ(s, 0.f);
   EXPECT_EQ(source.Time(), before);

@@ -245,17 +245,54 @@ TEST(AudioClip, ClipsBeyondSaneLimitsAreRefusedFromTheirHeaderAlone) {
   EXPECT_NE(AudioClip::Load(dir.Write("same.ogg", OggWithRate(22050))), nullptr);
 }
 
+// Decoded on the spot or ahead on a worker, the failure is told once, by the LoadAudioData that meets it.
 TEST(AudioClip, FileChangedAfterOpenFailsToLoadOnce) {
-  ScratchDir dir;
-  const std::string path = dir.Write("changing.wav", WavBytes(1, 1, 8000, 16, Pcm16Bytes({1, 2, 3, 4})));
-  auto clip = AudioClip::Open(path);
+  for (const bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "ahead" : "on the spot");
+    ScratchDir dir;
+    const std::string path = dir.Write("changing.wav", WavBytes(1, 1, 8000, 16, Pcm16Bytes({1, 2, 3, 4})));
+    auto clip = AudioClip::Open(path);
+    ASSERT_TRUE(clip);
+    dir.Write("changing.wav", {});
+    LogCapture log;
+    if (ahead) clip->LoadAudioDataInBackground();
+    EXPECT_FALSE(clip->LoadAudioData());
+    EXPECT_FALSE(clip->LoadAudioData());
+    EXPECT_EQ(clip->State(), AudioClip::LoadState::Failed);
+    EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+  }
+}
+
+// Decoded ahead on a worker, a clip ends up exactly as decoded on the spot; a clip made from samples has
+// nothing to decode.
+TEST(AudioClip, BackgroundDecodeGivesTheSamplesADirectDecodeGives) {
+  for (const char* file : {"tone_mono.ogg", "tone_stereo.ogg"}) {
+    SCOPED_TRACE(file);
+    const std::string path = std::string(PROCESSION_TEST_DATA) + "/audio/" + file;
+    auto direct = AudioClip::Load(path);
+    auto ahead = AudioClip::Open(path);
+    ASSERT_TRUE(direct && ahead);
+    ahead->LoadAudioDataInBackground();
+    EXPECT_TRUE(ahead->IsLoadingInBackground());
+    ahead->LoadAudioDataInBackground();  // already under way: nothing more
+    ASSERT_TRUE(ahead->LoadAudioData());
+    EXPECT_FALSE(ahead->IsLoadingInBackground());
+    const size_t values = static_cast<size_t>(direct->SampleCount() * direct->Channels());
+    EXPECT_TRUE(std::equal(direct->Data(), direct->Data() + values, ahead->Data()));
+    ahead->LoadAudioDataInBackground();
+    EXPECT_FALSE(ahead->IsLoadingInBackground()) << "loaded: nothing to do";
+  }
+  auto generated = AudioClip::FromSamples("gen", 1, 1000, {0.1f});
+  generated->LoadAudioDataInBackground();
+  EXPECT_FALSE(generated->IsLoadingInBackground());
+}
+
+// A clip let go while its worker decodes waits for it instead of leaving it to write freed memory.
+TEST(AudioClip, ALostClipOutlivesItsBackgroundDecode) {
+  auto clip = AudioClip::Open(std::string(PROCESSION_TEST_DATA) + "/audio/tone_stereo.ogg");
   ASSERT_TRUE(clip);
-  dir.Write("changing.wav", {});
-  LogCapture log;
-  EXPECT_FALSE(clip->LoadAudioData());
-  EXPECT_FALSE(clip->LoadAudioData());
-  EXPECT_EQ(clip->State(), AudioClip::LoadState::Failed);
-  EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+  clip->LoadAudioDataInBackground();
+  clip.reset();
 }
 
 TEST(AudioClip, FromSamplesDropsAPartialFrame) {

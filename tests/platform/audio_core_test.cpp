@@ -117,6 +117,48 @@ TEST_F(AudioCoreTest, StopRampsDownThenStaysSilent) {
   for (int i = kRamp; i < kRamp + 4; ++i) EXPECT_EQ(left[i], 0.f) << "frame " << i;
 }
 
+// The pause fades the mix out and the resume fades it in, each over a few milliseconds, while the
+// voices stand still: the sound resumes exactly where it paused.
+TEST_F(AudioCoreTest, PauseAndResumeFadeWithoutAStepAndLeaveThePlaceAlone) {
+  const int fade = static_cast<int>(AudioCore::kPauseFadeSeconds * kRate);
+  std::vector<float> rising(20000);
+  for (size_t i = 0; i < rising.size(); ++i) rising[i] = 0.25f + static_cast<float>(i) * 1e-6f;
+  Start(Mono(rising));
+  std::vector<float> heard = MixLeft(core, 256);
+  const auto mix = [&](int frames) {
+    const std::vector<float> left = MixLeft(core, frames);
+    heard.insert(heard.end(), left.begin(), left.end());
+    return left;
+  };
+  core.SetPaused(true);
+  const std::vector<float> paused = mix(fade + 100);
+  EXPECT_GT(paused[0], 0.2f) << "the fade starts from the level playing";
+  for (int i = fade; i < fade + 100; ++i) ASSERT_EQ(paused[i], 0.f) << "frame " << i;
+  EXPECT_DOUBLE_EQ(core.ReadReport(voice).position, 256.0);
+
+  // Resumed halfway through a second pause's fade, the fade in starts from the level it reached.
+  core.SetPaused(false);
+  mix(fade + 50);
+  core.SetPaused(true);
+  mix(fade / 2);
+  core.SetPaused(false);
+  const std::vector<float> resumed = mix(2 * fade);
+  EXPECT_EQ(resumed.back(), rising[256 + fade + 50 + 2 * fade - 1]) << "the voice stood still while paused";
+
+  float biggestStep = 0;
+  for (size_t i = 1; i < heard.size(); ++i) biggestStep = std::max(biggestStep, std::fabs(heard[i] - heard[i - 1]));
+  EXPECT_LE(biggestStep, 0.3f / fade + 1e-4f);
+}
+
+TEST_F(AudioCoreTest, APauseFadeStopsAVoiceReleasedDuringIt) {
+  Start(Constant(0.5f, 10000));  // the core holds the clip's only reference
+  MixLeft(core, 64);
+  core.SetPaused(true);
+  EXPECT_GT(MixLeft(core, 16)[0], 0.4f);
+  core.ReleaseVoice(voice);  // the clip is freed at once: no consumer is attached
+  for (float v : MixLeft(core, 512)) ASSERT_EQ(v, 0.f);
+}
+
 TEST_F(AudioCoreTest, StopDuringTheDelayPlaysNothing) {
   Start(Constant(0.5f, 1000), 1, false, 0, 50);
   MixLeft(core, 10);

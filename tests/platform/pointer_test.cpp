@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,51 @@ TEST_F(PointerTest, NonInteractableGroupsInactiveObjectsAndDisabledHandlersPassT
   EXPECT_EQ(At({0, 0}), "back");
   canvas.SetActive(false);
   EXPECT_EQ(At({0, 0}), "nothing");
+}
+
+// The router keeps the canvases' drawing order between events; every change that reorders them
+// must reach the next event.
+TEST_F(PointerTest, RoutedEventsFollowCanvasChangesMadeBetweenThem) {
+  SceneObject& other = NewCanvas("Other canvas");  // ties with the first, later in the scene: on top
+  SceneObject& holder = engine.CreateObject("Holder");
+  Element(canvas, "first", {0, 0}, {200, 200});
+  Element(other, "second", {0, 0}, {200, 200});
+  Canvas& first = *canvas.GetComponent<Canvas>();
+  Canvas& second = *other.GetComponent<Canvas>();
+  SceneObject* added = nullptr;
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+    const char* expected;
+  } changes[] = {
+      {"nothing yet", [] {}, "second"},
+      {"first sorted above", [&] { first.sortingOrder = 1; }, "first"},
+      {"second sorted further above", [&] { second.sortingOrder = 2; }, "second"},
+      {"back to a tie", [&] { first.sortingOrder = second.sortingOrder = 0; }, "second"},
+      {"second disabled", [&] { second.SetEnabled(false); }, "first"},
+      {"second enabled", [&] { second.SetEnabled(true); }, "second"},
+      {"second deactivated", [&] { other.SetActive(false); }, "first"},
+      {"second reactivated", [&] { other.SetActive(true); }, "second"},
+      {"first moved later in the scene", [&] { canvas.SetParent(&holder); }, "first"},
+      {"a canvas added",
+       [&] {
+         added = &NewCanvas("Added canvas");
+         Element(*added, "third", {0, 0}, {200, 200});
+       },
+       "third"},
+      {"that canvas destroyed",
+       [&] {
+         engine.Destroy(*added);
+         engine.Step();
+       },
+       "first"},
+  };
+  for (const Change& c : changes) {
+    c.apply();
+    Post(InputEvent::Kind::PointerMove, {0, 0}, 0.0, 0);
+    SceneObject* hovered = router.Hovered(0);
+    EXPECT_EQ(hovered ? hovered->Name() : "nothing", c.expected) << c.what;
+  }
 }
 
 TEST_F(PointerTest, MouseAndTouchGiveEnterDownUpClickAndExit) {

@@ -47,6 +47,21 @@ TEST(VirtualCamera, LiveSeesOnlyItsOwnEnginesCamerasUnderActiveParentsCopiesIncl
   EXPECT_EQ(VirtualCamera::Live(engine), nullptr) << "its parent is inactive";
 }
 
+TEST(VirtualCamera, ACopyIsUnactivatedUntilItsObjectIsActivated) {
+  Engine engine;
+  auto& cam = engine.CreateObject("Shot").AddComponent<VirtualCamera>();
+  cam.SetPriority(3);
+  SceneObject& shelf = engine.CreateObject("Shelf");
+  shelf.SetActive(false);
+  SceneObject& copy = engine.Instantiate(cam.Owner(), &shelf);
+  const VirtualCamera& copied = *copy.GetComponent<VirtualCamera>();
+  EXPECT_EQ(copied.Priority(), 3);
+  EXPECT_EQ(copied.ActivationOrder(), 0u);
+  shelf.SetActive(true);
+  EXPECT_GT(copied.ActivationOrder(), cam.ActivationOrder());
+  EXPECT_EQ(VirtualCamera::Live(engine), &copied);
+}
+
 TEST(CameraBrain, PutsItsObjectWhereTheLiveVirtualCameraIsAndStaysWithoutOne) {
   Engine engine;
   SceneObject& main = engine.CreateObject("Main");

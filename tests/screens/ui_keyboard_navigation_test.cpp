@@ -29,9 +29,13 @@ class UIKeyboardNavigationTest : public ::testing::Test {
     router = &canvas.AddComponent<InputRouter>();
     nav = &canvas.AddComponent<UIKeyboardNavigation>();
     nav->router = router;
+    float y = 200;
     for (const char* name : {"a", "b", "c"}) {
       SceneObject& o = engine.CreateObject(name, &canvas);
-      o.AddComponent<LayoutRect>().SetSizeDelta({100, 50});
+      LayoutRect& rect = o.AddComponent<LayoutRect>();
+      rect.SetSizeDelta({100, 50});
+      rect.SetAnchoredPosition({0, y});
+      y -= 200;
       o.AddComponent<Recorder>().calls = &calls;
       nav->elements.emplace_back(&o);
     }
@@ -43,6 +47,13 @@ class UIKeyboardNavigationTest : public ::testing::Test {
     e.kind = kind;
     e.key = key;
     e.time = time;
+    engine.PostInput(e);
+    engine.Step();
+  }
+  void MouseTo(Vec2 at) {
+    InputEvent e;
+    e.kind = InputEvent::Kind::PointerMove;
+    e.position = at;
     engine.PostInput(e);
     engine.Step();
   }
@@ -76,12 +87,45 @@ TEST_F(UIKeyboardNavigationTest, TabAndArrowsMoveTheSelectionWrappingAndSkipping
 
 TEST_F(UIKeyboardNavigationTest, ReturnPressesTheSelectedElementWithClickCounts) {
   Press(keys::kReturn);
-  EXPECT_TRUE(calls.empty()) << "nothing selected, nothing pressed";
-  EXPECT_FALSE(nav->highlight->Owner().ActiveSelf());
-  Press(keys::kTab);
+  EXPECT_TRUE(calls.empty()) << "before the first update nothing is selected, nothing pressed";
   Press(keys::kReturn);
   Press(keys::kReturn);
   EXPECT_EQ(calls, (Calls{"a down", "a up", "a click 1", "a down", "a up", "a click 2"}));
+  EXPECT_TRUE(nav->highlight->Owner().ActiveSelf());
+}
+
+// A selection lost to a press on nothing or to its element going inactive comes back to the element
+// last given to Select while it is shown, else to the first one shown; with none shown, none.
+TEST_F(UIKeyboardNavigationTest, ALostSelectionFallsBackToTheSelectedDefaultElseTheFirstShown) {
+  nav->Select(nav->elements[2].Get());
+  engine.Step();
+  EXPECT_EQ(Selected(), "c");
+  router->SetSelected(nullptr);
+  engine.Step();
+  EXPECT_EQ(Selected(), "c");
+  nav->elements[2]->SetActive(false);
+  engine.Step();
+  EXPECT_EQ(Selected(), "a");
+  for (auto& e : nav->elements) e->SetActive(false);
+  engine.Step();
+  EXPECT_FALSE(nav->highlight->Owner().ActiveSelf());
+  nav->elements[1]->SetActive(true);
+  engine.Step();
+  EXPECT_EQ(Selected(), "b");
+}
+
+TEST_F(UIKeyboardNavigationTest, TheMouseMovingOntoAnElementSelectsItAndAKeyMovesOnFromThere) {
+  engine.Step();
+  MouseTo({0, 0});
+  EXPECT_EQ(Selected(), "b");
+  Press(keys::kTab);
+  EXPECT_EQ(Selected(), "c");
+  MouseTo({10, 0});  // still over b: a mouse at rest on an element does not take the selection back
+  EXPECT_EQ(Selected(), "c");
+  MouseTo({0, 400});  // onto nothing
+  EXPECT_EQ(Selected(), "c");
+  Press(keys::kReturn);
+  EXPECT_EQ(calls, (Calls{"c down", "c up", "c click 1"}));
 }
 
 TEST_F(UIKeyboardNavigationTest, GamepadAPressesTheSelectedElement) {

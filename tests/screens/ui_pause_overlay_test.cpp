@@ -150,5 +150,14 @@ TEST_F(UIPauseOverlayTest, KeysGamepadAndPointerChooseResumeOrMenu) {
   EXPECT_EQ(pressesBelow, 1) << "with the panel gone, presses reach the run again";
 }
 
+TEST_F(UIPauseOverlayTest, TheMouseOverAButtonHighlightsItSoConfirmPressesIt) {
+  page->SetState(true);
+  Key(keys::kEscape);
+  Post(InputEvent::Kind::PointerMove, 0, {0, -100});
+  EXPECT_EQ(overlay->highlight->AnchoredPosition().y, -100);
+  Key(keys::kReturn);
+  EXPECT_EQ(menus, 1);
+}
+
 }  // namespace
 }  // namespace procession

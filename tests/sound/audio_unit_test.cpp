@@ -244,6 +244,60 @@ TEST_F(AudioUnitTest, StopWithFadeOutKeepsPlayingWhileTheVolumeFalls) {
   EXPECT_EQ(center->IdleCount(), 1u);
 }
 
+// A fade cut short hands its factor over: the fade-out keeps its length and falls from where the fade-in
+// had got to, a fade-in over a fade-out rises from where that had got to, and a second Stop goes on
+// with the fade-out under way.
+TEST_F(AudioUnitTest, EachFadeStartsFromTheFactorTheOtherHadReached) {
+  auto d = Definition(10.f);
+  d->fade = Vec2(1.f, 1.f);
+  AudioUnit* unit = center->Play(d, 0.8f);
+  struct Step {
+    double run;
+    void (AudioUnit::*then)();
+    float factor;  // the fade factor after the run
+  };
+  for (const Step step : {Step{0.25, &AudioUnit::Stop, 0.25f}, Step{0.5, &AudioUnit::Stop, 0.125f},
+                          Step{0.25, &AudioUnit::Play, 0.0625f}, Step{0.5, nullptr, 0.5625f}}) {
+    Run(step.run);
+    EXPECT_NEAR(unit->Volume(), 0.8f * step.factor, 1e-5f) << "after " << step.run << " s";
+    if (step.then) (unit->*step.then)();
+  }
+  Run(0.5);
+  EXPECT_FLOAT_EQ(unit->Volume(), 0.8f) << "the fade-in still ends exactly full";
+}
+
+// The recording of a constant clip is the gain itself: across a Stop during the fade-in and a Play
+// during the fade-out it never moves faster than the fades' own slope of one per second.
+TEST_F(AudioUnitTest, CrossedFadesNeverStepInTheRecording) {
+  testing::ScratchDir dir;
+  const std::string wav = dir.File("crossed.wav");
+  audio.CloseOutput();
+  ASSERT_TRUE(audio.OpenNullOutput(engine, wav));
+  auto d = Definition(5.f);
+  d->fade = Vec2(1.f, 1.f);
+  AudioUnit* unit = center->Play(d);
+  Run(0.3);
+  unit->Stop();
+  Run(0.4);
+  unit->Play();
+  Run(1.2);
+  unit->Stop();
+  Run(1.2);
+  audio.CloseOutput();
+  const testing::WavContent content = testing::ReadWav16(wav);
+  ASSERT_EQ(content.channels, 2);
+  ASSERT_GE(content.samples.size(), static_cast<size_t>(3 * content.rate) * 2);
+  int largestStep = 0, loudest = 0;
+  for (size_t i = 2; i < content.samples.size(); i += 2) {
+    largestStep = std::max(largestStep, std::abs(content.samples[i] - content.samples[i - 2]));
+    loudest = std::max(loudest, static_cast<int>(content.samples[i]));
+  }
+  const double slope = 0.5 * 32767 / content.rate;  // full scale units per frame
+  EXPECT_GT(loudest, 16000) << "the second fade-in reaches full";
+  EXPECT_LE(largestStep, static_cast<int>(std::ceil(slope)) + 1);
+  EXPECT_EQ(content.samples.back(), 0) << "faded out to silence";
+}
+
 TEST_F(AudioUnitTest, StopWithoutFadeOutStopsAtOnce) {
   AudioUnit* unit = center->Play(Definition(5.f));
   Run(0.1);

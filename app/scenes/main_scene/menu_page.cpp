@@ -50,6 +50,8 @@ void BuildLevelPage(Engine& e, SceneObject& canvas, UIGame& ui, std::shared_ptr<
     item.lockImage->Owner().SetActive(false);  // authored unlocked; the list locks what it must
     Ref<UILevelItem> itemRef(&item);
     Ref<UIPage> pageRef(&page);
+    // The music decodes from the press on, so the run started by its release waits less or not at all.
+    button.PointerDown.AddListener(itemRef, [](UILevelItem& it) { it.PrepareMusic(); });
     button.PointerClick.AddListener(itemRef, [pageRef](UILevelItem& it) {
       if (it.IsLocked()) return;
       if (pageRef) pageRef->Out();
@@ -57,25 +59,44 @@ void BuildLevelPage(Engine& e, SceneObject& canvas, UIGame& ui, std::shared_ptr<
     });
     area.levelItems.emplace_back(&item);
   }
+  // The entry the page leads with is the likeliest choice: its music decodes while the player reads.
+  Ref<UILevelItemArea> areaRef(&area);
+  page.onIn.AddListener(areaRef, [](UILevelItemArea& a) {
+    if (const UILevelItem* newest = a.NewestUnlocked()) newest->PrepareMusic();
+  });
   ui.pageLevel = &page;
 }
 
 // Arrows, Tab and the d-pad move between the buttons of the page shown, Return and A press them;
-// a gold tint marks the one selected. Inactive pages' buttons are skipped.
+// a gold tint marks the one selected. Inactive pages' buttons are skipped. Each page selects the
+// button it leads with as it comes in, so Return works at once.
 void BuildMenuNavigation(Engine& e, SceneObject& canvas, UIGame& ui) {
   UIKeyboardNavigation& keyboard = canvas.AddComponent<UIKeyboardNavigation>();
   keyboard.router = canvas.GetComponent<InputRouter>();
   SceneObject& highlight = detail::Element(e, canvas, "Selection", {0, 0}, {100, 100});
   detail::Image(highlight, {kGold.r, kGold.g, kGold.b, 0.3f});
   keyboard.highlight = highlight.GetComponent<LayoutRect>();
-  auto add = [&](UIPage* page, const std::string& name) {
-    if (SceneObject* o = page ? page->Owner().FindChild(name) : nullptr) keyboard.elements.emplace_back(o);
+  Ref<UIKeyboardNavigation> nav(&keyboard);
+  auto add = [&](UIPage* page, const std::string& name) -> SceneObject* {
+    SceneObject* o = page ? page->Owner().FindChild(name) : nullptr;
+    if (o) keyboard.elements.emplace_back(o);
+    return o;
   };
-  add(ui.pageMenu.Get(), kPlayButton);
-  if (const UILevelItemArea* area = ui.pageLevel ? ui.pageLevel->GetComponent<UILevelItemArea>() : nullptr)
+  auto leadWith = [&](UIPage* page, SceneObject* button) {
+    if (!page || !button) return;
+    Ref<SceneObject> target(button);
+    page->onIn.AddListener(nav, [target](UIKeyboardNavigation& k) { k.Select(target.Get()); });
+  };
+  leadWith(ui.pageMenu.Get(), add(ui.pageMenu.Get(), kPlayButton));
+  if (UILevelItemArea* area = ui.pageLevel ? ui.pageLevel->GetComponent<UILevelItemArea>() : nullptr) {
     for (size_t i = 0; i < area->levelItems.size(); ++i) add(ui.pageLevel.Get(), EntryName(static_cast<int>(i)));
-  add(ui.pageSuccess.Get(), kRestartButton);
-  add(ui.pageFailed.Get(), kRestartButton);
+    Ref<UILevelItemArea> areaRef(area);
+    ui.pageLevel->onIn.AddListener(nav, [areaRef](UIKeyboardNavigation& k) {
+      if (UILevelItem* newest = areaRef ? areaRef->NewestUnlocked() : nullptr) k.Select(&newest->Owner());
+    });
+  }
+  leadWith(ui.pageSuccess.Get(), add(ui.pageSuccess.Get(), kRestartButton));
+  leadWith(ui.pageFailed.Get(), add(ui.pageFailed.Get(), kRestartButton));
 }
 
 }  // namespace procession::main_scene

@@ -107,7 +107,7 @@ TEST_F(ScreensDemoTest, MouseDoubleClickCountsAndPressesOnEntriesAnnounceOnlyUnl
 TEST_F(ScreensDemoTest, TheKeyboardSelectsAndPresses) {
   const std::string before = Find("Switch").GetComponentInChildren<TextLabel>()->Text();
   EXPECT_EQ(before, "LIGHTS: ON");
-  for (int i = 0; i < 5; ++i) Key(keys::kTab);
+  for (int i = 0; i < 4; ++i) Key(keys::kTab);  // on from the first element, selected from the start
   Key(keys::kReturn);
   EXPECT_EQ(Find("Switch").GetComponentInChildren<TextLabel>()->Text(), "LIGHTS: OFF");
   Key('d');  // the counting button's own key

@@ -1,5 +1,8 @@
-// The menu and the level select walked with the keyboard, as a player without a mouse would.
+// The pages walked with the keyboard, as a player without a mouse would, and with the mouse joining in.
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
 
 #include "app/scenes.h"
 #include "app/scenes/main_scene/main_scene_parts.h"
@@ -7,44 +10,141 @@
 #include "platform/input_event.h"
 #include "platform/pointer.h"
 #include "platform/settings.h"
+#include "screens/ui_level_item_area.h"
+#include "screens/ui_pause_overlay.h"
 
 namespace procession {
 namespace {
 
-TEST(MainSceneMenuPage, TabAndReturnChoosePlayAndThenTheFirstLevel) {
-  SettingsStore store("");  // in memory
-  Settings::SetCurrent(&store);
-  struct Restore {
-    ~Restore() { Settings::SetCurrent(nullptr); }
-  } restore;
+class MainSceneMenuPageTest : public ::testing::Test {
+ protected:
+  MainSceneMenuPageTest() : store("") {  // in memory
+    Settings::SetCurrent(&store);
+    audio.OpenNullOutput(engine);
+    RegisterScenes(engine);
+  }
+  ~MainSceneMenuPageTest() override { Settings::SetCurrent(nullptr); }
+
+  void Load(int progress) {
+    Settings::SetInt(GameManager::kLevelKey, progress);
+    ASSERT_TRUE(engine.LoadScene(GameManager::kMainScene));
+  }
+  void Post(InputEvent::Kind kind, int key = 0, Vec2 at = {}) {
+    InputEvent event;
+    event.kind = kind;
+    event.key = key;
+    event.position = at;
+    event.time = engine.RealNow();
+    engine.PostInput(event);
+    engine.Step();
+  }
+  void Key(int key) {
+    Post(InputEvent::Kind::KeyDown, key);
+    Post(InputEvent::Kind::KeyUp, key);
+  }
+  // The mouse moved, without a button, onto the element named `name` of the page shown.
+  void Hover(const std::string& page, const std::string& name) {
+    const UIGame& ui = *UIGame::instance;
+    const SceneObject* p = ui.Owner().FindChild(page);
+    const SceneObject* target = p ? p->FindChild(name) : nullptr;
+    ASSERT_TRUE(target) << page << "/" << name;
+    Post(InputEvent::Kind::PointerMove, 0, main_scene::CanvasPosition(*target));
+  }
+  // The selected element as "page/element", or "none".
+  std::string Selected() const {
+    const InputRouter* router = UIGame::instance->GetComponent<InputRouter>();
+    const SceneObject* s = router ? router->Selected() : nullptr;
+    if (!s) return "none";
+    return (s->Parent() ? s->Parent()->Name() + "/" : "") + s->Name();
+  }
+
+  SettingsStore store;
   Engine engine;
   AudioSystem audio;
-  audio.OpenNullOutput(engine);
-  RegisterScenes(engine);
-  ASSERT_TRUE(engine.LoadScene(GameManager::kMainScene));
-  auto key = [&](int k) {
-    for (InputEvent::Kind kind : {InputEvent::Kind::KeyDown, InputEvent::Kind::KeyUp}) {
-      InputEvent event;
-      event.kind = kind;
-      event.key = k;
-      event.time = engine.RealNow();
-      engine.PostInput(event);
-      engine.Step();
-    }
+};
+
+// Every page opens with the button it leads with selected, so Return presses it at once.
+TEST_F(MainSceneMenuPageTest, EachPageOpensWithItsLeadingButtonSelectedForReturn) {
+  struct Case {
+    int progress;       // the levels won so far
+    const char* entry;  // the level select's default: the newest unlocked entry
   };
+  for (const Case c : {Case{0, "Entry 1"}, Case{2, "Entry 3"}}) {
+    SCOPED_TRACE(c.entry);
+    Load(c.progress);
+    engine.Run(1.0);
+    EXPECT_EQ(Selected(), "Page Menu/Play");
+    Key(keys::kReturn);
+    engine.Run(1.0);
+    const UIGame* ui = UIGame::instance.Get();
+    EXPECT_FALSE(ui->pageMenu->State());
+    ASSERT_TRUE(ui->pageLevel->State());
+    EXPECT_EQ(Selected(), std::string("Page Level/") + c.entry);
+
+    Key(keys::kPadA);
+    engine.Run(1.0);
+    ASSERT_TRUE(ui->pageGame->State());
+    ASSERT_TRUE(FxManager::instance->IsRunning());
+    EXPECT_EQ(FxManager::instance->danceData->level, c.progress);
+
+    Key(keys::kEscape);
+    ASSERT_TRUE(UIPauseOverlay::instance->Paused());
+    EXPECT_EQ(UIPauseOverlay::instance->highlight->AnchoredPosition(),
+              UIPauseOverlay::instance->resumeButton->Owner().GetComponent<LayoutRect>()->AnchoredPosition());
+    Key(keys::kReturn);
+    EXPECT_FALSE(UIPauseOverlay::instance->Paused()) << "Return resumes";
+
+    FxManager::instance->Success(true);
+    engine.Run(1.5);
+    ASSERT_TRUE(ui->pageSuccess->State());
+    EXPECT_EQ(Selected(), "Page Success/Restart");
+    Key(keys::kReturn);
+    engine.Run(1.0);
+    ASSERT_NE(UIGame::instance.Get(), ui) << "Restart loads the scene afresh";
+    EXPECT_EQ(Selected(), "Page Menu/Play");
+  }
+}
+
+TEST_F(MainSceneMenuPageTest, TheMouseAndTheKeysShareOneSelection) {
+  Load(3);
   engine.Run(1.0);
-  key(keys::kTab);
-  key(keys::kReturn);
+  Key(keys::kReturn);
   engine.Run(1.0);
-  const UIGame& ui = *UIGame::instance;
-  EXPECT_FALSE(ui.pageMenu->State());
-  ASSERT_TRUE(ui.pageLevel->State());
-  key(keys::kTab);  // the first entry: Play's page has gone
-  key(keys::kReturn);
+  ASSERT_EQ(Selected(), "Page Level/Entry 4");
+  Hover("Page Level", "Entry 2");
+  EXPECT_EQ(Selected(), "Page Level/Entry 2") << "the mouse moving onto an entry selects it";
+  Key(keys::kTab);
+  EXPECT_EQ(Selected(), "Page Level/Entry 3") << "a key moves on from where the mouse left it";
+  Hover("Page Level", "Title");  // off every entry
+  EXPECT_EQ(Selected(), "Page Level/Entry 3") << "leaving an entry keeps the selection";
+  Post(InputEvent::Kind::PointerDown, 0, {0, 640});
+  Post(InputEvent::Kind::PointerUp, 0, {0, 640});
+  EXPECT_EQ(Selected(), "Page Level/Entry 4") << "a press on nothing brings back the page's default";
+  Hover("Page Level", "Entry 1");
+  Key(keys::kReturn);
   engine.Run(1.0);
-  EXPECT_TRUE(ui.pageGame->State());
-  EXPECT_FALSE(ui.pageLevel->State());
-  EXPECT_TRUE(FxManager::instance->IsRunning());
+  ASSERT_TRUE(FxManager::instance->IsRunning());
+  EXPECT_EQ(FxManager::instance->danceData->level, 0);
+}
+
+// The music of the entry the level select leads with decodes while the player reads the list, and
+// only that one; the run it starts takes the decoded samples.
+TEST_F(MainSceneMenuPageTest, TheLevelSelectDecodesTheMusicOfItsLeadingEntryAhead) {
+  Load(1);
+  engine.Run(1.0);
+  Key(keys::kReturn);
+  engine.Run(1.0);
+  const auto* area = UIGame::instance->pageLevel->GetComponent<UILevelItemArea>();
+  ASSERT_TRUE(area && area->levelItems.size() >= 2u);
+  auto music = [&](int entry) -> const AudioClip& {
+    return *area->levelItems[static_cast<size_t>(entry)]->DanceData()->music->clips.front();
+  };
+  EXPECT_TRUE(music(1).IsLoadingInBackground());
+  EXPECT_FALSE(music(0).IsLoadingInBackground());
+  Key(keys::kReturn);
+  ASSERT_TRUE(FxManager::instance->IsRunning());
+  EXPECT_TRUE(music(1).IsLoaded());
+  EXPECT_FALSE(music(1).IsLoadingInBackground());
 }
 
 }  // namespace
