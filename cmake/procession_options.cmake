@@ -12,6 +12,13 @@ if(PROCESSION_SANITIZE)
   # Sanitized builds check PROCESSION_ASSERT whatever the build type.
   target_compile_definitions(procession_options INTERFACE PROCESSION_ASSERTS=1)
 endif()
+if(PROCESSION_TSAN)
+  if(PROCESSION_SANITIZE)
+    message(FATAL_ERROR "ThreadSanitizer cannot be combined with AddressSanitizer: choose PROCESSION_TSAN or PROCESSION_SANITIZE")
+  endif()
+  target_compile_options(procession_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(procession_options INTERFACE -fsanitize=thread)
+endif()
 
 # Third-party packages, all from Debian. The same lookups run again in the installed package
 # configuration, so consumers of the exported targets find the same libraries.

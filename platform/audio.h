@@ -125,7 +125,8 @@ class AudioMixer {
   // Exposed parameters, in decibels. Unknown names (and empty handles) log an error and return false.
   bool SetFloat(std::string_view parameter, float decibels);
   bool GetFloat(std::string_view parameter, float& decibels) const;
-  // The linear gain the group applies now: 10^(dB/20), and 0 at or below -70 dB.
+  // The linear gain the group applies now: 10^(dB/20) up to the largest float, and 0 at or below
+  // -70 dB.
   float GroupGain(int index) const;
 
   static std::string_view GroupName(int index);

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "platform/audio.h"
@@ -32,7 +34,8 @@ std::string_view AudioMixer::ParameterName(int index) {
 
 float AudioMixer::DecibelsToGain(float decibels) {
   if (!(decibels > kSilenceDecibels)) return 0.f;
-  return std::pow(10.f, decibels / 20.f);
+  // Finite however loud: an infinite gain would turn a silent sample into a value that is not a number.
+  return std::min(std::pow(10.f, decibels / 20.f), std::numeric_limits<float>::max());
 }
 
 AudioMixerGroup AudioMixer::Group(int index) const {

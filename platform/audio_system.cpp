@@ -154,6 +154,7 @@ bool AudioSystem::OpenDevice() {
             std::to_string(settings_.sampleRate) + " Hz");
   output_ = std::move(device.output);
   outputKind_ = AudioOutputKind::Device;
+  output_->Start();
   return true;
 }
 
@@ -170,6 +171,7 @@ AudioOutputKind AudioSystem::OpenOutput(Engine& engine) {
               " frames at " + std::to_string(settings_.sampleRate) + " Hz");
     output_ = std::move(device.output);
     outputKind_ = AudioOutputKind::Device;
+    output_->Start();
     return outputKind_;
   }
   if (!saidNull_) {

@@ -32,6 +32,14 @@ struct PhysicsWorldImpl {
   bool depthDirty = true;
   b2Body* anchor = nullptr;  // static body holding joints that join the world
 
+  // The world ends with the phase handler that owns it, which may be replaced while parts are in
+  // it: they are left out of the world with their last motion, free to join the engine's next one.
+  ~PhysicsWorldImpl() {
+    for (RevoluteJoint* j : joints) ClearJoint(*j);
+    for (Collider* c : colliders) ClearShapes(*c);
+    for (RigidBody* b : bodies) ClearBody(*b);
+  }
+
   static b2Body* BodyOf(const RigidBody& b) { return static_cast<b2Body*>(b.handle_); }
   static b2Joint* JointOf(const RevoluteJoint& j) { return static_cast<b2Joint*>(j.handle_); }
 

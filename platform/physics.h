@@ -3,6 +3,8 @@
 // dynamic, with box, circle and capsule colliders and revolute joints with limits, under gravity.
 // One world per engine, stepped at a fixed rate of scaled time in the frame step's physics phase
 // (after the tweens, before the reactive timers; see docs/engine.md).
+// The world belongs to that phase's handler: replacing the handler ends the world, and every part
+// in it is then out of the world until it is enabled again, when it joins the engine's next world.
 //
 // Each physics step first makes the world match the scene (new, enabled or changed bodies,
 // colliders and joints join it; kinematic bodies are driven to their object's placement), steps,

@@ -17,6 +17,9 @@ class AudioOutput {
   virtual int64_t PlaybackFrames() const = 0;
   // Brings an output that mixes on the game thread up to the game's clock.
   virtual void CatchUp() {}
+  // Begins pulling from the core. A device is opened paused, so that one the audio system turns
+  // down (a driver that makes no sound) never mixes a buffer or moves the playback clock.
+  virtual void Start() {}
 };
 
 // A device that pulls from the core on its own thread. `silent` says the driver makes no sound
@@ -28,8 +31,8 @@ struct OpenedAudioDevice {
   bool silent = false;
 };
 
-// Opens the default output at `sampleRate` with a buffer of `bufferFrames` and starts it; an empty
-// output with `error` set when there is none.
+// Opens the default output at `sampleRate` with a buffer of `bufferFrames`, paused until its Start;
+// an empty output with `error` set when there is none.
 using AudioDeviceOpener = OpenedAudioDevice (*)(std::shared_ptr<AudioCore> core, int sampleRate, int bufferFrames,
                                                 std::string& error);
 

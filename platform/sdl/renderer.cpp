@@ -639,10 +639,13 @@ class DrawList {
   void Glow(const PixelRect& clip, Vec2 centre, float radius, float strength, const float rgb[3]) {
     DrawCommand c;
     c.kind = DrawCommand::Kind::Glow;
-    c.box = {std::max(clip.x0, static_cast<int>(std::floor(centre.x - radius))),
-             std::max(clip.y0, static_cast<int>(std::floor(centre.y - radius))),
-             std::min(clip.x1, static_cast<int>(std::ceil(centre.x + radius))),
-             std::min(clip.y1, static_cast<int>(std::ceil(centre.y + radius)))};
+    if (!std::isfinite(centre.x) || !std::isfinite(centre.y) || !(radius > 0) || !std::isfinite(radius)) return;
+    // Cut to the clip before counting in ints: a far light or a huge range would not fit one.
+    auto cut = [](float v, int lo, int hi) { return std::clamp(v, static_cast<float>(lo), static_cast<float>(hi)); };
+    c.box = {static_cast<int>(std::floor(cut(centre.x - radius, clip.x0, clip.x1))),
+             static_cast<int>(std::floor(cut(centre.y - radius, clip.y0, clip.y1))),
+             static_cast<int>(std::ceil(cut(centre.x + radius, clip.x0, clip.x1))),
+             static_cast<int>(std::ceil(cut(centre.y + radius, clip.y0, clip.y1)))};
     if (c.box.x0 >= c.box.x1 || c.box.y0 >= c.box.y1) return;
     c.topLeft = centre;
     c.unit = radius;

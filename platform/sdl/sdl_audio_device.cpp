@@ -62,9 +62,12 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(std::shared_ptr<AudioCore> 
   d->driver_ = driver ? driver : "";
   d->sampleRate_ = have.freq;
   d->bufferFrames_ = have.samples;
-  d->core_->SetConsumerAttached(true);
-  SDL_PauseAudioDevice(d->device_, 0);
   return d;
+}
+
+void SdlAudioDevice::Start() {
+  core_->SetConsumerAttached(true);
+  SDL_PauseAudioDevice(device_, 0);
 }
 
 SdlAudioDevice::~SdlAudioDevice() {
@@ -79,10 +82,11 @@ void SdlAudioDevice::Callback(void* self, unsigned char* stream, int bytes) {
   auto* d = static_cast<SdlAudioDevice*>(self);
   const int frames = bytes / static_cast<int>(2 * sizeof(float));
   d->core_->Mix(reinterpret_cast<float*>(stream), frames);
-  d->sequence_.fetch_add(1, std::memory_order_acq_rel);
-  d->produced_.store(d->core_->FramesProduced(), std::memory_order_relaxed);
-  d->stampNanos_.store(NowNanos(), std::memory_order_relaxed);
-  d->sequence_.fetch_add(1, std::memory_order_acq_rel);
+  // Release stores: a reader that sees either value also sees the odd count before it.
+  d->sequence_.fetch_add(1, std::memory_order_relaxed);
+  d->produced_.store(d->core_->FramesProduced(), std::memory_order_release);
+  d->stampNanos_.store(NowNanos(), std::memory_order_release);
+  d->sequence_.fetch_add(1, std::memory_order_release);
 }
 
 int64_t SdlAudioDevice::PlaybackFrames() const {
@@ -90,9 +94,8 @@ int64_t SdlAudioDevice::PlaybackFrames() const {
   for (;;) {
     const uint64_t s1 = sequence_.load(std::memory_order_acquire);
     if (s1 & 1u) continue;
-    produced = produced_.load(std::memory_order_relaxed);
-    stamp = stampNanos_.load(std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_acquire);
+    produced = produced_.load(std::memory_order_acquire);
+    stamp = stampNanos_.load(std::memory_order_acquire);
     if (sequence_.load(std::memory_order_relaxed) == s1) break;
   }
   if (produced == 0) return 0;

@@ -18,6 +18,7 @@ class SdlDeviceOutput final : public detail::AudioOutput {
   explicit SdlDeviceOutput(std::unique_ptr<detail::SdlAudioDevice> device) : device_(std::move(device)) {}
   int LatencyFrames() const override { return device_->LatencyFrames(); }
   int64_t PlaybackFrames() const override { return device_->PlaybackFrames(); }
+  void Start() override { device_->Start(); }
 
  private:
   std::unique_ptr<detail::SdlAudioDevice> device_;

@@ -204,6 +204,26 @@ TEST_F(AudioCoreTest, GroupGainFollowsDecibelsAndSilencesAtMinus70) {
   EXPECT_FLOAT_EQ(core.GroupGain(0), 1.f);  // the others keep 0 dB
 }
 
+// Decibels far above any use are finite and accepted, though 10^(dB/20) is beyond a float: the
+// device is still handed numbers, at most full scale, with silence where the clip is silent.
+TEST_F(AudioCoreTest, DecibelsBeyondAFloatsGainMixToFullScaleNeverToNotANumber) {
+  core.SetGroup(voice, 1);
+  core.SetGroupDecibels(1, 1000.f);
+  ASSERT_TRUE(std::isfinite(core.GroupGain(1)));
+  Start(Mono({0.f, 0.5f, -0.5f, 0.f}), 1, true);
+  for (int buffer = 0; buffer < 3; ++buffer) {
+    const auto left = MixLeft(core, 64);
+    for (int i = 0; i < 64; ++i) {
+      ASSERT_FALSE(std::isnan(left[i])) << "buffer " << buffer << ", frame " << i;
+      ASSERT_LE(std::abs(left[i]), 1.f);
+    }
+    if (buffer > 0) {
+      EXPECT_EQ(left[1], 1.f);
+      EXPECT_EQ(left[2], -1.f);
+    }
+  }
+}
+
 // Noise in [-0.2, 0.2), `channels` per frame.
 std::shared_ptr<AudioClip> Noise(int channels, int rate, int frames, uint32_t seed) {
   std::vector<float> samples(static_cast<size_t>(frames) * channels);

@@ -321,5 +321,45 @@ TEST_F(PhysicsTest, ChildBodiesAreWrittenBackAfterTheirParents) {
   EXPECT_NEAR(child.Position().y, parent.Position().y, 1e-4) << "both fell alike, neither moved twice";
 }
 
+// The world lives in the engine's physics handler; a caller may put another handler there.
+TEST_F(PhysicsTest, ReplacingThePhysicsHandlerTakesEveryPartOutOfTheWorldSafely) {
+  SceneObject& ground = Ground();
+  CircleCollider* circle;
+  SceneObject& ball = Dynamic("ball", {0, 3, 0}, circle);
+  auto& body = *ball.GetComponent<RigidBody>();
+  auto& hinge = ball.AddComponent<RevoluteJoint>();
+  hinge.anchor = {1, 0};  // held by the world beside the ball: it swings
+  engine.Run(0.25);
+  ASSERT_TRUE(body.InWorld() && circle->InWorld() && hinge.InWorld());
+  const Vec2 velocity = body.Velocity();
+  ASSERT_GT(velocity.Length(), 0);
+
+  engine.SetPhaseHandler(StepPhase::Physics, {});  // the old world ends with its handler
+  EXPECT_FALSE(body.InWorld() || circle->InWorld() || hinge.InWorld());
+  EXPECT_EQ(body.Velocity(), velocity) << "the last known motion is kept";
+  EXPECT_EQ(body.Mass(), 0);
+  EXPECT_EQ(hinge.JointAngle(), 0);
+  body.SetVelocity({1, 0});
+  body.ApplyImpulse({0, 1});
+  const float y = ball.Position().y;
+  engine.Run(0.25);
+  EXPECT_EQ(ball.Position().y, y) << "nothing steps the bodies now";
+
+  // Enabled again, the parts join a new world of the engine, which steps them.
+  for (Component* part : {static_cast<Component*>(ground.GetComponent<BoxCollider>()), static_cast<Component*>(&body),
+                          static_cast<Component*>(circle), static_cast<Component*>(&hinge)}) {
+    part->SetEnabled(false);
+    part->SetEnabled(true);
+  }
+  engine.Run(0.25);
+  EXPECT_TRUE(body.InWorld() && circle->InWorld() && hinge.InWorld());
+  EXPECT_NE(ball.Position().y, y);
+  EXPECT_EQ(PhysicsWorld::For(engine).BodyCount(), 2u);
+  EXPECT_EQ(PhysicsWorld::For(engine).JointCount(), 1u);
+  engine.Destroy(ball);
+  engine.Step();
+  EXPECT_EQ(PhysicsWorld::For(engine).BodyCount(), 1u);
+}
+
 }  // namespace
 }  // namespace procession

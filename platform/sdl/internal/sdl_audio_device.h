@@ -12,13 +12,16 @@ class AudioCore;
 
 class SdlAudioDevice {
  public:
-  // Opens the default output at `sampleRate` with a buffer of `bufferFrames`, and starts it.
-  // nullptr with `error` set when SDL has no usable audio output.
+  // Opens the default output at `sampleRate` with a buffer of `bufferFrames`, paused: nothing is
+  // pulled from the mixer until Start. nullptr with `error` set when SDL has no usable audio output.
   static std::unique_ptr<SdlAudioDevice> Open(std::shared_ptr<AudioCore> core, int sampleRate, int bufferFrames,
                                               std::string& error);
   ~SdlAudioDevice();
   SdlAudioDevice(const SdlAudioDevice&) = delete;
   SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
+
+  // Becomes the mixer's consumer and begins pulling buffers on SDL's audio thread.
+  void Start();
 
   const std::string& DriverName() const { return driver_; }
   // SDL's dummy and disk drivers make no sound; the game treats them as no device.

@@ -402,6 +402,24 @@ TEST_F(RendererTest, LightsGlowSoftlyOutToTheirRangeByTheirIntensity) {
   EXPECT_EQ(Draw().At(540, 960), kBackground);
 }
 
+// Pixel bounds of a glow far beyond what an int holds are cut to the picture before they are counted.
+TEST_F(RendererTest, LightsReachingFarBeyondThePictureGlowOnlyOverIt) {
+  WorldCamera();  // 10 pixels a unit at 108 x 192
+  auto& light = engine.CreateObject("Lamp").AddComponent<Light>();
+  light.color = {1, 1, 1, 1};
+  light.SetIntensity(1);
+  light.range = 1e9f;
+  const PixelBuffer& wide = Draw(108, 192);
+  for (const auto& [x, y] : {std::pair{0, 0}, std::pair{54, 96}, std::pair{107, 191}})
+    EXPECT_EQ(static_cast<int>(wide.At(x, y).r), static_cast<int>(0.85f * 255))  // the strongest glow
+        << "the whole picture lies at the glow's centre, " << x << "," << y;
+  light.range = 2;
+  light.Owner().SetLocalPosition({1e9f, -1e9f, 0});
+  const PixelBuffer& far = Draw(108, 192);
+  EXPECT_EQ(far.At(0, 0), kBackground);
+  EXPECT_EQ(far.At(107, 191), kBackground);
+}
+
 TEST_F(RendererTest, GlobalVolumesDarkenTheEdgesByTheirWeight) {
   Image(Canvas(), {0, 0}, {1080, 1920}, {1, 1, 1, 1});
   SceneObject& o = engine.CreateObject("Volume");
@@ -698,6 +716,53 @@ TEST_F(RendererTest, BandsOnSeveralThreadsDrawTheOneThreadPicture) {
     EXPECT_TRUE(pictures[0] == pictures[1]) << w << "x" << h << ", 3 threads";
     EXPECT_TRUE(pictures[0] == pictures[2]) << w << "x" << h << ", 4 threads";
   }
+}
+
+// Shapes far larger than the picture, far off it, turned, of negative, zero or vanishing size, in
+// pictures down to one row or one column (or none): each number of threads, more than the rows included,
+// draws the one-thread picture; only the shapes that cover the canvas show, and a shape whose edges
+// lie on band edges is drawn once on each of its rows.
+TEST_F(RendererTest, ExtremeShapesInPicturesOfAnySizeDrawAlikeOnAnyNumberOfThreads) {
+  SceneObject& canvas = Canvas();
+  Image(canvas, {0, 0}, {1e30f, 1e30f}, {1, 0, 0, 0.5f});
+  Image(canvas, {0, 0}, {4e9f, 4e9f}, {0, 1, 0, 0.3f}).shape = UIImage::Shape::Circle;
+  Image(canvas, {0, 0}, {3e9f, 20}, {0, 0, 1, 1}).GetSceneObject()->SetLocalRotation(Quat::FromEuler({0, 0, 45}));
+  Image(canvas, {1e20f, -1e20f}, {100, 100}, {1, 1, 1, 1});
+  Image(canvas, {0, 0}, {-500, -500}, {1, 1, 1, 1});
+  Image(canvas, {0, 0}, {0, 300}, {1, 1, 1, 1});
+  Image(canvas, {0, 0}, {300, 1e-30f}, {1, 1, 1, 1});
+  Image(canvas, {-340, 600}, {200, 240}, {1, 1, 1, 0.5f});  // rows 240 to 480: band edges on two threads
+  WorldCamera();
+  auto& light = engine.CreateObject("Lamp").AddComponent<Light>();
+  light.range = 3e9f;
+  light.SetIntensity(0.1f);
+  auto& volume = engine.CreateObject("Volume").AddComponent<PostProcessVolume>();
+  volume.chromaticAberration = 1;
+
+  for (const auto& [w, h] : {std::pair{0, 50}, std::pair{50, 0}, std::pair{1, 1}, std::pair{1, 1920},
+                             std::pair{1080, 1}, std::pair{2, 65}, std::pair{7, 33}, std::pair{1080, 1920}}) {
+    std::vector<uint8_t> first;
+    for (int threads : {1, 2, 64}) {
+      RendererOptions options = Options();
+      options.threads = threads;
+      Renderer banded(options);
+      PixelBuffer f(w, h);
+      banded.Draw(engine, f);
+      std::vector<uint8_t> bytes(f.Data(), f.Data() + static_cast<size_t>(w) * h * 4);
+      if (threads == 1)
+        first = bytes;
+      else
+        EXPECT_TRUE(bytes == first) << w << "x" << h << " on " << threads << " threads";
+    }
+  }
+  // The light's faint glow in the world (21 of 255), under the canvas's red at half and green at
+  // 0.3; the blue bar crosses elsewhere and nothing else shows.
+  const PixelBuffer& f = Draw();
+  EXPECT_EQ(f.At(540, 300), (Rgba8{97, 84, 8, 255}));
+  EXPECT_EQ(f.At(200, 239), f.At(540, 300));
+  EXPECT_EQ(f.At(200, 480), f.At(540, 300));
+  EXPECT_EQ(f.At(200, 240), (Rgba8{176, 170, 132, 255})) << "the translucent white, once";
+  EXPECT_EQ(f.At(200, 479), f.At(200, 240));
 }
 
 TEST(RendererOptionsTest, ThreadsComeFromTheSettingAndAnOutOfRangeOneIsSaidAndReadAsOnePerCore) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "platform/internal/audio_core.h"
 
@@ -20,7 +21,7 @@ class SdlAudioDeviceTest : public ::testing::TestWithParam<int> {
   void SetUp() override { ::setenv("SDL_AUDIODRIVER", "dummy", 1); }
 };
 
-TEST_P(SdlAudioDeviceTest, OpensWithTheRequestedBufferAndPullsFromTheMixer) {
+TEST_P(SdlAudioDeviceTest, OpensPausedWithTheRequestedBufferAndPullsFromTheMixerOnceStarted) {
   const int frames = GetParam();
   auto core = std::make_shared<AudioCore>(48000, 4);
   std::string error;
@@ -30,6 +31,11 @@ TEST_P(SdlAudioDeviceTest, OpensWithTheRequestedBufferAndPullsFromTheMixer) {
   EXPECT_TRUE(device->IsSilentDriver());
   EXPECT_EQ(device->BufferFrames(), frames);
   EXPECT_EQ(device->LatencyFrames(), frames);
+  // Several buffers' time: a device the audio system turns down must not have mixed any of them.
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  EXPECT_EQ(core->FramesProduced(), 0);
+  EXPECT_FALSE(core->ConsumerAttached());
+  device->Start();
   EXPECT_TRUE(core->ConsumerAttached());
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (core->FramesProduced() < 4 * frames && std::chrono::steady_clock::now() < deadline)
@@ -45,6 +51,47 @@ TEST_P(SdlAudioDeviceTest, OpensWithTheRequestedBufferAndPullsFromTheMixer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Buffers, SdlAudioDeviceTest, ::testing::Values(256, 512));
+
+// The game thread plays, turns and lets go of voices while SDL's thread mixes them: each play is
+// reported back under its own number, and a clip let go is freed once the mixer can no longer read it.
+TEST(SdlAudioDevice, VoicesChangedWhileTheDeviceMixesReportEachPlayAndFreeTheirClipsAfterwards) {
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  auto core = std::make_shared<AudioCore>(48000, 4);
+  std::string error;
+  auto device = SdlAudioDevice::Open(core, 48000, 256, error);
+  ASSERT_TRUE(device) << error;
+  device->Start();
+  auto waitFrames = [&](int64_t frames) {
+    const int64_t until = core->FramesProduced() + frames;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (core->FramesProduced() < until && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return core->FramesProduced() >= until;
+  };
+  std::vector<std::weak_ptr<AudioClip>> clips;
+  for (int round = 0; round < 12; ++round) {
+    const int voice = core->AcquireVoice();
+    ASSERT_GE(voice, 0);
+    auto clip = AudioClip::FromSamples("beep", 1 + round % 2, 48000, std::vector<float>(480 * (1 + round % 2), 0.25f));
+    clips.push_back(clip);
+    core->SetVolume(voice, 0.5f);
+    core->SetPitch(voice, 1 + 0.5f * (round % 3));
+    const uint32_t played = core->NextGeneration(voice);
+    core->Play(voice, played, clip, 0, 0, false);
+    const uint32_t jumped = core->NextGeneration(voice);
+    core->Seek(voice, jumped, 100);
+    clip.reset();
+    ASSERT_TRUE(waitFrames(4 * 256));
+    const AudioCore::Report report = core->ReadReport(voice);
+    EXPECT_EQ(report.generation, jumped) << round;
+    EXPECT_TRUE(report.ended) << round;
+    core->ReleaseVoice(voice);
+  }
+  ASSERT_TRUE(waitFrames(2 * 256));
+  core->Stop(0);  // any command lets the game side collect what the mixer has let go
+  for (const auto& clip : clips) EXPECT_TRUE(clip.expired());
+  device.reset();
+}
 
 TEST(SdlAudioDevice, TheAlsaLibraryPrintsNothingOfItsOwn) {
   ::setenv("SDL_AUDIODRIVER", "alsa", 1);
