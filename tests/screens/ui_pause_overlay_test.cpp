@@ -4,6 +4,7 @@
 
 #include "platform/application.h"
 #include "platform/audio.h"
+#include "support/input_steps.h"
 
 namespace procession {
 namespace {
@@ -41,19 +42,8 @@ class UIPauseOverlayTest : public ::testing::Test {
   }
   ~UIPauseOverlayTest() override { Application::SetPaused(false); }
 
-  void Post(InputEvent::Kind kind, int key, Vec2 at = {}) {
-    InputEvent e;
-    e.kind = kind;
-    e.key = key;
-    e.position = at;
-    e.time = engine.RealNow();
-    engine.PostInput(e);
-    engine.Step();
-  }
-  void Key(int key) {
-    Post(InputEvent::Kind::KeyDown, key);
-    Post(InputEvent::Kind::KeyUp, key);
-  }
+  void Post(InputEvent::Kind kind, int key, Vec2 at = {}) { testing::PostAndStep(engine, kind, key, at); }
+  void Key(int key) { testing::PressKey(engine, key); }
   void Click(Vec2 at) {
     Post(InputEvent::Kind::PointerDown, 1, at);
     Post(InputEvent::Kind::PointerUp, 1, at);

@@ -14,6 +14,7 @@
 #include "platform/pointer.h"
 #include "platform/settings.h"
 #include "screens/ui_game.h"
+#include "support/input_steps.h"
 #include "support/scene_fixture.h"
 #include "tween/tween_scale.h"
 
@@ -108,15 +109,7 @@ TEST_F(DanceRunDemoTest, KeysAndButtonPressesJudgeTheirOwnSide) {
   auto bestPlaced = [&](size_t index) {
     while (beats.size() <= index || beats[index]->trailPercent < 1) engine.Step();
   };
-  auto post = [&](InputEvent::Kind kind, int key, Vec2 at = {}) {
-    InputEvent e;
-    e.kind = kind;
-    e.time = engine.RealNow();
-    e.key = key;
-    e.position = at;
-    engine.PostInput(e);
-    engine.Step();
-  };
+  auto post = [&](InputEvent::Kind kind, int key, Vec2 at = {}) { testing::PostAndStep(engine, kind, key, at); };
   // The test level's sheet begins L, R, L, L, R.
   bestPlaced(0);
   post(InputEvent::Kind::KeyDown, 'j');  // the other side: nothing to judge

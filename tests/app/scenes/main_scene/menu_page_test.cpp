@@ -9,6 +9,7 @@
 #include "platform/settings.h"
 #include "screens/ui_level_item_area.h"
 #include "screens/ui_pause_overlay.h"
+#include "support/input_steps.h"
 #include "support/scene_fixture.h"
 
 namespace procession {
@@ -20,19 +21,8 @@ class MainSceneMenuPageTest : public testing::SceneFixture {
     Settings::SetInt(GameManager::kLevelKey, progress);
     ASSERT_TRUE(engine.LoadScene(GameManager::kMainScene));
   }
-  void Post(InputEvent::Kind kind, int key = 0, Vec2 at = {}) {
-    InputEvent event;
-    event.kind = kind;
-    event.key = key;
-    event.position = at;
-    event.time = engine.RealNow();
-    engine.PostInput(event);
-    engine.Step();
-  }
-  void Key(int key) {
-    Post(InputEvent::Kind::KeyDown, key);
-    Post(InputEvent::Kind::KeyUp, key);
-  }
+  void Post(InputEvent::Kind kind, int key = 0, Vec2 at = {}) { testing::PostAndStep(engine, kind, key, at); }
+  void Key(int key) { testing::PressKey(engine, key); }
   // The mouse moved, without a button, onto the element named `name` of the page shown.
   void Hover(const std::string& page, const std::string& name) {
     const UIGame& ui = *UIGame::instance;
