@@ -130,22 +130,24 @@ void InputRouter::CanvasOrder::Sort() {
                    [&](size_t a, size_t b) { return entries[a].sortingOrder < entries[b].sortingOrder; });
 }
 
-bool InputRouter::CanvasOrder::Refresh(const Engine& engine) {
+void InputRouter::CanvasOrder::Refresh(const Engine& engine) {
   if (!collected || canvasGeneration != Canvas::Generation() || reparentCount != engine.ReparentCount()) {
     Collect(engine);
-    return true;
+    return;
   }
   bool changed = false;
   for (Entry& e : entries) {
     const Canvas* c = e.canvas.Get();
-    if (!c) return false;
+    if (!c) {  // a kept canvas has gone
+      Collect(engine);
+      return;
+    }
     if (c->sortingOrder != e.sortingOrder) {
       e.sortingOrder = c->sortingOrder;
       changed = true;
     }
   }
   if (changed) Sort();
-  return true;
 }
 
 SceneObject* InputRouter::CanvasOrder::ElementAt(Vec2 canvasPoint) const {
@@ -164,7 +166,7 @@ SceneObject* InputRouter::ElementAt(const Engine& engine, Vec2 canvasPoint) {
 }
 
 SceneObject* InputRouter::RoutedElementAt(const Engine& engine, Vec2 canvasPoint) {
-  if (!canvasOrder_.Refresh(engine)) canvasOrder_.Collect(engine);
+  canvasOrder_.Refresh(engine);
   return canvasOrder_.ElementAt(canvasPoint);
 }
 

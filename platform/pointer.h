@@ -143,8 +143,8 @@ class InputRouter : public Component {
 
     void Collect(const Engine& engine);
     void Sort();
-    // Brings the order up to date; false when a kept canvas has gone, which needs a fresh collection.
-    bool Refresh(const Engine& engine);
+    // Brings the order up to date, collecting afresh when a kept canvas has gone.
+    void Refresh(const Engine& engine);
     SceneObject* ElementAt(Vec2 canvasPoint) const;
 
     std::vector<Entry> entries;   // scene order
