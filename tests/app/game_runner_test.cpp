@@ -9,16 +9,14 @@
 #include <optional>
 #include <sstream>
 
-#include "app/scenes.h"
 #include "app/scenes/dance_run_demo.h"
 #include "dance/ui_dance_button_area.h"
 #include "dance/ui_trail_beat.h"
 #include "platform/application.h"
-#include "platform/audio.h"
 #include "platform/sdl/renderer.h"
 #include "platform/sdl/window.h"
-#include "platform/settings.h"
 #include "screens/ui_game.h"
+#include "support/scene_fixture.h"
 
 namespace procession {
 namespace {
@@ -114,15 +112,13 @@ TEST(GameRunner, WithoutADisplayExitsNonZeroWithOneClearLine) {
   }
 }
 
+// The window's loop over a registered scene, on an engine of its own.
+using GameRunnerFrame = testing::SceneFixture;
+using GameRunnerLoop = testing::SceneFixture;
+
 // The window's loop at 60 frames a second over the dance run demo: a key pressed between two frames
 // is judged on the marker's placement at the press, within one logic step, not at a frame's edge.
-TEST(GameRunnerFrame, APressBetweenFramesIsJudgedAtItsOwnMoment) {
-  SettingsStore store("");
-  Settings::SetCurrent(&store);
-  Engine engine;
-  AudioSystem audio;
-  audio.OpenNullOutput(engine);
-  RegisterScenes(engine);
+TEST_F(GameRunnerFrame, APressBetweenFramesIsJudgedAtItsOwnMoment) {
   ASSERT_TRUE(engine.LoadScene(kDanceRunDemoScene));
   const auto& beats = UIGame::instance->areaDanceButton->trailBeats;
 
@@ -154,20 +150,13 @@ TEST(GameRunnerFrame, APressBetweenFramesIsJudgedAtItsOwnMoment) {
   const double framePercent = kFrame / 3 / marker.trailTime;
   EXPECT_NEAR(judged, 1, 1.5 * stepPercent);
   EXPECT_GT(framePercent, 5 * stepPercent) << "judging at the frame would be told apart";
-  Settings::SetCurrent(nullptr);
 }
 
 // The window's loop on the dummy display, six passes in each state. The dummy display hides and
 // shows a window for real but cannot minimise one, so minimising and restoring come as the window
 // events the desktop would send.
-TEST(GameRunnerLoop, DrawsNothingWhileHiddenOrMinimisedAndTheSceneRunsOn) {
+TEST_F(GameRunnerLoop, DrawsNothingWhileHiddenOrMinimisedAndTheSceneRunsOn) {
   ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
-  SettingsStore store("");
-  Settings::SetCurrent(&store);
-  Engine engine;
-  AudioSystem audio;
-  audio.OpenNullOutput(engine);
-  RegisterScenes(engine);
   ASSERT_TRUE(engine.LoadScene("metronome"));
   std::string error;
   auto window = GameWindow::Open("test", 54, 96, error);
@@ -211,7 +200,6 @@ TEST(GameRunnerLoop, DrawsNothingWhileHiddenOrMinimisedAndTheSceneRunsOn) {
     }
   });
   Application::SetPaused(false);
-  Settings::SetCurrent(nullptr);
 
   ASSERT_EQ(seen.size(), size_t{kPhases * kPasses}) << "the loop ends at the close that follows the last pass";
   for (size_t i = 0; i < seen.size(); ++i) {
