@@ -7,10 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cmath>
 #include <condition_variable>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -1163,11 +1161,7 @@ struct Renderer::Impl {
                      [](const RendererBase* a, const RendererBase* b) { return a->sortingOrder < b->sortingOrder; });
     for (const RendererBase* r : renderers) {
       const SceneObject& o = r->Owner();
-      auto project = [&](Vec3 local) {
-        const Vec3 v = camera.WorldToViewportPoint(o.TransformPoint(local));
-        return std::make_pair(
-            fit.ToPixels({(v.x - 0.5f) * Canvas::kReferenceSize.x, (v.y - 0.5f) * Canvas::kReferenceSize.y}), v.z);
-      };
+      auto project = [&](Vec3 local) { return WorldToPixels(camera, fit, o.TransformPoint(local)); };
       const auto [p0, depth] = project({0, 0, 0});
       if (depth < camera.nearClip || depth > camera.farClip) continue;
       const Vec2 px = project({1, 0, 0}).first, py = project({0, 1, 0}).first;
