@@ -1065,27 +1065,24 @@ struct Renderer::Impl {
     const int wrap = width > 0 ? static_cast<int>(std::min(width / unit, 8192.f)) : 0;
     const Mask* mask = TextMask(label, points, wrap);
     if (!mask) return;
+    // The left edge of text `textW` local units wide, as the label aligns it.
+    auto leftFor = [&](float textW) {
+      if (label.alignment == TextLabel::Alignment::Left) return lo.x;
+      if (label.alignment == TextLabel::Alignment::Right) return hi.x - textW;
+      return (lo.x + hi.x - textW) / 2;
+    };
     // Upright and at its screen size (the point size differs from it by the rounding alone): each
     // texel is one pixel, copied onto the nearest whole pixel, as the font rendered it.
     if (map.b == 0 && map.d == 0 && map.a > 0 && std::abs(map.a + map.e) <= map.a * 1e-4f &&
         std::abs(wanted - points) <= 0.5f) {
       const float pixel = 1 / map.a;
-      const float textW = mask->w * pixel, textH = mask->h * pixel;
-      float left = (lo.x + hi.x - textW) / 2;
-      if (label.alignment == TextLabel::Alignment::Left) left = lo.x;
-      if (label.alignment == TextLabel::Alignment::Right) left = hi.x - textW;
-      const Vec2 corner = map.Apply({left, (lo.y + hi.y + textH) / 2});
+      const Vec2 corner = map.Apply({leftFor(mask->w * pixel), (lo.y + hi.y + mask->h * pixel) / 2});
       if (!(std::abs(corner.x) < 1e8f && std::abs(corner.y) < 1e8f)) return;
       dst.BlitMask(clip, *mask, static_cast<int>(std::lround(corner.x)), static_cast<int>(std::lround(corner.y)),
                    color);
       return;
     }
-    const float textW = mask->w * unit, textH = mask->h * unit;
-    float left = (lo.x + hi.x - textW) / 2;
-    if (label.alignment == TextLabel::Alignment::Left) left = lo.x;
-    if (label.alignment == TextLabel::Alignment::Right) left = hi.x - textW;
-    const float top = (lo.y + hi.y + textH) / 2;
-    dst.DrawMask(clip, map, *mask, {left, top}, unit, color);
+    dst.DrawMask(clip, map, *mask, {leftFor(mask->w * unit), (lo.y + hi.y + mask->h * unit) / 2}, unit, color);
   }
 
   // Particles as discs in their system's local plane, over the element's own image and text.
