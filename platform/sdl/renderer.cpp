@@ -922,6 +922,9 @@ struct Renderer::Impl {
 
   explicit Impl(RendererOptions o) : options(std::move(o)) {
     if (!options.fontLocator) options.fontLocator = &LocateFontWithFontconfig;
+    // Asked once: the count of cores is read from the system, too slow for every frame.
+    if (options.threads <= 0)
+      options.threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
   }
   ~Impl() {
     for (auto& [key, font] : fonts) TTF_CloseFont(font);
@@ -1271,11 +1274,6 @@ struct Renderer::Impl {
     }
   }
 
-  int Threads() const {
-    if (options.threads > 0) return options.threads;
-    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-  }
-
   void Draw(const Engine& engine, PixelBuffer& dst) {
     ++frame;
     list.Reset(dst.Width(), dst.Height());
@@ -1318,7 +1316,7 @@ struct Renderer::Impl {
       list.DrawRows(dst, y0, y1);
       PostProcessRows(dst, area, vignette, shift, columnTerm, y0, y1);
     };
-    const int threads = std::min(Threads(), std::max(dst.Height() / kMinBandRows, 1));
+    const int threads = std::min(options.threads, std::max(dst.Height() / kMinBandRows, 1));
     if (threads <= 1) {
       drawBand(0, dst.Height());
     } else {
