@@ -2,8 +2,7 @@
 // What the game window and the headless runner share on their command lines: reading options the
 // GNU way ("--name value" and "--name=value" alike), numbers and pixel sizes, the options both
 // programs take (--scene, --list-scenes, --settings, --assets, --language, --help, --version), and the
-// start-up
-// that follows from them.
+// start-up that follows from them.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
