@@ -19,6 +19,7 @@ namespace procession {
 namespace detail {
 class AudioCore;
 class AudioOutput;
+struct OpenedAudioDevice;
 }  // namespace detail
 class AudioMixer;
 class AudioSystem;
@@ -276,6 +277,9 @@ class AudioSystem {
 
  private:
   friend class AudioSource;
+  // Logs the device opened, makes it the output and starts it pulling.
+  void StartDevice(detail::OpenedAudioDevice& device);
+
   AudioSettings settings_;
   std::shared_ptr<detail::AudioCore> core_;
   std::unique_ptr<detail::AudioOutput> output_;

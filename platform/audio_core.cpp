@@ -197,11 +197,7 @@ void AudioCore::Apply(const AudioCommand& c) {
         v.envelope = 0;
         v.envelopeStep = 1.f / kRampFrames;
       }
-      const Params& p = params_[c.voice];
-      const int group = p.group.load(std::memory_order_relaxed);
-      const float groupGain =
-          group >= 0 && group < AudioMixer::kGroupCount ? groupGains_[group].load(std::memory_order_relaxed) : 1.f;
-      v.gain = sounding ? gainBefore : std::clamp(p.volume.load(std::memory_order_relaxed), 0.f, 1.f) * groupGain;
+      v.gain = sounding ? gainBefore : TargetGain(params_[c.voice]);
       break;
     }
     case AudioCommand::Kind::Stop:
@@ -218,6 +214,13 @@ void AudioCore::Apply(const AudioCommand& c) {
       break;
     case AudioCommand::Kind::Release: v = Voice{}; break;
   }
+}
+
+float AudioCore::TargetGain(const Params& p) const {
+  const int group = p.group.load(std::memory_order_relaxed);
+  const float groupGain =
+      group >= 0 && group < AudioMixer::kGroupCount ? groupGains_[group].load(std::memory_order_relaxed) : 1.f;
+  return std::clamp(p.volume.load(std::memory_order_relaxed), 0.f, 1.f) * groupGain;
 }
 
 void AudioCore::Publish(int index, const Voice& v) {
@@ -292,10 +295,7 @@ void AudioCore::RenderVoice(Voice& v, const Params& p, float* out, int frames) {
 
 template <int kChannels, bool kUnitStep>
 void AudioCore::RenderVoiceWith(Voice& v, const Params& p, float* out, int frames, double step) {
-  const int group = p.group.load(std::memory_order_relaxed);
-  const float groupGain =
-      group >= 0 && group < AudioMixer::kGroupCount ? groupGains_[group].load(std::memory_order_relaxed) : 1.f;
-  const float target = std::clamp(p.volume.load(std::memory_order_relaxed), 0.f, 1.f) * groupGain;
+  const float target = TargetGain(p);
   const bool loop = p.loop.load(std::memory_order_relaxed);
 
   // The gain moves to its new value across the buffer so volume changes never step.

@@ -142,6 +142,14 @@ AudioSystem& AudioSystem::Current() {
 
 AudioSystem* AudioSystem::CurrentOrNull() { return currentSystem; }
 
+void AudioSystem::StartDevice(detail::OpenedAudioDevice& device) {
+  Log::Info("Audio: output through " + device.description + ", " + std::to_string(device.bufferFrames) + " frames at " +
+            std::to_string(settings_.sampleRate) + " Hz");
+  output_ = std::move(device.output);
+  outputKind_ = AudioOutputKind::Device;
+  output_->Start();
+}
+
 bool AudioSystem::OpenDevice() {
   CloseOutput();
   std::string error;
@@ -150,11 +158,7 @@ bool AudioSystem::OpenDevice() {
     Log::Warning("Audio: cannot open an output device: " + error);
     return false;
   }
-  Log::Info("Audio: output through " + device.description + ", " + std::to_string(device.bufferFrames) + " frames at " +
-            std::to_string(settings_.sampleRate) + " Hz");
-  output_ = std::move(device.output);
-  outputKind_ = AudioOutputKind::Device;
-  output_->Start();
+  StartDevice(device);
   return true;
 }
 
@@ -167,11 +171,7 @@ AudioOutputKind AudioSystem::OpenOutput(Engine& engine) {
     device.output.reset();
   }
   if (device.output) {
-    Log::Info("Audio: output through " + device.description + ", " + std::to_string(device.bufferFrames) +
-              " frames at " + std::to_string(settings_.sampleRate) + " Hz");
-    output_ = std::move(device.output);
-    outputKind_ = AudioOutputKind::Device;
-    output_->Start();
+    StartDevice(device);
     return outputKind_;
   }
   if (!saidNull_) {

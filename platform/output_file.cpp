@@ -97,20 +97,10 @@ void OutputFile::Fail(const char* what, int error) {
   if (error_.empty()) error_ = "cannot write '" + path_ + "': " + std::strerror(error) + " (" + what + ")";
 }
 
+// Appends at the end written so far; WriteAt never moves that end, so the two may be mixed.
 bool OutputFile::Write(const void* data, size_t size) {
-  if (fd_ < 0 || Failed()) return false;
-  const auto* bytes = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::write(fd_, bytes, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      Fail("write", errno);
-      return false;
-    }
-    bytes += n;
-    size -= static_cast<size_t>(n);
-    size_ += static_cast<uint64_t>(n);
-  }
+  if (!WriteAt(size_, data, size)) return false;
+  size_ += size;
   return true;
 }
 

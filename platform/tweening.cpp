@@ -225,9 +225,7 @@ bool Tweening::Kill(TweenHandle handle) {
 // An id's generation moves on when its animation ends, so only the handle its start returned
 // matches it, and only while it runs.
 bool Tweening::IsRunning(TweenHandle handle) const {
-  if (handle.index >= handles_.size() || handles_[handle.index].generation != handle.generation) return false;
-  const uint32_t position = handles_[handle.index].position;
-  return position < slots_.size() && slots_[position].id == handle.index && slots_[position].phase != Phase::Free;
+  return handle.index < handles_.size() && handles_[handle.index].generation == handle.generation;
 }
 
 // Free slots cost a skipped check per pass; dropping them costs a sweep of all slots. Sweeping

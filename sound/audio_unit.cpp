@@ -97,11 +97,11 @@ void AudioUnit::Start() {
   ApplyVolume();
   isFadingOut_ = false;
   fadingOutTimer_ = 0;
-  curDelay_ = audioData_->Delay();
-  delayLeft_ = curDelay_;
+  const float delay = audioData_->Delay();
+  delayLeft_ = delay;
   if (!s) return;
   s->SetEnabled(true);
-  s->Play(curDelay_);
+  s->Play(delay);
   // A finish still pending from an earlier start would cut this one short.
   CancelTimedCalls();
   if (!s->Loop()) {

@@ -83,8 +83,7 @@ class AudioUnit : public Component {
   float fadingOutTimer_ = 0;
   float fadeOutFrom_ = 1;  // the fade factor when the fade-out began; it falls from there to 0
   bool isFadingOut_ = false;
-  float curDelay_ = 0;
-  float delayLeft_ = 0;      // of curDelay_, still to wait before the sound is heard
+  float delayLeft_ = 0;      // of the delay drawn at the last start, still to wait before the sound is heard
   bool fadingIn_ = false;    // the fade-in factor has not yet reached 1
   bool idle_ = false;        // waiting in the center's idle queue
   Ref<AudioCenter> center_;  // the center that made this player

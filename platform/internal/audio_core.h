@@ -178,6 +178,8 @@ class AudioCore {
   bool Push(const AudioCommand& command);
   void Apply(const AudioCommand& command);
   void DrainCommands();
+  // The voice's volume times its group's gain, which its gain ramps to over each buffer.
+  float TargetGain(const Params& p) const;
   void RenderVoice(Voice& v, const Params& p, float* out, int frames);
   void MixPauseFade(float* out, int frames);
   void FadeIn(float* out, int frames);
