@@ -33,6 +33,8 @@
 namespace procession {
 namespace {
 
+using detail::Element;
+using detail::Image;
 using detail::Sound;
 
 constexpr const char* kPopTipTemplate = "Screens Demo Pop Tip";
@@ -102,25 +104,10 @@ class DemoMovingPoint : public Component {
   int count_ = 0;
 };
 
-SceneObject& Element(Engine& e, SceneObject* parent, const std::string& name, Vec2 position, Vec2 size) {
-  SceneObject& o = e.CreateObject(name, parent);
-  LayoutRect& rect = o.AddComponent<LayoutRect>();
-  rect.SetSizeDelta(size);
-  rect.SetAnchoredPosition(position);
-  return o;
-}
-
-UIImage& Fill(SceneObject& o, Color color, UIImage::Shape shape = UIImage::Shape::Rectangle) {
-  UIImage& image = o.AddComponent<UIImage>();
-  image.SetColor(color);
-  image.shape = shape;
-  return image;
-}
-
 TextLabel& Label(Engine& e, SceneObject& parent, const std::string& name, Vec2 position, Vec2 size,
                  const std::string& text, float fontSize, Color color = kInk,
                  TextLabel::Alignment alignment = TextLabel::Alignment::Center) {
-  TextLabel& label = Element(e, &parent, name, position, size).AddComponent<TextLabel>();
+  TextLabel& label = Element(e, parent, name, position, size).AddComponent<TextLabel>();
   label.SetText(text);
   label.SetFontSize(fontSize);
   label.SetColor(color);
@@ -134,7 +121,7 @@ void RegisterTemplates(Engine& e) {
       Engine& engine = root.GetEngine();
       root.AddComponent<LayoutRect>().SetSizeDelta({560, 70});
       root.AddComponent<CanvasGroup>();
-      Fill(root, {0.22f, 0.2f, 0.3f, 0.9f});
+      Image(root, {0.22f, 0.2f, 0.3f, 0.9f});
       UIPopTipItem& item = root.AddComponent<UIPopTipItem>();
       item.text = &Label(engine, root, "Text", {0, 0}, {540, 60}, "", 38, kInk);
       item.audioIn = Sound("Pop");
@@ -206,22 +193,22 @@ void Build(Engine& e) {
   UIKeyboardNavigation& keyboard = canvas.AddComponent<UIKeyboardNavigation>();
   keyboard.router = &router;
 
-  SceneObject& highlight = Element(e, &canvas, "Selection", {0, 0}, {100, 100});
-  Fill(highlight, kGold);
+  SceneObject& highlight = Element(e, canvas, "Selection", {0, 0}, {100, 100});
+  Image(highlight, kGold);
   keyboard.highlight = highlight.GetComponent<LayoutRect>();
   Label(e, canvas, "Title", {0, 860}, {1000, 100}, "Screens", 80, kInk);
   Label(e, canvas, "Help", {0, 780}, {1000, 50}, "Tab or arrows: select     Return: press", 30, {0.7f, 0.7f, 0.75f, 1});
 
   // The level page.
-  SceneObject& page = Element(e, &canvas, "Level Page", {0, 420}, {900, 620});
+  SceneObject& page = Element(e, canvas, "Level Page", {0, 420}, {900, 620});
   UILevelItemArea& area = page.AddComponent<UILevelItemArea>();
   area.danceDataCategory = DemoLevels();
   std::shared_ptr<AudioData> click = Sound("Click");
   Ref<UIPopTip> tips;  // set below; the entries announce the level they start
   std::vector<Ref<SceneObject>> order;
   for (int i = 0; i < 4; ++i) {
-    SceneObject& entry = Element(e, &page, "Entry " + std::to_string(i + 1), {0, 225.f - 150.f * i}, {860, 130});
-    UIImage& background = Fill(entry, kPanel);
+    SceneObject& entry = Element(e, page, "Entry " + std::to_string(i + 1), {0, 225.f - 150.f * i}, {860, 130});
+    UIImage& background = Image(entry, kPanel);
     UIButton& button = entry.AddComponent<UIButton>();
     button.audioClick = click;
     button.hapticType = HapticType::Light;
@@ -229,8 +216,8 @@ void Build(Engine& e) {
     item.backgroundImage = &background;
     item.textName = &Label(e, entry, "Name", {-120, 0}, {520, 80}, "", 48, kInk, TextLabel::Alignment::Left);
     item.textTime = &Label(e, entry, "Time", {240, 0}, {200, 80}, "", 44, kGold);
-    item.nextImage = &Fill(Element(e, &entry, "Next", {385, 0}, {44, 44}), kGold, UIImage::Shape::Circle);
-    item.lockImage = &Fill(Element(e, &entry, "Lock", {385, 0}, {40, 40}), {0.55f, 0.55f, 0.6f, 1});
+    item.nextImage = &Image(Element(e, entry, "Next", {385, 0}, {44, 44}), kGold, UIImage::Shape::Circle);
+    item.lockImage = &Image(Element(e, entry, "Lock", {385, 0}, {40, 40}), {0.55f, 0.55f, 0.6f, 1});
     item.lockImage->Owner().SetActive(false);  // authored unlocked; the list locks what it must
     detail::PressFeedback(button, background, 1.35f, 0.7f);
     Ref<UILevelItem> itemRef(&item);
@@ -240,8 +227,8 @@ void Build(Engine& e) {
   }
 
   // The switch and the counting button.
-  SceneObject& switchObject = Element(e, &canvas, "Switch", {-230, -80}, {400, 120});
-  UIImage& switchPanel = Fill(switchObject, kPanel);
+  SceneObject& switchObject = Element(e, canvas, "Switch", {-230, -80}, {400, 120});
+  UIImage& switchPanel = Image(switchObject, kPanel);
   UIButtonSwitch& sw = switchObject.AddComponent<UIButtonSwitch>();
   sw.audioClick = click;
   sw.hapticType = HapticType::Medium;
@@ -258,8 +245,8 @@ void Build(Engine& e) {
   sw.StartValue = [] { return true; };
   detail::PressFeedback(sw, switchPanel, 1.35f, 0.7f);
 
-  SceneObject& buttonObject = Element(e, &canvas, "Button", {230, -80}, {400, 120});
-  UIImage& buttonPanel = Fill(buttonObject, kPanel);
+  SceneObject& buttonObject = Element(e, canvas, "Button", {230, -80}, {400, 120});
+  UIImage& buttonPanel = Image(buttonObject, kPanel);
   UIButton& counter = buttonObject.AddComponent<UIButton>();
   counter.audioClick = click;
   counter.hapticType = HapticType::Light;
@@ -285,7 +272,7 @@ void Build(Engine& e) {
   keyboard.elements = order;
 
   // Pop tips, newest at the bottom key, rising and fading as newer ones arrive.
-  SceneObject& tipObject = Element(e, &canvas, "Pop Tips", {0, -390}, {600, 400});
+  SceneObject& tipObject = Element(e, canvas, "Pop Tips", {0, -390}, {600, 400});
   UIPopTip& popTip = tipObject.AddComponent<UIPopTip>();
   popTip.addTime = 0.4f;
   popTip.timeStep = 0.3f;
@@ -305,7 +292,7 @@ void Build(Engine& e) {
   canvas.AddComponent<DemoTipFeeder>().area = tips;
 
   // Floating numbers over a point moving in the world below the widgets.
-  SceneObject& hudObject = Element(e, &canvas, "Hud", {0, 0}, Canvas::kReferenceSize);
+  SceneObject& hudObject = Element(e, canvas, "Hud", {0, 0}, Canvas::kReferenceSize);
   UIHudArea& hud = hudObject.AddComponent<UIHudArea>();
   hud.prefabInfos.push_back({UIHudArea::Type::AddPoint, e.LoadTemplate(kAddPointTemplate)});
   SceneObject& point = e.CreateObject("Moving Point");

@@ -39,11 +39,7 @@ UIEnergeBar& EnergyBar(Engine& e, SceneObject& page, FxManager& fx) {
   SceneObject& lives = Element(e, page, "Lives", {450, 800}, {120, 60});
   SceneObject& icon = Element(e, lives, "Icon", {-28, 0}, {46, 46});
   Image(icon, {0.9f, 0.3f, 0.35f, 1}, UIImage::Shape::Circle);
-  TweenScale& pulse = icon.AddComponent<TweenScale>();
-  pulse.valueOut = {1.7f, 1.7f, 0};
-  pulse.valueIn = {1, 1, 0};
-  pulse.timeIn = 0.4f;
-  pulse.startState = true;
+  TweenScale& pulse = detail::Pop(icon, 1.7f, 0.4f);
   UILifeCounter& counter = lives.AddComponent<UILifeCounter>();
   counter.icon = &pulse;
   counter.text = &Text(e, lives, "Count", {28, 0}, {60, 60}, "", 44, true);
