@@ -75,9 +75,12 @@ TEST_F(MainSceneMenuPageTest, EachPageOpensWithItsLeadingButtonSelectedForReturn
     engine.Run(1.5);
     ASSERT_TRUE(ui->pageSuccess->State());
     EXPECT_EQ(Selected(), "Page Success/Restart");
+    // Compared by life, not address: the new scene's UIGame may be built where the old one was.
+    const Ref<UIGame> before = UIGame::instance;
     Key(keys::kReturn);
     engine.Run(1.0);
-    ASSERT_NE(UIGame::instance.Get(), ui) << "Restart loads the scene afresh";
+    ASSERT_FALSE(before.Get()) << "Restart loads the scene afresh";
+    ASSERT_NE(UIGame::instance.Get(), nullptr);
     EXPECT_EQ(Selected(), "Page Menu/Play");
   }
 }
