@@ -65,10 +65,16 @@ void FxManager::Update() {
     Success(timer_ < kFailTime);
     return;
   }
-  beatTimer_ += Time::Delta();
-  if (beatTimer_ > danceData->beatTime / beatMultiplier_) {
-    beatTimer_ = 0;  // the overshoot is dropped, not carried into the next beat
-    Beat();
+  // Beat k fires on the first step at or past k × the interval; a step that covers several fires
+  // each of them.
+  const double interval = static_cast<double>(danceData->beatTime) / beatMultiplier_;
+  beatClock_ += Time::Delta();
+  if (interval > 0) {
+    while (beatClock_ >= static_cast<double>(beatsFired_ + 1) * interval) {
+      ++beatsFired_;
+      Beat();
+    }
+    beatTimer_ = static_cast<float>(beatClock_ - static_cast<double>(beatsFired_) * interval);
   }
   if (timer_ < danceData->timeRange.x) {
     // Before the active range the team dances 0 at the level's base speed, written every frame.
@@ -126,6 +132,8 @@ void FxManager::SetActiveCameraName(std::string name) {
 
 void FxManager::StartDance() {
   beatTimer_ = 0;
+  beatClock_ = 0;
+  beatsFired_ = 0;
   danceSectionTimer_ = 0;
   isRunning_ = true;
   SetActiveCameraName("F");
@@ -142,6 +150,8 @@ void FxManager::StartDance() {
 void FxManager::StopSection() {
   isRunning_ = false;
   beatTimer_ = 0;
+  beatClock_ = 0;
+  beatsFired_ = 0;
   danceSectionTimer_ = 0;
   timer_ = 0;
   StopMusic();

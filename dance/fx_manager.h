@@ -5,6 +5,7 @@
 // the active virtual camera) and dance sections. It owns the level's music while the run lasts,
 // picks the active virtual camera by name for everyone, and judges presses of the dance buttons
 // against the markers on the two trails.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,7 +63,10 @@ class FxManager : public Component {
 
   // The run's state, shown read-only to authors.
   float Timer() const { return timer_; }
+  // Time since the last beat was due: the overshoot past it is carried, not dropped.
   float BeatTimer() const { return beatTimer_; }
+  // Beats fired since StartDance.
+  int64_t BeatsFired() const { return beatsFired_; }
   float BeatMultiplier() const { return beatMultiplier_; }
   float DanceSectionTimer() const { return danceSectionTimer_; }
   float CameraSectionTimer() const { return cameraSectionTimer_; }
@@ -85,6 +89,10 @@ class FxManager : public Component {
   int auMusicId_ = -1;  // the id given to auMusic_ at the start; a player carrying another is not ours
   float timer_ = 0;
   float beatTimer_ = 0;
+  // Run time since StartDance and the beats fired in it: beat k is due at k × the interval, so the
+  // beats keep to the music however the steps fall.
+  double beatClock_ = 0;
+  int64_t beatsFired_ = 0;
   float beatMultiplier_ = 1;
   float danceSectionTimer_ = 0;
   float cameraSectionTimer_ = 0;

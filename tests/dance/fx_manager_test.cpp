@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -198,17 +200,19 @@ TEST_F(FxManagerTest, FailWhileIdleEndsTheNextRunAtOnceUnlessStopSectionComesFir
   }
 }
 
-TEST_F(FxManagerTest, BeatsComeWhenTheBeatTimerPassesTheIntervalAndTheOvershootIsDropped) {
+TEST_F(FxManagerTest, BeatKFiresOnTheFirstStepAtOrPastKIntervalsAndTheOvershootIsCarried) {
   struct Case {
     float beatTime;
     float dt;
-    std::vector<int> beatFrames;  // frames of the run, from 1, that fire a beat
+    std::vector<int> beatFrames;  // frames of the run, from 1, that fire a beat (twice when two are due)
+    float beatTimerAfter;         // after frame 12: the overshoot carried past the last beat
   };
   const Case cases[] = {
-      {0.5f, 0.2f, {3, 6, 9, 12}},   // 0.6 passes 0.5; the 0.1 over is dropped
-      {0.5f, 0.25f, {3, 6, 9, 12}},  // 0.5 is not past 0.5
-      {1.0f, 0.25f, {5, 10}},
-      {0.3f, 0.5f, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+      {0.5f, 0.2f, {3, 5, 8, 10}, 0.4f},         // 0.6 passes 0.5 and the 0.1 over is kept: 1.0 at frame 5
+      {0.5f, 0.25f, {2, 4, 6, 8, 10, 12}, 0.f},  // 0.5 is at 0.5
+      {1.0f, 0.25f, {4, 8, 12}, 0.f},
+      {0.75f, 0.5f, {2, 3, 5, 6, 8, 9, 11, 12}, 0.f},
+      {0.375f, 0.5f, {1, 2, 3, 3, 4, 5, 6, 6, 7, 8, 9, 9, 10, 11, 12, 12}, 0.f},  // two due in one frame
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("beat time " + std::to_string(c.beatTime) + ", frames of " + std::to_string(c.dt));
@@ -221,13 +225,36 @@ TEST_F(FxManagerTest, BeatsComeWhenTheBeatTimerPassesTheIntervalAndTheOvershootI
     std::vector<int> pulses;
     for (int frame = 1; frame <= 12; ++frame) {
       chromatic->ForceSetState(false);
+      const int64_t before = driver->BeatsFired();
       engine.Step(c.dt);
-      if (driver->BeatTimer() == 0) beats.push_back(frame);
+      for (int64_t b = before; b < driver->BeatsFired(); ++b) beats.push_back(frame);
       if (chromatic->State()) pulses.push_back(frame);
     }
     EXPECT_EQ(beats, c.beatFrames);
-    EXPECT_EQ(pulses, c.beatFrames) << "each beat restarts the chromatic pulse";
+    std::vector<int> beatFramesOnce = c.beatFrames;
+    beatFramesOnce.erase(std::unique(beatFramesOnce.begin(), beatFramesOnce.end()), beatFramesOnce.end());
+    EXPECT_EQ(pulses, beatFramesOnce) << "each beat restarts the chromatic pulse";
+    EXPECT_NEAR(driver->BeatTimer(), c.beatTimerAfter, 1e-6f);
   }
+}
+
+// At the game's step the beats of a whole level keep to k × the beat time: dropping each overshoot
+// instead would leave the last beats of a level a fifth of a second behind the music.
+TEST_F(FxManagerTest, OverAWholeLevelEveryBeatFiresOnTheFirstStepAtOrPastItsTime) {
+  driver->StopSection();
+  level->beatTime = 0.416667f;  // The Last Parade's, not exact in binary
+  level->timeRange = {2, 124};
+  engine.Step(Engine::kFixedStep);
+  driver->StartDance();
+  const double interval = static_cast<double>(level->beatTime);
+  int64_t due = 0;
+  for (int64_t step = 1; step <= 123 * 1024; ++step) {
+    engine.Step(Engine::kFixedStep);
+    const double t = static_cast<double>(step) * Engine::kFixedStep;
+    while (static_cast<double>(due + 1) * interval <= t) ++due;
+    ASSERT_EQ(driver->BeatsFired(), due) << "at run time " << t;
+  }
+  EXPECT_EQ(driver->BeatsFired(), 295);
 }
 
 TEST_F(FxManagerTest, SectionsFollowTheirBoundsAndRepeatAfterTheLastOne) {
@@ -490,7 +517,7 @@ TEST_F(FxManagerTest, AnEmptySectionListLogsOneErrorPerActiveFrameAndSkipsThatFr
     EXPECT_EQ(driver->CameraSectionTimer() - cameraBefore, c.cameraTimerAfter);
     EXPECT_EQ(driver->DanceSectionTimer(), c.danceTimerAfter);
     EXPECT_TRUE(driver->IsRunning());
-    EXPECT_EQ(driver->BeatTimer(), 0.25f) << "the beat step still ran: beats on frames 3, 6 and 9";
+    EXPECT_EQ(driver->BeatsFired(), 5) << "the beat step still ran: a beat every second frame";
   }
 }
 

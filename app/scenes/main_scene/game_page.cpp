@@ -53,7 +53,8 @@ UIEnergeBar& EnergyBar(Engine& e, SceneObject& page, FxManager& fx) {
 
 // The run's page: trails and buttons, grade, combo, energy bar with its lives, rhythm tip and tap area.
 // Keys and the gamepad press the buttons and the tap area from the canvas.
-void BuildGamePage(Engine& e, SceneObject& canvas, UIGame& ui, FxManager& fx, std::shared_ptr<GradeConfig> grades) {
+UIClickCircleArea& BuildGamePage(Engine& e, SceneObject& canvas, UIGame& ui, FxManager& fx,
+                                 std::shared_ptr<GradeConfig> grades) {
   UIPage& page = Page(e, canvas, "Page Game", "F");
   SceneObject& o = page.Owner();
   ui.areaDanceButton = &detail::Trails(
@@ -90,6 +91,7 @@ void BuildGamePage(Engine& e, SceneObject& canvas, UIGame& ui, FxManager& fx, st
                                             .combo = {-400, -470}});
   canvas.AddComponent<detail::RunKeys>().tapArea = &tap;
   ui.pageGame = &page;
+  return tap;
 }
 
 }  // namespace procession::main_scene

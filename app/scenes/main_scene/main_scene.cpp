@@ -90,9 +90,9 @@ void Build(Engine& e) {
   UIGame& ui = canvas.AddComponent<UIGame>();
   BuildLevelPage(e, canvas, ui, levels);
   BuildMenuPage(e, canvas, ui);
-  BuildGamePage(e, canvas, ui, fx, grades);
+  UIClickCircleArea& tapArea = BuildGamePage(e, canvas, ui, fx, grades);
   BuildResultPages(e, canvas, ui, score);
-  BuildBeatSpawner(e, fx, ui);
+  BuildBeatSpawner(e, fx, ui, tapArea);
   BuildMenuNavigation(e, canvas, ui);
   // Last on the canvas, so it is drawn over the pages; Menu goes back through a fresh scene.
   AddPauseOverlay(e, canvas, ui.pageGame.Get()).MenuChosen.AddListener([] {

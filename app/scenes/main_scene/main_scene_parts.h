@@ -11,6 +11,7 @@
 #include "dance/fx_manager.h"
 #include "dance/game_manager.h"
 #include "dance/grade_config.h"
+#include "dance/ui_click_circle_area.h"
 #include "platform/engine.h"
 #include "platform/math.h"
 #include "platform/ui.h"
@@ -47,7 +48,9 @@ Vec2 CanvasPosition(const SceneObject& o);
 // --- Pages ----------------------------------------------------------------------------------
 void BuildMenuPage(Engine& e, SceneObject& canvas, UIGame& ui);
 void BuildLevelPage(Engine& e, SceneObject& canvas, UIGame& ui, std::shared_ptr<DanceDataCategory> levels);
-void BuildGamePage(Engine& e, SceneObject& canvas, UIGame& ui, FxManager& fx, std::shared_ptr<GradeConfig> grades);
+// Returns the tap area, which holds the energy bar.
+UIClickCircleArea& BuildGamePage(Engine& e, SceneObject& canvas, UIGame& ui, FxManager& fx,
+                                 std::shared_ptr<GradeConfig> grades);
 void BuildResultPages(Engine& e, SceneObject& canvas, UIGame& ui, GameManager& score);
 // Keyboard and gamepad access to the pages' buttons, once every page is built.
 void BuildMenuNavigation(Engine& e, SceneObject& canvas, UIGame& ui);
@@ -61,7 +64,8 @@ void BuildTeam(Engine& e, FxManager& fx, const DanceDataCategory& levels);
 void BuildCameras(Engine& e, FxManager& fx, const std::vector<std::string>& shots);
 // The ads, attribution and analytics manager on its offline backends.
 void BuildServices(Engine& e);
-// Loads each chosen level's markers and starts spawning them when its run starts.
-void BuildBeatSpawner(Engine& e, FxManager& fx, UIGame& ui);
+// Loads each chosen level's markers and starts spawning them when its run starts; starts the tap
+// area and its energy bar when the run reaches its first marker.
+void BuildBeatSpawner(Engine& e, FxManager& fx, UIGame& ui, UIClickCircleArea& tapArea);
 
 }  // namespace procession::main_scene

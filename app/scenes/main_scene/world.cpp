@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -6,6 +8,8 @@
 #include "app/scenes/run_elements.h"
 #include "app/scenes/scene_elements.h"
 #include "dance/beat_spawner.h"
+#include "dance/ui_click_circle_area.h"
+#include "dance/ui_energe_bar.h"
 #include "platform/render.h"
 #include "platform/vcam.h"
 #include "screens/camera_manager.h"
@@ -33,6 +37,42 @@ class RunWatcher : public Component {
 
  private:
   bool wasRunning_ = false;
+};
+
+// Holds the tap area and the energy bar back until the run reaches its first marker, so that the
+// intro's beats count no miss and drain no energy: nothing can be failed or lose a rank before
+// there is something to hit. They start on the beat before the later of the active range's start
+// and the first marker's time, so that the first tap window is centred on that beat and the windows
+// keep the run's beat grid.
+class RunStartGate : public Component {
+ public:
+  Ref<FxManager> fx;
+  Ref<BeatSpawner> spawner;
+  Ref<UIClickCircleArea> tapArea;
+  Ref<UIEnergeBar> energyBar;
+
+  void Update() override {
+    if (!fx || !fx->IsRunning() || !fx->danceData) {
+      started_ = false;
+      return;
+    }
+    if (started_ || fx->Timer() < StartTime(*fx->danceData)) return;
+    started_ = true;
+    if (energyBar) energyBar->SetEnabled(true);
+    if (tapArea) tapArea->SetEnabled(true);
+  }
+
+ private:
+  double StartTime(const DanceData& level) const {
+    double first = level.timeRange.x;
+    if (spawner && !spawner->markerTimes.empty()) first = std::max(first, double{spawner->markerTimes.front()});
+    const double beat = level.beatTime;
+    if (beat <= 0) return first;
+    // The beat grid's tolerance keeps a first marker authored on a beat from moving one beat on.
+    return std::max(0.0, (std::ceil(first / beat - 1e-3) - 1) * beat);
+  }
+
+  bool started_ = false;
 };
 
 }  // namespace
@@ -92,7 +132,7 @@ void BuildServices(Engine& e) {
   e.CreateObject("Services").AddComponent<IAdsManager>().adsConfig = config;
 }
 
-void BuildBeatSpawner(Engine& e, FxManager& fx, UIGame& ui) {
+void BuildBeatSpawner(Engine& e, FxManager& fx, UIGame& ui, UIClickCircleArea& tapArea) {
   SceneObject& o = e.CreateObject("Beat Spawner");
   BeatSpawner& spawner = o.AddComponent<BeatSpawner>();
   spawner.area = ui.areaDanceButton;
@@ -100,6 +140,17 @@ void BuildBeatSpawner(Engine& e, FxManager& fx, UIGame& ui) {
   RunWatcher& watcher = o.AddComponent<RunWatcher>();
   watcher.fx = &fx;
   watcher.spawner = &spawner;
+  RunStartGate& gate = o.AddComponent<RunStartGate>();
+  gate.fx = &fx;
+  gate.spawner = &spawner;
+  gate.tapArea = &tapArea;
+  gate.energyBar = tapArea.energeBar;
+  tapArea.SetEnabled(false);
+  if (UIEnergeBar* bar = tapArea.energeBar.Get()) {
+    bar->SetEnabled(false);
+    // Shown full as it will start, not empty, while it waits.
+    if (bar->slider) bar->slider->SetValue(UIEnergeBar::kStartEnergy);
+  }
 }
 
 }  // namespace procession::main_scene

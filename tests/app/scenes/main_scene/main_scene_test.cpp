@@ -7,7 +7,10 @@
 
 #include "app/scenes/dance_autoplay.h"
 #include "app/scenes/main_scene/main_scene_parts.h"
+#include "dance/fx_manager.h"
 #include "dance/game_manager.h"
+#include "dance/level_loader.h"
+#include "dance/score.h"
 #include "platform/settings.h"
 #include "screens/ui_game.h"
 #include "screens/ui_level_item.h"
@@ -94,6 +97,37 @@ TEST_F(MainSceneTest, TheSameSeedAndAccuracyGiveTheSameResultOnEveryLevel) {
     const std::string first = Play(entry, 0.8f, 11 + entry, 1.0 / 256);
     EXPECT_NE(first.find("rank: "), std::string::npos) << "level " << entry + 1 << ": " << first;
     EXPECT_EQ(Play(entry, 0.8f, 11 + entry, 1.0 / 256), first) << "level " << entry + 1;
+  }
+}
+
+// Left alone, a run neither fails nor counts a miss before its first marker reaches its button: the
+// tap area and the energy bar wait for it. The Last Parade used to fail at 5.6 s, before its first
+// marker at 6.67 s, and count every intro tap window as a miss.
+TEST_F(MainSceneTest, WithNoInputNoLevelFailsOrCountsAMissBeforeItsFirstMarkerArrives) {
+  Settings::SetInt(GameManager::kLevelKey, GameManager::kLastLevel);
+  const std::shared_ptr<DanceDataCategory> levels = LevelLoader::LoadGameLevels();
+  ASSERT_TRUE(levels);
+  ASSERT_EQ(levels->danceDatas.size(), 4u);
+  for (const auto& level : levels->danceDatas) {
+    SCOPED_TRACE(level->name);
+    ASSERT_TRUE(engine.LoadScene(GameManager::kMainScene));
+    engine.Run(0.5);
+    UIGame::instance->OnStartLevel(level);
+    const std::shared_ptr<Score> score = Score::LoadGameScore(level->music->name);
+    ASSERT_TRUE(score);
+    const double first = score->MarkerTimes().front();
+    FxManager* fx = FxManager::instance.Get();
+    ASSERT_TRUE(fx);
+    engine.Step();
+    ASSERT_TRUE(fx->IsRunning());
+    while (fx->Timer() < first) {
+      engine.Step();
+      ASSERT_TRUE(fx->IsRunning()) << "ended at run time " << fx->Timer();
+      ASSERT_EQ(GameManager::instance->BeatsMiss, 0) << "at run time " << fx->Timer();
+    }
+    engine.Run(30);
+    EXPECT_FALSE(fx->IsRunning()) << "left alone, the run fails in the end";
+    EXPECT_GE(fx->Timer(), FxManager::kFailTime);
   }
 }
 
