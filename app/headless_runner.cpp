@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <ostream>
 
 #include "app/scenes.h"
 #include "app/scenes/dance_autoplay.h"
 #include "app/scenes/main_scene/main_scene.h"
+#include "app/timing_report.h"
 #include "dance/game_manager.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
@@ -47,6 +49,18 @@ const char* kUsage =
     "                      \"--autoplay A\" works too; on \"SC Main\" it presses Play and a\n"
     "                      level entry first, as a player would\n"
     "  --level N           the level entry --autoplay plays on \"SC Main\", from 1 (default 1)\n"
+    "  --device-buffer N   pretend to play through a sound device pulling buffers of N\n"
+    "                      frames, from 16 to 8192 (default: the AudioBufferFrames setting)\n"
+    "  --device-latency MS the pretended device's own latency beyond its two buffers, in\n"
+    "                      milliseconds from 0 to 1000 (default 0)\n"
+    "  --device-clock-error PPM\n"
+    "                      the pretended device's clock runs PPM parts per million fast of\n"
+    "                      the frame clock (negative: slow), from -10000 to 10000 (default 0)\n"
+    "  --device-stall S@AT the pretended device pulls nothing for S seconds from AT seconds\n"
+    "                      of the run (what it holds plays out, then silence)\n"
+    "  --timing-report     after an --autoplay run, print the largest difference in ms\n"
+    "                      between a marker drawn at its button's centre and its note heard,\n"
+    "                      and between a judged press and its note heard\n"
     "  --list-scenes       print the registered scenes and exit\n"
     "  --help              print this text and exit\n"
     "  --version           print the version and exit\n"
@@ -112,6 +126,42 @@ std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>&
         return bad();
       }
       levelGiven = true;
+    } else if (a == "--device-buffer") {
+      if (!r.Value(v, err)) return bad();
+      double frames;
+      if (!ParseDoubleIn(a, v, 16, 8192, "a whole number of frames from 16 to 8192", frames, err)) return bad();
+      if (frames != std::floor(frames)) {
+        err = "--device-buffer takes a whole number of frames from 16 to 8192, not '" + v + "'";
+        return bad();
+      }
+      o.device.callbackFrames = static_cast<int>(frames);
+      o.deviceGiven = true;
+    } else if (a == "--device-latency") {
+      if (!r.Value(v, err)) return bad();
+      if (!ParseDoubleIn(a, v, 0, 1000, "milliseconds from 0 to 1000", o.deviceLatencyMs, err)) return bad();
+      o.deviceGiven = true;
+    } else if (a == "--device-clock-error") {
+      if (!r.Value(v, err)) return bad();
+      if (!ParseDoubleIn(a, v, -10000, 10000, "parts per million from -10000 to 10000", o.device.clockErrorPpm, err))
+        return bad();
+      o.deviceGiven = true;
+    } else if (a == "--device-stall") {
+      if (!r.Value(v, err)) return bad();
+      const size_t at = v.find('@');
+      double length = 0, start = 0;
+      if (at == std::string::npos || !ParseDouble(v.substr(0, at), length) || !ParseDouble(v.substr(at + 1), start) ||
+          length <= 0 || length > 60 || start < 0) {
+        err =
+            "--device-stall takes SECONDS@AT, a stall of more than 0 and at most 60 seconds from AT seconds of at "
+            "least 0, not '" +
+            v + "'";
+        return bad();
+      }
+      o.device.stallSeconds = length;
+      o.device.stallAt = start;
+      o.deviceGiven = true;
+    } else if (a == "--timing-report") {
+      o.timingReport = true;
     } else if (a == "--png") {
       if (!r.Value(o.pngDir, err)) return bad();
       if (o.pngDir.empty()) {
@@ -186,6 +236,10 @@ std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>&
     error = std::string("--level works on the scene ") + GameManager::kMainScene + " only";
     return std::nullopt;
   }
+  if (o.timingReport && !o.autoplay) {
+    error = "--timing-report needs --autoplay";
+    return std::nullopt;
+  }
   if (!pictureOption.empty() && o.pngDir.empty()) {
     error = pictureOption + " needs --png DIR";
     return std::nullopt;
@@ -255,7 +309,14 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
   // Headless always mixes on the null output, advanced by the frame clock, so a run sounds (and
   // records) the same on every machine.
   AudioSystem audio(AudioSettings::FromSettings());
-  if (!audio.OpenNullOutput(*engine, options->wavFile, error)) return fail("--wav: " + error);
+  SimulatedAudioDevice device = options->device;
+  if (options->deviceGiven) {
+    if (device.callbackFrames == 0) device.callbackFrames = audio.Settings().bufferFrames;
+    device.latencyFrames = static_cast<int>(std::llround(options->deviceLatencyMs / 1000 * audio.SampleRate()));
+  }
+  if (!audio.OpenNullOutput(*engine, options->wavFile, error, device)) return fail("--wav: " + error);
+  std::unique_ptr<TimingReport> timing;
+  if (options->timingReport) timing = std::make_unique<TimingReport>(*engine);
   engine->RandomGen().Seed(options->seed);
   engine->SetTimeScale(options->timeScale);
   engine->LoadScene(options->scene);
@@ -284,6 +345,7 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
     status = fail("the dance run had not reached its result page after " + Number(options->seconds) +
                   (options->seconds == 1 ? " second" : " seconds"));
   }
+  if (timing) TimingReport::Write(timing->Compute(), out);
   out.flush();
   return status;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "platform/audio.h"
 
 namespace procession {
 
@@ -24,6 +25,11 @@ struct HeadlessOptions : CommonOptions {
   bool secondsGiven = false;
   std::optional<float> autoplay;  // the accuracy of a dance run played by itself
   int level = 1;                  // the level entry an autoplayed "SC Main" presses, from 1
+  // The sound device the null output pretends to be; callbackFrames 0 when none was asked for.
+  SimulatedAudioDevice device;
+  bool deviceGiven = false;
+  double deviceLatencyMs = 0;
+  bool timingReport = false;
 };
 
 // The most game time a real second may run for.

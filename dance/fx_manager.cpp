@@ -144,6 +144,8 @@ void FxManager::StartDance() {
     auMusicId_ = center->NextAudioID();
     unit->id = auMusicId_;
     auMusic_ = Ref<AudioUnit>(unit);
+    if (!clock_.clock) clock_.clock = std::make_unique<MusicClock>(Owner().GetEngine());
+    if (AudioSource* source = unit->Source()) clock_.clock->Follow(Ref<AudioSource>(source), audioOffset);
   }
 }
 
@@ -161,6 +163,7 @@ void FxManager::StopMusic() {
   // A player whose sound has ended goes back to the pool and may already play someone else's
   // sound under another id; only a player still carrying our id is ours to stop.
   if (AudioUnit* unit = auMusic_.Get(); unit && unit->id == auMusicId_) unit->SetIsPlaying(false);
+  if (clock_.clock) clock_.clock->Stop();
   auMusic_.Reset();
   auMusicId_ = -1;
 }

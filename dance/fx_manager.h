@@ -13,6 +13,7 @@
 #include "dance/dance_data.h"
 #include "dance/dance_sheet_data.h"
 #include "platform/engine.h"
+#include "platform/music_clock.h"
 #include "platform/vcam.h"
 #include "sound/audio_unit.h"
 #include "team/fx_coffin_team.h"
@@ -41,6 +42,9 @@ class FxManager : public Component {
   Ref<FXCoffinTeam> coffinTeam;                    // told the dance and its speed
   std::vector<CameraInfo> cameraInfos;
   Ref<FXSuccess> fxSuccess;  // the coffin finale, played at the end of every run
+  // Seconds the run's clock keeps behind the music heard: the player's audio offset. A press made
+  // this long after a note is judged on it exactly.
+  float audioOffset = 0;
 
   // The name last written; writing deactivates every listed camera's object, then activates the
   // first one with that name (none when no entry has it).
@@ -76,6 +80,9 @@ class FxManager : public Component {
   bool IsRunning() const { return isRunning_; }
   // The player of the level's music while a run lasts; empty otherwise.
   AudioUnit* AuMusic() const { return auMusic_.Get(); }
+  // The clock the run follows while its music plays: the engine's scaled clock keeps to the music
+  // as heard (see MusicClock). Null before the first run.
+  const MusicClock* RunClock() const { return clock_.clock.get(); }
 
   void OnCreate() override;
   void OnFirstFrame() override;
@@ -85,6 +92,14 @@ class FxManager : public Component {
   void Judge(DanceSheetData::Beat::PosType side);
   void StopMusic();
 
+  // Made at the first run, on the driver's engine; a copy of the driver starts without one.
+  struct OwnClock {
+    std::unique_ptr<MusicClock> clock;
+    OwnClock() = default;
+    OwnClock(const OwnClock&) {}
+    OwnClock& operator=(const OwnClock&) { return *this; }
+  };
+  OwnClock clock_;
   Ref<AudioUnit> auMusic_;
   int auMusicId_ = -1;  // the id given to auMusic_ at the start; a player carrying another is not ours
   float timer_ = 0;

@@ -203,9 +203,14 @@ bool Engine::Step(double realSeconds) {
   inStep_ = true;
   ++frame_;
   realDelta_ = static_cast<float>(realSeconds);
-  scaledDelta_ = static_cast<float>(realSeconds * timeScale_);
   realNow_ += realSeconds;
-  scaledNow_ += realSeconds * timeScale_;
+  double scaled = realSeconds * timeScale_;
+  if (governor_) {
+    scaled = governor_(realSeconds, scaled);
+    if (!std::isfinite(scaled) || scaled < 0) scaled = 0;
+  }
+  scaledDelta_ = static_cast<float>(scaled);
+  scaledNow_ += scaled;
   routines_.SetNow(scaledNow_, realNow_, frame_);
 
   // 1. Input whose moment falls at or before the end of this step, in time order.

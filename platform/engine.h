@@ -108,6 +108,13 @@ class Engine {
   float RealDelta() const { return realDelta_; }
   float TimeScale() const { return timeScale_; }
   bool SetTimeScale(float scale);  // rejects negative and non-finite scales with a log line
+  // While set, decides the scaled time each step covers: called at the start of every step, after
+  // the real clock has moved on, with the step's real length and the scaled length the time scale
+  // gives; its result (negative or non-finite reads as 0) is the step's scaled delta. A run that
+  // follows its music installs one (MusicClock); nullptr removes it.
+  using ScaledClockGovernor = std::function<double(double realSeconds, double scaledSeconds)>;
+  void SetScaledClockGovernor(ScaledClockGovernor governor) { governor_ = std::move(governor); }
+  bool HasScaledClockGovernor() const { return static_cast<bool>(governor_); }
   uint64_t FrameCount() const { return frame_; }
   bool InStep() const { return inStep_; }
 
@@ -181,6 +188,7 @@ class Engine {
   std::function<void(const InputEvent&)> inputRouter_;
   std::function<void()> phaseHandlers_[3];  // by StepPhase
   std::vector<std::pair<int, std::function<void()>>> endOfStepHooks_;
+  ScaledClockGovernor governor_;
   int nextHookToken_ = 0;
 
   double scaledNow_ = 0, realNow_ = 0;

@@ -79,6 +79,14 @@ TEST(HeadlessRunner, BadInputExitsNonZeroWithOneClearLine) {
       {{"--scene", "dance-run-demo", "--autoplay=most"}, "--autoplay takes an accuracy"},
       {{"--scene", "metronome", "--autoplay"}, "--autoplay needs a scene with a dance run"},
       {{"--scene", "dance-run-demo", "--autoplay", "--seconds", "1"}, "had not reached its result page after 1 second\n"},
+      {{"--scene", "metronome", "--device-buffer", "8"}, "--device-buffer takes a whole number of frames from 16"},
+      {{"--scene", "metronome", "--device-buffer", "100.5"}, "--device-buffer takes a whole number of frames"},
+      {{"--scene", "metronome", "--device-latency", "-1"}, "--device-latency takes milliseconds from 0 to 1000"},
+      {{"--scene", "metronome", "--device-clock-error", "2e4"}, "--device-clock-error takes parts per million"},
+      {{"--scene", "metronome", "--device-stall", "0.3"}, "--device-stall takes SECONDS@AT"},
+      {{"--scene", "metronome", "--device-stall", "0@4"}, "--device-stall takes SECONDS@AT"},
+      {{"--scene", "metronome", "--device-stall", "0.3@-1"}, "--device-stall takes SECONDS@AT"},
+      {{"--scene", "metronome", "--timing-report"}, "--timing-report needs --autoplay"},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -250,6 +258,45 @@ TEST(HeadlessRunner, AutoplayPlaysTheDanceRunToItsResultAndPrintsTheTexts) {
       "hit: 100.00% Hit\n";
   ASSERT_GE(r.out.size(), tail.size()) << r.out;
   EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+  Settings::SetFileOverride({});
+  fs::remove(settings);
+}
+
+// The shortest level through pretended devices whose clocks run 500 ppm either way, with small and
+// large buffers and a 300 ms stall: every marker is drawn at its button's centre, and every press is
+// judged, within 1 ms of its note as heard, and the result is the frame clock's.
+TEST(HeadlessRunner, TheShortestLevelKeepsToItsHeardMusicWithinAMillisecondThroughAnyDevice) {
+  const fs::path settings = fs::temp_directory_path() / "procession-headless-timing.json";
+  {
+    std::ofstream file(settings);
+    file << "{\"level\": 3}\n";
+  }
+  // Recorded on the null output without a device, where the clock is the frame clock.
+  const std::string result =
+      "title: laid to rest\ndescription: a funeral to remember\nrank: A\ncombo: 184 COMBO\nhit: 92.07% Hit\n";
+  const std::vector<std::vector<std::string>> devices = {
+      {"--device-buffer", "2048", "--device-clock-error", "500", "--device-stall", "0.3@40.3"},
+      {"--device-buffer", "256", "--device-clock-error", "-500", "--device-latency", "25", "--device-stall",
+       "0.3@20.7"},
+  };
+  for (const auto& device : devices) {
+    std::vector<std::string> args = {"--scene", "SC Main", "--autoplay",      "0.8",        "--seed",         "7",
+                                     "--level", "2",       "--timing-report", "--settings", settings.string()};
+    args.insert(args.end(), device.begin(), device.end());
+    const Outcome r = Invoke(args);
+    SCOPED_TRACE(device[1] + " frames, " + device[3] + " ppm");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(result), std::string::npos) << r.out;
+    for (const char* kind : {"marker timing: ", "press timing: "}) {
+      const size_t at = r.out.find(kind);
+      ASSERT_NE(at, std::string::npos) << r.out;
+      const double ms = std::stod(r.out.substr(at + std::strlen(kind)));
+      EXPECT_LE(ms, 1.0) << r.out;
+      EXPECT_GT(ms, 0.0) << "a report of nothing";
+    }
+    EXPECT_NE(r.out.find("over 184 markers"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("timing unknown"), std::string::npos) << r.out;
+  }
   Settings::SetFileOverride({});
   fs::remove(settings);
 }

@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/engine_fixture.h"
@@ -79,6 +80,29 @@ TEST_F(EngineTest, ScaledAndRealClocks) {
   EXPECT_EQ(engine.FrameCount(), 1024u);
   EXPECT_FLOAT_EQ(Time::Delta(), 0.5f / 1024);
   EXPECT_FLOAT_EQ(Time::RealDelta(), 1.0f / 1024);
+}
+
+TEST_F(EngineTest, AGovernorDecidesEachStepsScaledTimeUntilRemoved) {
+  std::vector<std::pair<double, double>> asked;
+  const double answers[] = {0.0, 0.5, -1.0, NAN, 0.25};
+  size_t next = 0;
+  engine.SetTimeScale(2);
+  engine.SetScaledClockGovernor([&](double real, double scaled) {
+    asked.emplace_back(real, scaled);
+    return answers[next++];
+  });
+  std::vector<float> scaled;
+  for (int i = 0; i < 5; ++i) {
+    engine.Step(0.125);
+    scaled.push_back(engine.Delta());
+  }
+  EXPECT_EQ(asked, (std::vector<std::pair<double, double>>(5, {0.125, 0.25})));
+  EXPECT_EQ(scaled, (std::vector<float>{0.0f, 0.5f, 0.0f, 0.0f, 0.25f})) << "negative and NaN read as 0";
+  EXPECT_DOUBLE_EQ(engine.Now(), 0.75);
+  EXPECT_DOUBLE_EQ(engine.RealNow(), 0.625);
+  engine.SetScaledClockGovernor(nullptr);
+  engine.Step(0.125);
+  EXPECT_DOUBLE_EQ(engine.Now(), 1.0) << "the time scale again";
 }
 
 TEST_F(EngineTest, FloatTimerAddingTheFixedStepAccumulatesNoError) {
