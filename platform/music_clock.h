@@ -68,8 +68,8 @@ class MusicClock {
   double offset_ = 0;
   bool following_ = false;
   bool governing_ = false;
-  double runStart_ = 0;  // the scaled clock at run time 0
-  double clock_ = 0;     // the run time the clock stands at, unquantised
+  double runStart_ = 0;   // the scaled clock at run time 0
+  double clock_ = 0;      // the run time the clock stands at, unquantised
   bool holding_ = false;  // waiting for the music to reach the clock
   double waited_ = 0;     // real seconds without a report of the music
   // The smallest gap seen lately between the output's clock and the engine's real clock: the
