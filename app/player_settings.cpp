@@ -29,6 +29,17 @@ PlayerSettings PlayerSettings::Load() {
   return s;
 }
 
+PlayerSettings::Offsets PlayerSettings::LoadOffsets() {
+  Offsets o;
+  o.audioMs = ReadInRange(kAudioOffsetKey, -kOffsetLimitMs, kOffsetLimitMs, 0);
+  o.visualMs = ReadInRange(kVisualOffsetKey, -kOffsetLimitMs, kOffsetLimitMs, 0);
+  return o;
+}
+
+bool PlayerSettings::StoreAudioOffset(int ms) {
+  return Settings::SetInt(kAudioOffsetKey, std::clamp(ms, -kOffsetLimitMs, kOffsetLimitMs));
+}
+
 float PlayerSettings::PercentToDecibels(int percent) {
   if (percent <= 0) return AudioMixer::kSilenceDecibels;
   return std::max(AudioMixer::kSilenceDecibels, 20.f * std::log10(std::min(percent, 100) / 100.f));

@@ -55,8 +55,9 @@ void UITrailBeat::Update() {
   if (trailPercent > kDestroyPastPercent) Owner().GetEngine().Destroy(Owner());
 
   if (circle) {
-    if (circleImage_) circleImage_->SetColor(gradient.Evaluate(trailPercent));
-    const float size = sizeCurve.Evaluate(trailPercent);
+    const float drawn = drawLead != 0 ? trailPercent + drawLead / trailTime : trailPercent;
+    if (circleImage_) circleImage_->SetColor(gradient.Evaluate(drawn));
+    const float size = sizeCurve.Evaluate(drawn);
     circle->Owner().SetLocalScale({size, size, size});
   }
   if (hitted_) return;

@@ -30,6 +30,9 @@ class UITrailBeat : public Component {
   // Set by the area at spawn.
   float speed = 0;      // canvas units per second: trail height / travel time
   float trailTime = 1;  // seconds to travel one trail height (trail percent 1)
+  // Seconds the marker is drawn ahead of where it is judged (the player's visual offset): its
+  // place, colour and size are those of its trail percent that much later. 0 draws it where it is.
+  float drawLead = 0;
   PosType pos = PosType::L;
   Ref<UIDanceButton> targetButton;
 

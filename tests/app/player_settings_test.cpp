@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "platform/log.h"
 #include "platform/settings.h"
 
 namespace procession {
@@ -49,6 +52,38 @@ TEST_F(PlayerSettingsTest, VolumesSetTheMusicAndEffectsGroups) {
   EXPECT_LE(Decibels(audio.Mixer(), "UI Volume"), AudioMixer::kSilenceDecibels);
   EXPECT_EQ(Decibels(audio.Mixer(), "Env Volume"), 0) << "the environment keeps its own level";
   EXPECT_EQ(PlayerSettings::PercentToDecibels(100), 0);
+}
+
+TEST_F(PlayerSettingsTest, OffsetsReadFromMinus500To500AndAnythingElseGivesZeroWithOneWarning) {
+  struct Case {
+    int stored;
+    int read;
+    size_t warnings;
+  };
+  const Case cases[] = {{0, 0, 0},   {-500, -500, 0}, {500, 500, 0}, {37, 37, 0},
+                        {501, 0, 1}, {-501, 0, 1},    {99999, 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    Settings::SetInt(PlayerSettings::kAudioOffsetKey, c.stored);
+    Settings::SetInt(PlayerSettings::kVisualOffsetKey, -c.stored);
+    LogCapture log;
+    const PlayerSettings::Offsets o = PlayerSettings::LoadOffsets();
+    EXPECT_EQ(o.audioMs, c.read);
+    EXPECT_EQ(o.visualMs, c.read == 0 ? 0 : -c.read);
+    EXPECT_EQ(log.Count(LogLevel::Warning), 2 * c.warnings);
+    if (c.warnings) {
+      EXPECT_TRUE(log.Contains("'AudioOffsetMs' is " + std::to_string(c.stored)));
+    }
+  }
+  Settings::DeleteKey(PlayerSettings::kAudioOffsetKey);
+  EXPECT_EQ(PlayerSettings::LoadOffsets().audioMs, 0) << "absent";
+}
+
+TEST_F(PlayerSettingsTest, AStoredAudioOffsetIsClampedToItsRange) {
+  ASSERT_TRUE(PlayerSettings::StoreAudioOffset(-42));
+  EXPECT_EQ(PlayerSettings::LoadOffsets().audioMs, -42);
+  ASSERT_TRUE(PlayerSettings::StoreAudioOffset(900));
+  EXPECT_EQ(Settings::GetInt(PlayerSettings::kAudioOffsetKey), 500);
 }
 
 TEST_F(PlayerSettingsTest, FullscreenIsStoredAndReadBack) {

@@ -1,5 +1,7 @@
 #include "app/scenes/main_scene/main_scene.h"
 
+#include "app/player_settings.h"
+
 #include "app/scenes/dance_autoplay.h"
 #include "app/scenes/main_scene/main_scene_parts.h"
 #include "app/scenes/pause_overlay.h"
@@ -91,6 +93,11 @@ void Build(Engine& e) {
   BuildLevelPage(e, canvas, ui, levels);
   BuildMenuPage(e, canvas, ui);
   UIClickCircleArea& tapArea = BuildGamePage(e, canvas, ui, fx, grades);
+  // The player's offsets: the run's clock keeps the audio one behind the music heard, the markers
+  // are drawn the visual one ahead.
+  const PlayerSettings::Offsets offsets = PlayerSettings::LoadOffsets();
+  fx.audioOffset = static_cast<float>(offsets.audioMs) / 1000;
+  if (ui.areaDanceButton) ui.areaDanceButton->markerDrawLead = static_cast<float>(offsets.visualMs) / 1000;
   BuildResultPages(e, canvas, ui, score);
   BuildBeatSpawner(e, fx, ui, tapArea);
   BuildMenuNavigation(e, canvas, ui);

@@ -11,6 +11,10 @@
 #include "dance/game_manager.h"
 #include "dance/level_loader.h"
 #include "dance/score.h"
+#include "dance/ui_dance_button_area.h"
+#include "dance/ui_trail_beat.h"
+#include "platform/audio.h"
+#include "platform/music_clock.h"
 #include "platform/settings.h"
 #include "screens/ui_game.h"
 #include "screens/ui_level_item.h"
@@ -128,6 +132,56 @@ TEST_F(MainSceneTest, WithNoInputNoLevelFailsOrCountsAMissBeforeItsFirstMarkerAr
     engine.Run(30);
     EXPECT_FALSE(fx->IsRunning()) << "left alone, the run fails in the end";
     EXPECT_GE(fx->Timer(), FxManager::kFailTime);
+  }
+}
+
+// With AudioOffsetMs = X the run's clock keeps X behind the music heard, so a press made X ms after
+// a note is heard is judged exactly on it; the same press without the offset is judged that late.
+TEST_F(MainSceneTest, APressMadeTheAudioOffsetAfterANoteIsJudgedExact) {
+  struct Case {
+    int settingMs;
+    int pressMs;  // after the note is heard
+  };
+  const Case cases[] = {{0, 0}, {80, 80}, {-120, -120}, {250, 250}, {0, 80}, {-40, 0}};
+  const std::shared_ptr<DanceDataCategory> levels = LevelLoader::LoadGameLevels();
+  ASSERT_TRUE(levels);
+  const std::shared_ptr<DanceData> level = levels->danceDatas.front();
+  const std::vector<float> times = Score::LoadGameScore(level->music->name)->MarkerTimes();
+  for (const Case& c : cases) {
+    SCOPED_TRACE("offset " + std::to_string(c.settingMs) + " ms, pressed " + std::to_string(c.pressMs) + " ms late");
+    Settings::SetInt("AudioOffsetMs", c.settingMs);
+    ASSERT_TRUE(engine.LoadScene(GameManager::kMainScene));
+    engine.Run(0.5);
+    UIGame::instance->OnStartLevel(level);
+    engine.Step();
+    FxManager* fx = FxManager::instance.Get();
+    ASSERT_TRUE(fx && fx->IsRunning() && fx->RunClock());
+    const auto& beats = UIGame::instance->areaDanceButton->trailBeats;
+    const size_t presses = 6;
+    size_t pressed = 0;
+    while (pressed < presses && fx->IsRunning()) {
+      engine.Step();
+      if (beats.size() <= pressed) continue;
+      int64_t frame = 0;
+      ASSERT_TRUE(fx->RunClock()->FrameOfMusic(times[pressed], frame));
+      // The null output's frames are heard as the frame clock reaches them.
+      const double heard = static_cast<double>(frame) / AudioSystem::Current().SampleRate();
+      const double pressAt = heard + c.pressMs / 1000.0;
+      if (engine.RealNow() < pressAt) continue;
+      const UITrailBeat& beat = *beats[pressed];
+      if (beat.pos == DanceSheetData::PosType::L) {
+        UIGame::instance->OnDanceButtonL();
+      } else {
+        UIGame::instance->OnDanceButtonR();
+      }
+      ASSERT_TRUE(beat.Hitted()) << "marker " << pressed;
+      const double judgedLate = (beat.trailPercent - (beat.buttonRange.x + beat.buttonRange.y) / 2) * beat.trailTime;
+      const double pressedLate = engine.RealNow() - pressAt;  // the step's end can be past the moment
+      EXPECT_NEAR(judgedLate - pressedLate, (c.pressMs - c.settingMs) / 1000.0, 1.5 * Engine::kFixedStep)
+          << "marker " << pressed;
+      ++pressed;
+    }
+    EXPECT_EQ(pressed, presses);
   }
 }
 
