@@ -10,11 +10,15 @@
 #include <memory>
 #include <ostream>
 
+#include "app/player_settings.h"
 #include "app/scenes.h"
+#include "app/scenes/calibration_autoplay.h"
 #include "app/scenes/dance_autoplay.h"
 #include "app/scenes/main_scene/main_scene.h"
+#include "app/scenes/scene_elements.h"
 #include "app/timing_report.h"
 #include "dance/game_manager.h"
+#include "dance/offset_calibration.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/sdl/renderer.h"
@@ -58,6 +62,13 @@ const char* kUsage =
     "                      the frame clock (negative: slow), from -10000 to 10000 (default 0)\n"
     "  --device-stall S@AT the pretended device pulls nothing for S seconds from AT seconds\n"
     "                      of the run (what it holds plays out, then silence)\n"
+    "  --calibrate STEP    run the offset calibration's STEP (audio or visual) by itself:\n"
+    "                      tap on every beat, print \"audio offset: N ms\" (or visual) and\n"
+    "                      save it in the settings file\n"
+    "  --autoplay-offset MS\n"
+    "                      how late (negative: early) the calibration's taps come after each\n"
+    "                      beat, from -300 to 300, with a seeded jitter of 15 ms and a few\n"
+    "                      taps far off (default 0; needs --calibrate)\n"
     "  --timing-report     after an --autoplay run, print the largest difference in ms\n"
     "                      between a marker drawn at its button's centre and its note heard,\n"
     "                      and between a judged press and its note heard\n"
@@ -160,6 +171,16 @@ std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>&
       o.device.stallSeconds = length;
       o.device.stallAt = start;
       o.deviceGiven = true;
+    } else if (a == "--calibrate") {
+      if (!r.Value(o.calibrate, err)) return bad();
+      if (o.calibrate != "audio" && o.calibrate != "visual") {
+        err = "--calibrate takes audio or visual, not '" + o.calibrate + "'";
+        return bad();
+      }
+    } else if (a == "--autoplay-offset") {
+      if (!r.Value(v, err)) return bad();
+      if (!ParseDoubleIn(a, v, -300, 300, "milliseconds from -300 to 300", o.autoplayOffsetMs, err)) return bad();
+      o.autoplayOffsetGiven = true;
     } else if (a == "--timing-report") {
       o.timingReport = true;
     } else if (a == "--png") {
@@ -236,6 +257,14 @@ std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>&
     error = std::string("--level works on the scene ") + GameManager::kMainScene + " only";
     return std::nullopt;
   }
+  if (o.autoplayOffsetGiven && o.calibrate.empty()) {
+    error = "--autoplay-offset needs --calibrate";
+    return std::nullopt;
+  }
+  if (!o.calibrate.empty() && o.autoplay) {
+    error = "--calibrate and --autoplay cannot be used together";
+    return std::nullopt;
+  }
   if (o.timingReport && !o.autoplay) {
     error = "--timing-report needs --autoplay";
     return std::nullopt;
@@ -288,6 +317,38 @@ int RunWithPictures(Engine& engine, const HeadlessOptions& o, std::ostream& out,
   return 0;
 }
 
+// Runs a calibration step with its taps played by themselves, asking again as the page would, and
+// keeps the offset found.
+int RunCalibration(Engine& engine, const HeadlessOptions& o, std::ostream& out, std::ostream& err) {
+  constexpr int kAttempts = 3;
+  const bool audioStep = o.calibrate == "audio";
+  SceneObject& object = engine.CreateObject("Calibration");
+  OffsetCalibration& calibration = object.AddComponent<OffsetCalibration>();
+  calibration.click = detail::Sound("Tick");
+  CalibrationAutoplay& player = object.AddComponent<CalibrationAutoplay>();
+  player.calibration = &calibration;
+  player.offset = o.autoplayOffsetMs / 1000;
+  const double attemptSeconds = (calibration.tapsNeeded + 2) * static_cast<double>(calibration.beatTime);
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    calibration.Begin(audioStep ? OffsetCalibration::Kind::Audio : OffsetCalibration::Kind::Visual);
+    for (double t = 0; t < attemptSeconds && calibration.GetState() == OffsetCalibration::State::Listening; t += o.step)
+      engine.Step(o.step);
+    if (calibration.GetState() != OffsetCalibration::State::Found) continue;
+    const int ms = calibration.OffsetMs();
+    out << o.calibrate << " offset: " << ms << " ms\n";
+    const bool stored = audioStep ? PlayerSettings::StoreAudioOffset(ms)
+                                  : PlayerSettings::StoreVisualOffset(ms - PlayerSettings::LoadOffsets().audioMs);
+    if (!stored) {
+      err << "procession-headless: the " << o.calibrate << " offset could not be saved in the settings file\n";
+      return 1;
+    }
+    return 0;
+  }
+  err << "procession-headless: the " << o.calibrate << " calibration kept too few taps after " << kAttempts
+      << " tries\n";
+  return 1;
+}
+
 }  // namespace
 
 int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -320,6 +381,11 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
   engine->RandomGen().Seed(options->seed);
   engine->SetTimeScale(options->timeScale);
   engine->LoadScene(options->scene);
+  if (!options->calibrate.empty()) {
+    const int status = RunCalibration(*engine, *options, out, err);
+    if (status != 0) audio.AbandonRecording();
+    return status;
+  }
   if (options->autoplay) {
     const bool mainScene = options->scene == GameManager::kMainScene;
     const int entry = options->level - 1;

@@ -30,6 +30,9 @@ struct HeadlessOptions : CommonOptions {
   bool deviceGiven = false;
   double deviceLatencyMs = 0;
   bool timingReport = false;
+  std::string calibrate;        // "audio" or "visual": run that calibration step by itself
+  double autoplayOffsetMs = 0;  // how late the calibration's taps come after each beat
+  bool autoplayOffsetGiven = false;
 };
 
 // The most game time a real second may run for.

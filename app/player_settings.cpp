@@ -40,6 +40,10 @@ bool PlayerSettings::StoreAudioOffset(int ms) {
   return Settings::SetInt(kAudioOffsetKey, std::clamp(ms, -kOffsetLimitMs, kOffsetLimitMs));
 }
 
+bool PlayerSettings::StoreVisualOffset(int ms) {
+  return Settings::SetInt(kVisualOffsetKey, std::clamp(ms, -kOffsetLimitMs, kOffsetLimitMs));
+}
+
 float PlayerSettings::PercentToDecibels(int percent) {
   if (percent <= 0) return AudioMixer::kSilenceDecibels;
   return std::max(AudioMixer::kSilenceDecibels, 20.f * std::log10(std::min(percent, 100) / 100.f));

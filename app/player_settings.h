@@ -30,6 +30,7 @@ struct PlayerSettings {
   static Offsets LoadOffsets();
   // Keeps a calibrated audio offset, clamped to the range; false when the file cannot be written.
   static bool StoreAudioOffset(int ms);
+  static bool StoreVisualOffset(int ms);
   // The music volume sets the music groups ("Music", "Overlay Music"), the effects volume the
   // "Sound FX" and "UI" groups, as gains in decibels: 20 log10 of the fraction, silence at 0.
   void ApplyVolumes(AudioMixer mixer) const;

@@ -87,6 +87,11 @@ TEST(HeadlessRunner, BadInputExitsNonZeroWithOneClearLine) {
       {{"--scene", "metronome", "--device-stall", "0@4"}, "--device-stall takes SECONDS@AT"},
       {{"--scene", "metronome", "--device-stall", "0.3@-1"}, "--device-stall takes SECONDS@AT"},
       {{"--scene", "metronome", "--timing-report"}, "--timing-report needs --autoplay"},
+      {{"--scene", "SC Main", "--calibrate", "video"}, "--calibrate takes audio or visual, not 'video'"},
+      {{"--scene", "SC Main", "--autoplay-offset", "10"}, "--autoplay-offset needs --calibrate"},
+      {{"--scene", "SC Main", "--calibrate", "audio", "--autoplay-offset", "301"},
+       "--autoplay-offset takes milliseconds from -300 to 300"},
+      {{"--scene", "SC Main", "--calibrate", "audio", "--autoplay"}, "--calibrate and --autoplay cannot be used"},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -258,6 +263,18 @@ TEST(HeadlessRunner, AutoplayPlaysTheDanceRunToItsResultAndPrintsTheTexts) {
       "hit: 100.00% Hit\n";
   ASSERT_GE(r.out.size(), tail.size()) << r.out;
   EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+  Settings::SetFileOverride({});
+  fs::remove(settings);
+}
+
+TEST(HeadlessRunner, CalibratePrintsTheAudioOffsetFoundAndSavesItInTheSettingsFile) {
+  const fs::path settings = fs::temp_directory_path() / "procession-headless-calibrate.json";
+  fs::remove(settings);
+  const Outcome r = Invoke({"--scene", "SC Main", "--calibrate", "audio", "--autoplay-offset", "-173", "--seed", "4",
+                            "--settings", settings.string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "audio offset: -173 ms\n");
+  EXPECT_EQ(SettingsStore(settings).GetInt("AudioOffsetMs", 0), -173);
   Settings::SetFileOverride({});
   fs::remove(settings);
 }
