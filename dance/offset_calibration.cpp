@@ -64,9 +64,15 @@ void OffsetCalibration::SoundBeat() {
   if (kind_ == Kind::Audio) {
     if (click)
       if (AudioCenter* center = AudioCenter::Instance()) center->Play(click);
-    // The click is heard once the frames now between the mixer and the listener have played.
-    if (AudioSystem* audio = AudioSystem::CurrentOrNull())
-      lag = static_cast<double>(audio->FramesProduced() - audio->PlaybackFrames()) / audio->SampleRate();
+    // The click is heard once the frames now between the mixer and the listener have played: what
+    // the output's last report had still to play, less what has played since.
+    if (AudioSystem* audio = AudioSystem::CurrentOrNull()) {
+      const AudioOutputReport report = audio->LastOutputReport();
+      if (report.valid) {
+        const double rate = audio->SampleRate();
+        lag = std::max(0.0, static_cast<double>(report.delayFrames) / rate - (audio->OutputClockNow() - report.at));
+      }
+    }
   }
   heard_.push_back(Time::Now() + lag);
   onBeat.Invoke();

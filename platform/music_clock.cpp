@@ -20,7 +20,7 @@ void MusicClock::Follow(const Ref<AudioSource>& music, double offsetSeconds) {
   clock_ = 0;
   holding_ = false;
   waited_ = 0;
-  clockGapAge_ = -1;
+  gapSpanStart_ = -1;
   AudioSystem* audio = AudioSystem::CurrentOrNull();
   governing_ = audio && (audio->HasDeviceClock() || offset_ != 0);
   if (governing_) engine_.SetScaledClockGovernor([this](double real, double scaled) { return Govern(real, scaled); });
@@ -68,12 +68,17 @@ bool MusicClock::Estimate(double& runSeconds, bool& silent) {
   const AudioOutputReport report = audio->LastOutputReport();
   if (!report.valid) return false;
   // Where the engine's real time falls on the output's clock.
+  // The smallest gap over the last one to two half-second spans: a span's start forgets nothing
+  // of the span before, so a burst's middle never stands for its end.
   const double gap = audio->OutputClockNow() - engine_.RealNow();
-  if (clockGapAge_ < 0 || gap <= clockGap_ || engine_.RealNow() - clockGapAge_ > kClockGapSeconds) {
-    clockGap_ = gap;
-    clockGapAge_ = engine_.RealNow();
+  if (gapSpanStart_ < 0 || engine_.RealNow() - gapSpanStart_ > kClockGapSeconds / 2) {
+    gapBefore_ = gapSpanStart_ < 0 ? gap : gapNow_;
+    gapNow_ = gap;
+    gapSpanStart_ = engine_.RealNow();
+  } else {
+    gapNow_ = std::min(gapNow_, gap);
   }
-  const double at = engine_.RealNow() + clockGap_;
+  const double at = engine_.RealNow() + std::min(gapNow_, gapBefore_);
   const double produced = static_cast<double>(report.produced);
   double heard = produced - static_cast<double>(report.delayFrames) + (at - report.at) * audio->SampleRate();
   silent = heard >= produced;

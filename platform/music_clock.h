@@ -74,8 +74,9 @@ class MusicClock {
   double waited_ = 0;     // real seconds without a report of the music
   // The smallest gap seen lately between the output's clock and the engine's real clock: the
   // engine runs its steps in bursts behind the wall clock, and is closest to it at a burst's end.
-  double clockGap_ = 0;
-  double clockGapAge_ = -1;
+  double gapNow_ = 0;         // the smallest in the span begun at gapSpanStart_
+  double gapBefore_ = 0;      // the smallest in the span before
+  double gapSpanStart_ = -1;  // -1: none seen since Follow
 };
 
 }  // namespace procession
