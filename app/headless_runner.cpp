@@ -377,7 +377,14 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
   }
   if (!audio.OpenNullOutput(*engine, options->wavFile, error, device)) return fail("--wav: " + error);
   std::unique_ptr<TimingReport> timing;
-  if (options->timingReport) timing = std::make_unique<TimingReport>(*engine);
+  if (options->timingReport) {
+    timing = std::make_unique<TimingReport>(*engine);
+    // The device's times count from the output's opening, at the engine's start.
+    constexpr double kFrame = 1.0 / 60;
+    if (device.callbackFrames > 0 && device.stallSeconds > 0)
+      timing->Exclude(engine->RealNow() + device.stallAt,
+                      engine->RealNow() + device.stallAt + device.stallSeconds + kFrame);
+  }
   engine->RandomGen().Seed(options->seed);
   engine->SetTimeScale(options->timeScale);
   engine->LoadScene(options->scene);

@@ -111,11 +111,16 @@ TimingReport::Result TimingReport::Compute() const {
       ++r.unknown;
       continue;
     }
-    if (note.drawn) {
+    auto excluded = [&](double at) {
+      const bool out = (at >= excludeFrom_ && at <= excludeTo_) || (heard >= excludeFrom_ && heard <= excludeTo_);
+      if (out) ++r.excluded;
+      return out;
+    };
+    if (note.drawn && !excluded(note.drawnAt)) {
       r.markerMs = std::max(r.markerMs, std::abs(note.drawnAt - heard) * 1000);
       ++r.markers;
     }
-    if (note.hit) {
+    if (note.hit && !excluded(note.hitAt)) {
       r.pressMs = std::max(r.pressMs, std::abs(note.hitAt - heard) * 1000);
       ++r.presses;
     }
@@ -127,6 +132,8 @@ void TimingReport::Write(const Result& result, std::ostream& out) {
   out << "marker timing: " << Milliseconds(result.markerMs) << " ms at most, over " << result.markers << " markers\n"
       << "press timing: " << Milliseconds(result.pressMs) << " ms at most, over " << result.presses << " presses\n";
   if (result.unknown > 0) out << "timing unknown: " << result.unknown << " notes not heard by the end\n";
+  if (result.excluded > 0)
+    out << "timing left out: " << result.excluded << " during the stall and the frame after it\n";
 }
 
 }  // namespace procession

@@ -25,7 +25,8 @@ class TimingReport {
     size_t markers = 0;
     double pressMs = 0;  // largest |judged press − note heard|
     size_t presses = 0;
-    size_t unknown = 0;  // notes whose moment of being heard the output cannot tell
+    size_t unknown = 0;   // notes whose moment of being heard the output cannot tell
+    size_t excluded = 0;  // markers and presses left out for falling in the excluded span
   };
 
   explicit TimingReport(Engine& engine);
@@ -33,6 +34,12 @@ class TimingReport {
   TimingReport(const TimingReport&) = delete;
   TimingReport& operator=(const TimingReport&) = delete;
 
+  // Leaves out markers and presses whose moment falls from `from` to `to` seconds of the real clock
+  // (a stall and the frame after it: while the speaker is silent nothing can be on the music).
+  void Exclude(double from, double to) {
+    excludeFrom_ = from;
+    excludeTo_ = to;
+  }
   Result Compute() const;
   // Two lines: "marker timing: ..." and "press timing: ...".
   static void Write(const Result& result, std::ostream& out);
@@ -56,6 +63,7 @@ class TimingReport {
   Engine& engine_;
   int hook_ = 0;
   bool listening_ = false;
+  double excludeFrom_ = 0, excludeTo_ = -1;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // the press listeners hold it weakly
   std::vector<Note> notes_;
 };

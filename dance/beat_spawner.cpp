@@ -58,7 +58,11 @@ void BeatSpawner::Update() {
   }
   // A marker spawned in this step starts counting in the next, so it is best placed its lead after
   // this step's moment; spawning once the moment is within half a step keeps the error under that.
-  const double due = Owner().GetEngine().Now() - runStart_ + Time::Delta() * 0.5;
+  // While the run follows its music a step may cover no scaled time or two steps of it; half the
+  // real step is then the half step the scaled clock keeps to.
+  const Engine& engine = Owner().GetEngine();
+  const double halfStep = engine.HasScaledClockGovernor() ? engine.RealDelta() * 0.5 : Time::Delta() * 0.5;
+  const double due = engine.Now() - runStart_ + halfStep;
   const double lead = Lead();
   while (next_ < markerTimes.size() && markerTimes[next_] - lead <= due) {
     area->GenTrailBeat((sheet ? *sheet : noSheet_)[static_cast<int>(next_)]);
