@@ -8,7 +8,7 @@
 
 #include "dance/level_loader.h"
 #include "platform/assets.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/output_file.h"
 #include "sound/audio_center.h"
 

@@ -9,7 +9,7 @@
 
 #include "app/scenes.h"
 #include "platform/assets.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/localisation.h"
 #include "platform/settings.h"
 

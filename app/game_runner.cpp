@@ -7,7 +7,7 @@
 #include "app/scenes.h"
 #include "platform/application.h"
 #include "platform/audio.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/sdl/renderer.h"
 #include "platform/sdl/window.h"
 #include "platform/ui.h"

@@ -14,7 +14,7 @@
 #include "app/scenes/main_scene/main_scene.h"
 #include "dance/game_manager.h"
 #include "platform/audio.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/sdl/renderer.h"
 
 namespace procession {

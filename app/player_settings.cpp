@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "platform/log.h"
+#include "platform/core/log.h"
 #include "platform/settings.h"
 
 namespace procession {

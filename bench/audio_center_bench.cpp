@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/audio.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "sound/audio_center.h"
 
 namespace {

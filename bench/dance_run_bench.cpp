@@ -12,7 +12,7 @@
 #include "dance/fx_manager.h"
 #include "dance/ui_dance_button_area.h"
 #include "platform/audio.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/settings.h"
 #include "screens/ui_game.h"
 

@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/allocation_counter.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/particle_system.h"
 #include "platform/pointer.h"
 #include "platform/ui.h"

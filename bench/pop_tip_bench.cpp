@@ -3,7 +3,7 @@
 // cloning the template. The "items" counter is the number of items ever made.
 #include <benchmark/benchmark.h>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/ui.h"
 #include "screens/ui_pop_tip.h"
 #include "screens/ui_pop_tip_item.h"

@@ -11,7 +11,7 @@
 #include "bench/allocation_counter.h"
 #include "platform/animation.h"
 #include "platform/assets.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/figure.h"
 #include "platform/physics.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bench/allocation_counter.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/tweening.h"
 #include "platform/ui.h"
 #include "tween/tween_alpha.h"

@@ -11,7 +11,7 @@
 
 #include "dance/dance_data.h"
 #include "dance/dance_sheet_data.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/vcam.h"
 #include "sound/audio_unit.h"
 #include "team/fx_coffin_team.h"

@@ -11,7 +11,7 @@
 
 #include "dance/score.h"
 #include "platform/assets.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "sound/audio_center.h"
 
 namespace procession {

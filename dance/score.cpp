@@ -7,9 +7,9 @@
 #include <sstream>
 
 #include "platform/assets.h"
+#include "platform/core/log.h"
 #include "platform/data_fields.h"
 #include "platform/data_file.h"
-#include "platform/log.h"
 
 namespace procession {
 

@@ -3,7 +3,7 @@
 // shown and hidden through its own TweenScale and TweenAlpha, and tints its fill by how well the
 // first marker of its side inside its window is placed.
 #include "platform/color_gradient.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/ui.h"
 
 namespace procession {

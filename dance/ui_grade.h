@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "dance/grade_config.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/ui.h"
 #include "tween/tween_alpha.h"
 

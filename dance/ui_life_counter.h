@@ -1,6 +1,6 @@
 #pragma once
 // A number of lives; the icon pulses when the number drops.
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/ui.h"
 #include "tween/tween_scale.h"
 

@@ -6,8 +6,8 @@
 // record then stops updating and keeps its last values.
 #include "dance/dance_sheet_data.h"
 #include "platform/color_gradient.h"
-#include "platform/engine.h"
-#include "platform/math.h"
+#include "platform/core/engine.h"
+#include "platform/core/math.h"
 #include "platform/particle_system.h"
 #include "platform/ui.h"
 #include "platform/value_curve.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/internal/service_slot.h"
 #include "platform/secret.h"
 

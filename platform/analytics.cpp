@@ -8,7 +8,7 @@
 #include <fstream>
 #include <random>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/internal/service_slot.h"
 #include "platform/secret.h"
 #include "platform/settings.h"

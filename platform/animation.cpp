@@ -6,7 +6,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "platform/assert.h"
+#include "platform/core/assert.h"
 #include "platform/data_fields.h"
 #include "platform/data_file.h"
 

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/math.h"
+#include "platform/core/engine.h"
+#include "platform/core/math.h"
 #include "platform/tweening.h"
 
 namespace procession {

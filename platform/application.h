@@ -3,7 +3,7 @@
 // background) and as components hear it. Pausing stops the current engine's game clock (time scale
 // 0) and the current audio system's output; every sound and every scaled wait resumes where it was.
 // Real-time clocks run on, so the interface stays alive while paused.
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace procession {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/assert.h"
+#include "platform/core/assert.h"
 #include "platform/outline.h"
 #include "platform/physics.h"
 #include "platform/render.h"

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "platform/animation.h"
-#include "platform/engine.h"
-#include "platform/math.h"
+#include "platform/core/engine.h"
+#include "platform/core/math.h"
 
 namespace procession {
 

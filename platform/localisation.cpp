@@ -10,8 +10,8 @@
 #include <memory>
 #include <system_error>
 
+#include "platform/core/engine.h"
 #include "platform/data_file.h"
-#include "platform/engine.h"
 
 namespace procession {
 

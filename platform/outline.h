@@ -1,7 +1,7 @@
 #pragma once
 // An outline drawn around its object's image, text or sprite while the component is enabled.
-#include "platform/engine.h"
-#include "platform/math.h"
+#include "platform/core/engine.h"
+#include "platform/core/math.h"
 
 namespace procession {
 

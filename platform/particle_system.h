@@ -9,8 +9,8 @@
 #include <span>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/math.h"
+#include "platform/core/engine.h"
+#include "platform/core/math.h"
 
 namespace procession {
 

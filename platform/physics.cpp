@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/internal/phase_owned.h"
+#include "platform/core/internal/phase_owned.h"
 
 namespace procession {
 

@@ -18,8 +18,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/math.h"
+#include "platform/core/engine.h"
+#include "platform/core/math.h"
 
 namespace procession {
 

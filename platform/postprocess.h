@@ -1,6 +1,6 @@
 #pragma once
 // Post-processing volumes: a profile of screen effects blended in by the volume's weight.
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace procession {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "platform/internal/phase_owned.h"
+#include "platform/core/internal/phase_owned.h"
 
 namespace procession {
 

@@ -17,8 +17,8 @@
 #include <set>
 #include <vector>
 
+#include "platform/core/engine.h"
 #include "platform/data_file.h"
-#include "platform/engine.h"
 
 namespace procession {
 

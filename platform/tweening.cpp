@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "platform/internal/phase_owned.h"
+#include "platform/core/internal/phase_owned.h"
 
 namespace procession {
 

@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/index_pool.h"
-#include "platform/math.h"
+#include "platform/core/engine.h"
+#include "platform/core/index_pool.h"
+#include "platform/core/math.h"
 
 namespace procession {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace procession {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Holds the scene's main camera, through which world positions are mapped onto the canvas.
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/render.h"
 
 namespace procession {

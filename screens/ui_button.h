@@ -4,7 +4,7 @@
 // key: key down acts as a pointer down, key up as a pointer up and a click.
 #include <memory>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/pointer.h"
 #include "services/haptic_type.h"
 #include "sound/audio_data.h"

@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/math.h"
+#include "platform/core/engine.h"
+#include "platform/core/math.h"
 #include "platform/tweening.h"
 #include "platform/ui.h"
 #include "sound/audio_data.h"

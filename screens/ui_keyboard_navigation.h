@@ -12,7 +12,7 @@
 // active element, so Confirm always has something to press while a listed element is shown.
 #include <vector>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/pointer.h"
 #include "platform/ui.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "dance/dance_data.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/ui.h"
 
 namespace procession {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/ui.h"
 #include "screens/ui_pop_tip.h"
 #include "sound/audio_data.h"

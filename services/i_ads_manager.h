@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/ads.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "services/ads_config.h"
 #include "services/singleton_mono_behavior.h"
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "platform/assets.h"
-#include "platform/persistent_instance.h"
+#include "platform/core/persistent_instance.h"
 
 namespace procession {
 

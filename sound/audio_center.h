@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/audio.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "sound/audio_data.h"
 #include "sound/audio_data_category.h"
 #include "sound/audio_unit.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/audio.h"
-#include "platform/math.h"
+#include "platform/core/math.h"
 
 namespace procession {
 

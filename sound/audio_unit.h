@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "platform/audio.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "sound/audio_data.h"
 
 namespace procession {

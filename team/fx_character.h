@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/animation.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace procession {
 

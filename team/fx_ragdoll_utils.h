@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/animation.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/physics.h"
 
 namespace procession {

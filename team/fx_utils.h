@@ -5,8 +5,8 @@
 // fading by a value curve (the alpha of a sprite or UI image, the intensity of a light).
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/math.h"
+#include "platform/core/engine.h"
+#include "platform/core/math.h"
 #include "platform/particle_system.h"
 #include "platform/render.h"
 #include "platform/ui.h"

@@ -17,7 +17,7 @@
 #include <functional>
 #include <type_traits>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/tweening.h"
 
 namespace procession {

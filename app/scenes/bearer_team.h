@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/animation.h"
-#include "platform/engine.h"
-#include "platform/math.h"
+#include "platform/core/engine.h"
+#include "platform/core/math.h"
 #include "team/fx_coffin_team.h"
 #include "team/fx_success.h"
 

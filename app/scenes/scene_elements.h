@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/engine.h"
-#include "platform/math.h"
+#include "platform/core/engine.h"
+#include "platform/core/math.h"
 #include "platform/render.h"
 #include "platform/ui.h"
 #include "screens/ui_button.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/scenes.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/outline.h"
 #include "platform/render.h"
 #include "platform/sdl/renderer.h"

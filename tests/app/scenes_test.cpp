@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/audio.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/render.h"
 #include "platform/ui.h"
 

@@ -8,7 +8,7 @@
 #include "dance/level_loader.h"
 #include "dance/score.h"
 #include "platform/assets.h"
-#include "platform/log.h"
+#include "platform/core/log.h"
 #include "support/dance_trail_fixture.h"
 
 namespace procession {

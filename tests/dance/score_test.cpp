@@ -10,8 +10,8 @@
 
 #include "dance/level_loader.h"
 #include "platform/assets.h"
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
 #include "sound/audio_center.h"
 
 namespace procession {

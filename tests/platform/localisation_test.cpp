@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace procession {
 namespace {

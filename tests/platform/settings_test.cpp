@@ -9,7 +9,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace procession {
 namespace {

@@ -16,7 +16,7 @@
 #include "dance/ui_grade.h"
 #include "dance/ui_trail_beat.h"
 #include "platform/color_gradient.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/particle_system.h"
 #include "platform/ui.h"
 #include "platform/value_curve.h"

@@ -13,7 +13,7 @@
 #include "dance/dance_data.h"
 #include "dance/fx_manager.h"
 #include "platform/animation.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "team/fx_character.h"
 
 namespace procession::testing {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "dance/score.h"
-#include "platform/log.h"
+#include "platform/core/log.h"
 #include "platform/output_file.h"
 #include "platform/wav_writer.h"
 #include "tools/compose/ogg_writer.h"

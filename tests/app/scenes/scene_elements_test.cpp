@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/pointer.h"
 #include "platform/ui.h"
 #include "screens/ui_button.h"

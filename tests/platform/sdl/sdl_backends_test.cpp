@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/haptics.h"
 #include "platform/internal/audio_output.h"
 #include "support/audio_fixtures.h"

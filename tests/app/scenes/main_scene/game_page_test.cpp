@@ -4,7 +4,7 @@
 #include "app/scenes/main_scene/main_scene_parts.h"
 #include "dance/ui_energe_bar.h"
 #include "dance/ui_life_counter.h"
-#include "platform/input_event.h"
+#include "platform/core/input_event.h"
 #include "platform/pointer.h"
 #include "screens/ui_pause_overlay.h"
 #include "support/scene_fixture.h"

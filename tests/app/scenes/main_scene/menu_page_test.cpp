@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/scenes/main_scene/main_scene_parts.h"
-#include "platform/input_event.h"
+#include "platform/core/input_event.h"
 #include "platform/pointer.h"
 #include "platform/settings.h"
 #include "screens/ui_level_item_area.h"
