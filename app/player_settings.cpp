@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/core/log.h"
-#include "platform/settings.h"
+#include "platform/io/settings.h"
 
 namespace procession {
 

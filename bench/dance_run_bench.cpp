@@ -13,7 +13,7 @@
 #include "dance/ui_dance_button_area.h"
 #include "platform/audio.h"
 #include "platform/core/engine.h"
-#include "platform/settings.h"
+#include "platform/io/settings.h"
 #include "screens/ui_game.h"
 
 namespace procession {

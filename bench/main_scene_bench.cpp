@@ -24,9 +24,9 @@
 #include "platform/audio.h"
 #include "platform/core/engine.h"
 #include "platform/core/input_event.h"
+#include "platform/io/settings.h"
 #include "platform/pointer.h"
 #include "platform/sdl/renderer.h"
-#include "platform/settings.h"
 #include "screens/ui_game.h"
 #include "sound/audio_data.h"
 

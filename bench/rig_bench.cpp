@@ -10,9 +10,9 @@
 
 #include "bench/allocation_counter.h"
 #include "platform/animation.h"
-#include "platform/assets.h"
 #include "platform/core/engine.h"
 #include "platform/figure.h"
+#include "platform/io/assets.h"
 #include "platform/physics.h"
 
 namespace procession {

@@ -17,9 +17,9 @@
 #include "dance/ui_dance_button_area.h"
 #include "platform/audio.h"
 #include "platform/core/engine.h"
+#include "platform/io/settings.h"
 #include "platform/physics.h"
 #include "platform/sdl/renderer.h"
-#include "platform/settings.h"
 #include "screens/ui_game.h"
 
 namespace procession {

@@ -4,7 +4,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/internal/service_slot.h"
-#include "platform/secret.h"
+#include "platform/io/secret.h"
 
 namespace procession {
 

@@ -10,8 +10,8 @@
 
 #include "platform/core/engine.h"
 #include "platform/internal/service_slot.h"
-#include "platform/secret.h"
-#include "platform/settings.h"
+#include "platform/io/secret.h"
+#include "platform/io/settings.h"
 
 namespace procession {
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "platform/core/assert.h"
-#include "platform/data_fields.h"
-#include "platform/data_file.h"
+#include "platform/io/data_fields.h"
+#include "platform/io/data_file.h"
 
 namespace procession {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/internal/service_slot.h"
-#include "platform/secret.h"
+#include "platform/io/secret.h"
 
 #ifndef PROCESSION_ATTRIBUTION_APP_TOKEN
 #error "the build sets PROCESSION_ATTRIBUTION_APP_TOKEN (a CMake cache variable of the same name)"

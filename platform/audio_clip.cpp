@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "platform/audio.h"
-#include "platform/data_file.h"
+#include "platform/io/data_file.h"
 
 namespace procession {
 

@@ -7,8 +7,8 @@
 #include "platform/audio.h"
 #include "platform/internal/audio_core.h"
 #include "platform/internal/audio_output.h"
-#include "platform/settings.h"
-#include "platform/wav_writer.h"
+#include "platform/io/settings.h"
+#include "platform/io/wav_writer.h"
 
 namespace procession {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/data_fields.h"
-#include "platform/data_file.h"
+#include "platform/io/data_fields.h"
+#include "platform/io/data_file.h"
 
 namespace procession {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "app/scenes/scene_elements.h"
 #include "platform/animation.h"
-#include "platform/assets.h"
 #include "platform/figure.h"
+#include "platform/io/assets.h"
 #include "platform/particle_system.h"
 #include "platform/physics.h"
 #include "platform/render.h"

@@ -5,7 +5,7 @@
 
 #include "app/scenes/scene_elements.h"
 #include "platform/color_gradient.h"
-#include "platform/data_file.h"
+#include "platform/io/data_file.h"
 #include "platform/particle_system.h"
 #include "platform/pointer.h"
 #include "platform/render.h"

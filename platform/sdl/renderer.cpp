@@ -21,12 +21,12 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/io/output_file.h"
+#include "platform/io/settings.h"
 #include "platform/outline.h"
-#include "platform/output_file.h"
 #include "platform/particle_system.h"
 #include "platform/postprocess.h"
 #include "platform/render.h"
-#include "platform/settings.h"
 #include "platform/ui.h"
 
 namespace procession {

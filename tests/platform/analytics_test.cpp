@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/settings.h"
+#include "platform/io/settings.h"
 #include "platform/social.h"
 
 namespace procession {

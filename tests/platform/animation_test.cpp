@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/assets.h"
-#include "platform/data_file.h"
+#include "platform/io/assets.h"
+#include "platform/io/data_file.h"
 
 namespace procession {
 namespace {

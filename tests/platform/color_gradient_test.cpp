@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/data_file.h"
+#include "platform/io/data_file.h"
 
 namespace procession {
 namespace {

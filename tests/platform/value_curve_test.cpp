@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "platform/data_file.h"
+#include "platform/io/data_file.h"
 
 namespace procession {
 namespace {

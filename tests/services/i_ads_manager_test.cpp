@@ -11,7 +11,7 @@
 #include "platform/analytics.h"
 #include "platform/application.h"
 #include "platform/attribution.h"
-#include "platform/settings.h"
+#include "platform/io/settings.h"
 #include "platform/social.h"
 
 namespace procession {

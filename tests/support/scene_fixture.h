@@ -11,7 +11,7 @@
 #include "platform/audio.h"
 #include "platform/core/engine.h"
 #include "platform/core/input_event.h"
-#include "platform/settings.h"
+#include "platform/io/settings.h"
 
 namespace procession::testing {
 

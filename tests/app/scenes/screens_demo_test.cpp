@@ -6,8 +6,8 @@
 
 #include "app/scenes.h"
 #include "platform/audio.h"
+#include "platform/io/settings.h"
 #include "platform/pointer.h"
-#include "platform/settings.h"
 #include "platform/ui.h"
 #include "screens/ui_button.h"
 #include "screens/ui_hud_area.h"

@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <limits>
 
+#include "platform/io/settings.h"
 #include "platform/particle_system.h"
 #include "platform/postprocess.h"
 #include "platform/render.h"
-#include "platform/settings.h"
 #include "platform/ui.h"
 #include "support/audio_fixtures.h"
 #include "support/file_size_limit.h"

@@ -1,4 +1,4 @@
-#include "platform/secret.h"
+#include "platform/io/secret.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/secret.h"
+#include "platform/io/secret.h"
 
 namespace procession {
 

@@ -1,4 +1,4 @@
-#include "platform/settings.h"
+#include "platform/io/settings.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/core/engine.h"
-#include "platform/data_file.h"
+#include "platform/io/data_file.h"
 
 namespace procession {
 

@@ -1,4 +1,4 @@
-#include "platform/settings.h"
+#include "platform/io/settings.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

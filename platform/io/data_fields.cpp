@@ -1,10 +1,10 @@
-#include "platform/data_fields.h"
+#include "platform/io/data_fields.h"
 
 #include <cmath>
 #include <cstdio>
 #include <limits>
 
-#include "platform/data_file.h"
+#include "platform/io/data_file.h"
 
 namespace procession::detail {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/output_file.h"
+#include "platform/io/output_file.h"
 
 namespace procession {
 

@@ -1,4 +1,4 @@
-#include "platform/assets.h"
+#include "platform/io/assets.h"
 
 #include <gtest/gtest.h>
 

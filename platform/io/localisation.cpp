@@ -1,6 +1,6 @@
-#include "platform/localisation.h"
+#include "platform/io/localisation.h"
 
-#include "platform/assets.h"
+#include "platform/io/assets.h"
 
 #include <fribidi.h>
 
@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "platform/core/engine.h"
-#include "platform/data_file.h"
+#include "platform/io/data_file.h"
 
 namespace procession {
 

@@ -1,4 +1,4 @@
-#include "platform/data_file.h"
+#include "platform/io/data_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/localisation.h"
+#include "platform/io/localisation.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
