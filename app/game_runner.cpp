@@ -5,8 +5,8 @@
 
 #include "app/player_settings.h"
 #include "app/scenes.h"
-#include "platform/application.h"
-#include "platform/audio.h"
+#include "platform/audio/application.h"
+#include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/sdl/renderer.h"
 #include "platform/sdl/window.h"

@@ -8,7 +8,7 @@
 #include <new>
 #include <vector>
 
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "sound/audio_center.h"
 

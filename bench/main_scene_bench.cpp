@@ -21,7 +21,7 @@
 #include "dance/game_manager.h"
 #include "dance/level_loader.h"
 #include "dance/ui_dance_button_area.h"
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/core/input_event.h"
 #include "platform/io/settings.h"

@@ -1,8 +1,8 @@
 #include "services/i_ads_manager.h"
 
 #include "platform/analytics.h"
-#include "platform/application.h"
 #include "platform/attribution.h"
+#include "platform/audio/application.h"
 #include "platform/social.h"
 
 namespace procession {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "sound/audio_data.h"
 #include "sound/audio_data_category.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 #include "platform/core/math.h"
 
 namespace procession {

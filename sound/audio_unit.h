@@ -6,7 +6,7 @@
 // and does nothing that needs the scene object.
 #include <memory>
 
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "sound/audio_data.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/scenes/scene_elements.h"
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 #include "platform/outline.h"
 #include "platform/postprocess.h"
 #include "platform/render.h"

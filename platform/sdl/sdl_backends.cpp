@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/audio/internal/audio_output.h"
 #include "platform/haptics.h"
-#include "platform/internal/audio_output.h"
 #include "platform/sdl/controller_rumble_haptics.h"
 #include "platform/sdl/internal/sdl_audio_device.h"
 

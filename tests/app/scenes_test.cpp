@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/render.h"
 #include "platform/ui.h"

@@ -11,7 +11,7 @@
 
 #include "dance/level_loader.h"
 #include "platform/animation.h"
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/io/assets.h"
 #include "platform/io/data_file.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/analytics.h"
-#include "platform/application.h"
 #include "platform/attribution.h"
+#include "platform/audio/application.h"
 #include "platform/io/settings.h"
 #include "platform/social.h"
 

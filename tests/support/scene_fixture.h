@@ -8,7 +8,7 @@
 
 #include "app/scenes.h"
 #include "app/scenes/main_scene/main_scene_parts.h"
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/core/input_event.h"
 #include "platform/io/settings.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "sound/audio_center.h"
 

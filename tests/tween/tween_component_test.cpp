@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 #include "platform/outline.h"
 #include "platform/postprocess.h"
 #include "platform/render.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/scenes.h"
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 #include "platform/io/settings.h"
 #include "platform/pointer.h"
 #include "platform/ui.h"

@@ -1,6 +1,6 @@
-#include "platform/application.h"
+#include "platform/audio/application.h"
 
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 
 namespace procession {
 

@@ -13,7 +13,7 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 #include "platform/io/data_file.h"
 
 namespace procession {

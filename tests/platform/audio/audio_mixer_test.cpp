@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 
 namespace procession {
 namespace {

@@ -3,8 +3,8 @@
 #include <limits>
 #include <string>
 
-#include "platform/audio.h"
-#include "platform/internal/audio_core.h"
+#include "platform/audio/audio.h"
+#include "platform/audio/internal/audio_core.h"
 
 namespace procession {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 
 namespace procession {
 namespace {

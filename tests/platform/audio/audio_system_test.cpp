@@ -5,7 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 #include "support/audio_fixtures.h"
 #include "support/file_size_limit.h"
 

@@ -1,4 +1,4 @@
-#include "platform/internal/audio_core.h"
+#include "platform/audio/internal/audio_core.h"
 
 #include <gtest/gtest.h>
 

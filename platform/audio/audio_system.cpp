@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/internal/audio_core.h"
-#include "platform/internal/audio_output.h"
+#include "platform/audio/audio.h"
+#include "platform/audio/internal/audio_core.h"
+#include "platform/audio/internal/audio_output.h"
 #include "platform/io/settings.h"
 #include "platform/io/wav_writer.h"
 

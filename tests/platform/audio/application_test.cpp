@@ -1,10 +1,10 @@
-#include "platform/application.h"
+#include "platform/audio/application.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 
 namespace procession {
 namespace {
