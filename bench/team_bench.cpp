@@ -18,7 +18,7 @@
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/io/settings.h"
-#include "platform/physics.h"
+#include "platform/motion/physics.h"
 #include "platform/sdl/renderer.h"
 #include "screens/ui_game.h"
 

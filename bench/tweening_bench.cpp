@@ -9,7 +9,7 @@
 
 #include "bench/allocation_counter.h"
 #include "platform/core/engine.h"
-#include "platform/tweening.h"
+#include "platform/motion/tweening.h"
 #include "platform/ui.h"
 #include "tween/tween_alpha.h"
 #include "tween/tween_scale.h"

@@ -5,7 +5,7 @@
 // the energy to the bearer team as its dance percent, stops the camera switching while the energy
 // is at or below 0.3, and fails the run once the energy is empty.
 #include "platform/core/engine.h"
-#include "platform/reactive.h"
+#include "platform/motion/reactive.h"
 #include "platform/ui.h"
 #include "team/fx_coffin_team.h"
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "platform/core/assert.h"
+#include "platform/motion/physics.h"
 #include "platform/outline.h"
-#include "platform/physics.h"
 #include "platform/render.h"
 
 namespace procession {

@@ -5,9 +5,9 @@
 // Contents: FigureStyle, BuildFigure, AddRagdoll, CoffinStyle, CoffinParts, BuildCoffin.
 #include <string>
 
-#include "platform/animation.h"
 #include "platform/core/engine.h"
 #include "platform/core/math.h"
+#include "platform/motion/animation.h"
 
 namespace procession {
 

@@ -6,7 +6,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/math.h"
-#include "platform/tweening.h"
+#include "platform/motion/tweening.h"
 #include "platform/ui.h"
 #include "sound/audio_data.h"
 

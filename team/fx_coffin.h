@@ -4,7 +4,7 @@
 // the ragdoll of the body lying in it.
 #include "platform/core/engine.h"
 #include "platform/core/math.h"
-#include "platform/physics.h"
+#include "platform/motion/physics.h"
 
 namespace procession {
 

@@ -18,7 +18,7 @@
 #include <type_traits>
 
 #include "platform/core/engine.h"
-#include "platform/tweening.h"
+#include "platform/motion/tweening.h"
 
 namespace procession {
 

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "app/scenes/scene_elements.h"
-#include "platform/animation.h"
 #include "platform/figure.h"
 #include "platform/io/assets.h"
+#include "platform/motion/animation.h"
+#include "platform/motion/physics.h"
 #include "platform/particle_system.h"
-#include "platform/physics.h"
 #include "platform/render.h"
 #include "platform/value_curve.h"
 #include "team/fx_character.h"

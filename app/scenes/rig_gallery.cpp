@@ -7,9 +7,9 @@
 
 #include "app/scenes/bearer_team.h"
 #include "app/scenes/scene_elements.h"
-#include "platform/animation.h"
 #include "platform/figure.h"
-#include "platform/physics.h"
+#include "platform/motion/animation.h"
+#include "platform/motion/physics.h"
 #include "platform/render.h"
 #include "platform/ui.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/physics.h"
+#include "platform/motion/physics.h"
 #include "platform/render.h"
 
 namespace procession {

@@ -15,7 +15,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/math.h"
-#include "platform/tweening.h"
+#include "platform/motion/tweening.h"
 
 namespace procession {
 

@@ -1,4 +1,4 @@
-#include "platform/tweening.h"
+#include "platform/motion/tweening.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "platform/physics.h"
+#include "platform/motion/physics.h"
 
 #include <gtest/gtest.h>
 

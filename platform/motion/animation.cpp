@@ -1,6 +1,6 @@
 // Contents: readers of authored values; skeletons; poses and clips; state machines and their
 // files; the animation controller; the multi-parent constraint.
-#include "platform/animation.h"
+#include "platform/motion/animation.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // Contents: the world's records and its matching of the scene (bodies, shapes, joints, write-back);
 // the world by engine and its fixed step; the parts' membership and the body's operations.
-#include "platform/physics.h"
+#include "platform/motion/physics.h"
 
 #include <box2d/box2d.h>
 

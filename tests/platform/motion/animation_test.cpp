@@ -1,4 +1,4 @@
-#include "platform/animation.h"
+#include "platform/motion/animation.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,4 +1,4 @@
-#include "platform/reactive.h"
+#include "platform/motion/reactive.h"
 
 #include <algorithm>
 #include <cmath>
