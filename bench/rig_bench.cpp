@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "bench/allocation_counter.h"
+#include "platform/canvas/figure.h"
 #include "platform/core/engine.h"
-#include "platform/figure.h"
 #include "platform/io/assets.h"
 #include "platform/motion/animation.h"
 #include "platform/motion/physics.h"

@@ -4,10 +4,10 @@
 #include <memory>
 #include <vector>
 
+#include "platform/canvas/ui.h"
 #include "platform/core/engine.h"
 #include "platform/core/math.h"
 #include "platform/motion/tweening.h"
-#include "platform/ui.h"
 #include "sound/audio_data.h"
 
 namespace procession {

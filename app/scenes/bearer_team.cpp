@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "app/scenes/scene_elements.h"
-#include "platform/figure.h"
+#include "platform/canvas/figure.h"
+#include "platform/canvas/particle_system.h"
+#include "platform/canvas/render.h"
+#include "platform/canvas/value_curve.h"
 #include "platform/io/assets.h"
 #include "platform/motion/animation.h"
 #include "platform/motion/physics.h"
-#include "platform/particle_system.h"
-#include "platform/render.h"
-#include "platform/value_curve.h"
 #include "team/fx_character.h"
 #include "team/fx_coffin.h"
 #include "team/fx_ragdoll_utils.h"

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "platform/audio/audio.h"
+#include "platform/canvas/render.h"
+#include "platform/canvas/ui.h"
 #include "platform/core/engine.h"
-#include "platform/render.h"
-#include "platform/ui.h"
 
 namespace procession {
 namespace {

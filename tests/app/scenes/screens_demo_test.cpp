@@ -6,9 +6,9 @@
 
 #include "app/scenes.h"
 #include "platform/audio/audio.h"
+#include "platform/canvas/pointer.h"
+#include "platform/canvas/ui.h"
 #include "platform/io/settings.h"
-#include "platform/pointer.h"
-#include "platform/ui.h"
 #include "screens/ui_button.h"
 #include "screens/ui_hud_area.h"
 #include "screens/ui_hud_item.h"

@@ -1,4 +1,4 @@
-#include "platform/particle_system.h"
+#include "platform/canvas/particle_system.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "platform/figure.h"
+#include "platform/canvas/figure.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "platform/canvas/render.h"
 #include "platform/motion/physics.h"
-#include "platform/render.h"
 
 namespace procession {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/value_curve.h"
+#include "platform/canvas/value_curve.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "platform/vcam.h"
+#include "platform/canvas/vcam.h"
 
 #include <gtest/gtest.h>
 

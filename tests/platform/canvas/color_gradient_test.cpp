@@ -1,4 +1,4 @@
-#include "platform/color_gradient.h"
+#include "platform/canvas/color_gradient.h"
 
 #include <gtest/gtest.h>
 

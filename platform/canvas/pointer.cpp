@@ -1,11 +1,11 @@
-#include "platform/pointer.h"
+#include "platform/canvas/pointer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
-#include "platform/render.h"
-#include "platform/ui.h"
+#include "platform/canvas/render.h"
+#include "platform/canvas/ui.h"
 
 namespace procession {
 namespace {

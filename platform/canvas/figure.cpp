@@ -1,12 +1,12 @@
-#include "platform/figure.h"
+#include "platform/canvas/figure.h"
 
 #include <cmath>
 #include <vector>
 
+#include "platform/canvas/outline.h"
+#include "platform/canvas/render.h"
 #include "platform/core/assert.h"
 #include "platform/motion/physics.h"
-#include "platform/outline.h"
-#include "platform/render.h"
 
 namespace procession {
 namespace {

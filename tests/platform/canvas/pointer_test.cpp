@@ -1,4 +1,4 @@
-#include "platform/pointer.h"
+#include "platform/canvas/pointer.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/render.h"
-#include "platform/ui.h"
+#include "platform/canvas/render.h"
+#include "platform/canvas/ui.h"
 
 namespace procession {
 namespace {

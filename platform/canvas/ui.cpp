@@ -1,4 +1,4 @@
-#include "platform/ui.h"
+#include "platform/canvas/ui.h"
 
 #include <algorithm>
 

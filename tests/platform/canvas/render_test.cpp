@@ -1,4 +1,4 @@
-#include "platform/render.h"
+#include "platform/canvas/render.h"
 
 #include <gtest/gtest.h>
 
