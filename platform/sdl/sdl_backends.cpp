@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "platform/audio/internal/audio_output.h"
-#include "platform/haptics.h"
 #include "platform/sdl/controller_rumble_haptics.h"
 #include "platform/sdl/internal/sdl_audio_device.h"
+#include "platform/services/haptics.h"
 
 namespace procession {
 

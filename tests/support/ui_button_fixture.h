@@ -9,7 +9,7 @@
 
 #include "platform/canvas/pointer.h"
 #include "platform/canvas/ui.h"
-#include "platform/haptics.h"
+#include "platform/services/haptics.h"
 #include "services/haptic_center.h"
 #include "support/sound_fixture.h"
 

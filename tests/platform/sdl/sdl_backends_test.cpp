@@ -8,7 +8,7 @@
 
 #include "platform/audio/internal/audio_output.h"
 #include "platform/core/engine.h"
-#include "platform/haptics.h"
+#include "platform/services/haptics.h"
 #include "support/audio_fixtures.h"
 
 namespace procession {

@@ -1,4 +1,4 @@
-#include "platform/analytics.h"
+#include "platform/services/analytics.h"
 
 #include <nlohmann/json.hpp>
 
@@ -9,9 +9,9 @@
 #include <random>
 
 #include "platform/core/engine.h"
-#include "platform/internal/service_slot.h"
 #include "platform/io/secret.h"
 #include "platform/io/settings.h"
+#include "platform/services/internal/service_slot.h"
 
 namespace procession {
 

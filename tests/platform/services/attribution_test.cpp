@@ -1,4 +1,4 @@
-#include "platform/attribution.h"
+#include "platform/services/attribution.h"
 
 #include <gtest/gtest.h>
 

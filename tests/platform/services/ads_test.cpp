@@ -1,4 +1,4 @@
-#include "platform/ads.h"
+#include "platform/services/ads.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "platform/social.h"
+#include "platform/services/social.h"
 
-#include "platform/analytics.h"
-#include "platform/internal/service_slot.h"
+#include "platform/services/analytics.h"
+#include "platform/services/internal/service_slot.h"
 
 namespace procession {
 

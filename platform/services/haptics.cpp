@@ -1,6 +1,6 @@
-#include "platform/haptics.h"
+#include "platform/services/haptics.h"
 
-#include "platform/internal/service_slot.h"
+#include "platform/services/internal/service_slot.h"
 
 namespace procession {
 

@@ -1,4 +1,4 @@
-#include "platform/analytics.h"
+#include "platform/services/analytics.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/io/settings.h"
-#include "platform/social.h"
+#include "platform/services/social.h"
 
 namespace procession {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/haptics.h"
+#include "platform/services/haptics.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "platform/attribution.h"
+#include "platform/services/attribution.h"
 
 #include <algorithm>
 
-#include "platform/internal/service_slot.h"
 #include "platform/io/secret.h"
+#include "platform/services/internal/service_slot.h"
 
 #ifndef PROCESSION_ATTRIBUTION_APP_TOKEN
 #error "the build sets PROCESSION_ATTRIBUTION_APP_TOKEN (a CMake cache variable of the same name)"

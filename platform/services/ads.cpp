@@ -1,10 +1,10 @@
-#include "platform/ads.h"
+#include "platform/services/ads.h"
 
 #include <algorithm>
 
 #include "platform/core/engine.h"
-#include "platform/internal/service_slot.h"
 #include "platform/io/secret.h"
+#include "platform/services/internal/service_slot.h"
 
 namespace procession {
 
