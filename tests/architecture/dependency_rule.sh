@@ -55,14 +55,13 @@ is_module() { [[ -n ${may_use[$1]+set} ]]; }
 
 while IFS= read -r f; do
   breach "$f" "every platform file lives in a module folder (platform/MODULE/, docs/engine.md)"
-done < <(true)
+done < <(git ls-files -- 'platform/*' | grep -E '^platform/[^/]+\.(h|cpp)$')
 
 while IFS= read -r entry; do
   where=${entry%:*}
   header=${entry##*:}
   module=$(echo "$where" | cut -d/ -f2)
   is_module "$module" || continue  # reported above, or not a module's file
-  [[ $header =~ ^\"platform/[a-z_]+\.h\"$ || $header =~ ^\"platform/internal/ ]] && continue
   if [[ $header =~ ^\<SDL ]]; then
     [ "$module" = sdl ] || breach "$where" "$header: only platform/sdl/ includes SDL"
   elif [[ $header =~ ^\"($game_pattern|app)/ ]]; then
@@ -74,6 +73,8 @@ while IFS= read -r entry; do
     elif [ "$used" != "$module" ] && [[ " ${may_use[$module]} " != *" $used "* ]]; then
       breach "$where" "$header: the $module module may use ${may_use[$module]:-no other module}"
     fi
+  elif [[ $header =~ ^\"platform/ ]]; then
+    breach "$where" "$header: platform headers live in a module folder"
   fi
 done < <(includes platform)
 
@@ -83,12 +84,12 @@ if [ ${#game_paths[@]} -gt 0 ]; then
   while IFS= read -r entry; do
     where=${entry%:*}
     header=${entry##*:}
-    if [[ $header =~ ^\<([a-z_]+)\>$ ]]; then
+    if [[ $header =~ ^\<([^>]+)\>$ ]]; then
       [[ $std_headers == *" ${BASH_REMATCH[1]} "* ]] && continue
       breach "$where" "$header: game code includes no third-party header"
     elif [[ $header =~ ^\"platform/sdl/ || $header =~ /internal/ ]]; then
       breach "$where" "$header: game code includes the platform's public headers only"
-    elif [[ $header =~ ^\"platform/[a-z_]+\.h\"$ || $header =~ ^\"platform/($game_modules)/[a-z_]+\.h\"$ || $header =~ ^\"($game_pattern)/[a-z_/]+\.h\"$ ]]; then
+    elif [[ $header =~ ^\"platform/($game_modules)/[a-z_]+\.h\"$ || $header =~ ^\"($game_pattern)/[a-z_/]+\.h\"$ ]]; then
       continue
     else
       breach "$where" "$header: game code includes platform/MODULE/*.h, game headers and the standard library only"
