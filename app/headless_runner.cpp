@@ -19,8 +19,8 @@
 #include "app/timing_report.h"
 #include "dance/game_manager.h"
 #include "dance/offset_calibration.h"
-#include "platform/audio.h"
-#include "platform/engine.h"
+#include "platform/audio/audio.h"
+#include "platform/core/engine.h"
 #include "platform/sdl/renderer.h"
 
 namespace procession {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 
 namespace procession {
 

@@ -8,8 +8,8 @@
 #include "dance/beat_spawner.h"
 #include "dance/fx_manager.h"
 #include "dance/ui_dance_button_area.h"
-#include "platform/audio.h"
-#include "platform/music_clock.h"
+#include "platform/audio/audio.h"
+#include "platform/audio/music_clock.h"
 #include "screens/ui_game.h"
 
 namespace procession {

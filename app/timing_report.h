@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "dance/ui_trail_beat.h"
-#include "platform/engine.h"
-#include "platform/ref.h"
+#include "platform/core/engine.h"
+#include "platform/core/ref.h"
 
 namespace procession {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 #include "sound/audio_center.h"
 
 namespace procession {

@@ -12,8 +12,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/events.h"
+#include "platform/core/engine.h"
+#include "platform/core/events.h"
 #include "sound/audio_data.h"
 
 namespace procession {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/random.h"
+#include "platform/core/random.h"
 
 namespace procession {
 

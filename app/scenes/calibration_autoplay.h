@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "dance/offset_calibration.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace procession {
 

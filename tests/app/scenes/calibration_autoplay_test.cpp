@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 
 namespace procession {
 namespace {
