@@ -80,6 +80,7 @@ void RunWindowLoop(Engine& engine, GameWindow& window, Renderer& renderer, doubl
       renderer.Draw(engine, frame);
       window.Present(frame);
     }
+    pass.input = &events;
     if (watch) watch(pass);
     window.Sleep(kFrameSeconds - (window.Seconds() - now));
   }

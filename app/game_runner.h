@@ -43,6 +43,8 @@ void AdvanceFrame(Engine& engine, const std::vector<InputEvent>& events, double 
 struct LoopFrame {
   int64_t index = 0;   // 0 for the first pass
   bool drawn = false;  // the scene was drawn and handed to the window
+  // The input the pass posted, as the window stamped it (on its clock); valid during the call.
+  const std::vector<InputEvent>* input = nullptr;
 };
 using LoopWatcher = std::function<void(const LoopFrame&)>;
 // The window's loop over the engine's scene, about 60 passes a second: polls the window, steps the
