@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -146,7 +147,12 @@ int Run(int argc, char** argv) {
     return 1;
   }
   std::vector<double> late;
-  for (size_t i = 0; i < pressed.size(); ++i) late.push_back((stamped[i] - pressed[i]) * 1000);
+  size_t worst = 0;
+  for (size_t i = 0; i < pressed.size(); ++i) {
+    late.push_back((stamped[i] - pressed[i]) * 1000);
+    if (std::abs(late[i]) > std::abs(late[worst])) worst = i;
+  }
+  const double worstLate = late[worst];
   std::sort(late.begin(), late.end());
   double sum = 0;
   for (double d : late) sum += d;
@@ -156,6 +162,7 @@ int Run(int argc, char** argv) {
   std::printf("  min %.3f  p1 %.3f  p50 %.3f  mean %.3f  p90 %.3f  p99 %.3f  max %.3f\n", late.front(),
               Percentile(late, 1), Percentile(late, 50), sum / static_cast<double>(late.size()), Percentile(late, 90),
               Percentile(late, 99), late.back());
+  std::printf("  farthest: press %zu of %zu, %.3f ms\n", worst + 1, late.size(), worstLate);
   std::printf("  within 0 to 1.5 ms: %.1f %%\n",
               100.0 * static_cast<double>(within) / static_cast<double>(late.size()));
   return 0;
