@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/pointer.h"
+#include "platform/canvas/pointer.h"
 
 #include "platform/sdl/internal/pad_keys.h"
 #include "platform/sdl/renderer.h"

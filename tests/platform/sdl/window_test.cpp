@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/pointer.h"
+#include "platform/canvas/pointer.h"
 #include "platform/sdl/internal/virtual_game_controller.h"
 
 namespace procession {
