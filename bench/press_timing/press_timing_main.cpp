@@ -23,7 +23,7 @@
 
 #include "app/command_line.h"
 #include "app/game_runner.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/sdl/renderer.h"
 #include "platform/sdl/window.h"
 
