@@ -8,7 +8,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "platform/assets.h"
+#include "platform/io/assets.h"
 #include "support/audio_fixtures.h"
 #include "support/replace_fault.h"
 

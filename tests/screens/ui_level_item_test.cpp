@@ -6,7 +6,7 @@
 
 #include "dance/fx_manager.h"
 #include "dance/game_manager.h"
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 #include "screens/ui_game.h"
 #include "screens/ui_page.h"
 #include "sound/audio_data.h"

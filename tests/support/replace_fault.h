@@ -2,7 +2,7 @@
 // Makes every write that replaces a file through a temporary one (OutputFile, the settings store)
 // fail where the temporary file would be renamed onto its target, for as long as it lives: the
 // moment a save is interrupted after the new contents are complete.
-#include "platform/internal/file_replace_fault.h"
+#include "platform/io/internal/file_replace_fault.h"
 
 namespace procession::testing {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/random.h"
+#include "platform/core/random.h"
 #include "support/team_fixture.h"
 #include "team/fx_ragdoll_utils.h"
 

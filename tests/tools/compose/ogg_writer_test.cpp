@@ -9,7 +9,7 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 #include "support/audio_fixtures.h"
 #include "support/replace_fault.h"
 
