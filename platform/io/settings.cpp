@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -18,8 +19,8 @@
 #include <vector>
 
 #include "platform/core/engine.h"
-#include "platform/io/internal/file_replace_fault.h"
 #include "platform/io/data_file.h"
+#include "platform/io/internal/file_replace_fault.h"
 
 namespace procession {
 
@@ -226,7 +227,13 @@ SettingsStore::SettingsStore(fs::path file, SettingsOrigin origin)
 
 SettingsStore::~SettingsStore() = default;
 
+namespace {
+// Process-wide, so that a store made after another never repeats one of its revisions.
+std::atomic<uint64_t> nextRevision{1};
+}  // namespace
+
 void SettingsStore::Reload() {
+  revision_ = nextRevision++;
   values_->members.clear();
   values_->changed.clear();
   values_->warned.clear();
@@ -290,6 +297,7 @@ bool SettingsStore::SetInt(std::string_view key, int value) {
   values_->members.insert_or_assign(std::string(key), IntValue(value));
   values_->changed.insert_or_assign(std::string(key), IntValue(value));
   values_->warned.erase(std::string(key));
+  revision_ = nextRevision++;
   return Write();
 }
 
@@ -298,6 +306,7 @@ bool SettingsStore::DeleteKey(std::string_view key) {
   if (it == values_->members.end()) return true;
   values_->members.erase(it);
   values_->changed.insert_or_assign(std::string(key), std::nullopt);
+  revision_ = nextRevision++;
   return Write();
 }
 
@@ -381,6 +390,7 @@ bool SettingsStore::Write() {
   if (const int fault = detail::FileReplaceFault()) return fail("replacing the old file", fault);
   if (::rename(temp.c_str(), target.c_str()) != 0) return fail("replacing the old file", errno);
   values_->members = std::move(merged);
+  revision_ = nextRevision++;  // another copy's keys may have come in
   values_->changed.clear();
   values_->warned.clear();
   // The new file is in place and whole; only its survival of a power cut is in doubt.
@@ -486,5 +496,6 @@ int Settings::GetInt(std::string_view key, int defaultValue) { return Current().
 bool Settings::SetInt(std::string_view key, int value) { return Current().SetInt(key, value); }
 bool Settings::HasInt(std::string_view key) { return Current().HasInt(key); }
 bool Settings::DeleteKey(std::string_view key) { return Current().DeleteKey(key); }
+uint64_t Settings::Revision() { return Current().Revision(); }
 
 }  // namespace procession

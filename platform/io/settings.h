@@ -29,6 +29,7 @@
 // place the bad file is moved aside under a name that no file holds yet ("settings.json.bad-1", "-2",
 // ...), never overwritten, while a file the player named (command line or environment) is left where
 // it is and never written.
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -62,6 +63,11 @@ class SettingsStore {
   // Reads the file again, dropping what is held in memory.
   void Reload();
 
+  // Changes whenever a value this store gives may have changed (a set, a deletion, a reload); no
+  // two stores of the process ever share one, so a reader that keeps what it derived from the
+  // values tells a new store from the old by this number alone.
+  uint64_t Revision() const { return revision_; }
+
  private:
   struct Values;
   bool Write();
@@ -72,6 +78,7 @@ class SettingsStore {
   // Set when the file could not be read, is the player's and bad, or could not be moved aside:
   // writing would destroy it, so writes are refused.
   bool writeBlocked_ = false;
+  uint64_t revision_ = 0;
 };
 
 // Where the settings file lives, from the four sources in order (see the top of this file). Each
@@ -90,6 +97,8 @@ class Settings {
   static bool SetInt(std::string_view key, int value);
   static bool HasInt(std::string_view key);
   static bool DeleteKey(std::string_view key);
+  // The current store's Revision().
+  static uint64_t Revision();
 
   // The command line's choice of file. Takes effect at once: the current default store is reopened
   // at the new place. An empty path clears the override.

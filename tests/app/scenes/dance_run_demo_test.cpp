@@ -135,6 +135,31 @@ TEST_F(DanceRunDemoTest, KeysAndButtonPressesJudgeTheirOwnSide) {
   EXPECT_TRUE(beats[3]->Missed()) << "the tap area counts its untapped windows as misses besides";
 }
 
+TEST_F(DanceRunDemoTest, RemappedKeysJudgeTheirSideAndTheOldKeysNoLonger) {
+  Settings::SetInt("KeyLeft1", 'a');
+  Settings::SetInt("KeyLeft2", 0);
+  Settings::SetInt("KeyRight1", 'l');
+  ASSERT_TRUE(engine.LoadScene(kDanceRunDemoScene));
+  const auto& beats = UIGame::instance->areaDanceButton->trailBeats;
+  auto bestPlaced = [&](size_t index) {
+    while (beats.size() <= index || beats[index]->trailPercent < 1) engine.Step();
+  };
+  auto press = [&](int key) { testing::PostAndStep(engine, InputEvent::Kind::KeyDown, key); };
+  // The test level's sheet begins L, R, L, L, R.
+  bestPlaced(0);
+  press('f');
+  press(keys::kLeft);
+  EXPECT_FALSE(beats[0]->Hitted()) << "F and the left arrow no longer press LEFT";
+  press('a');
+  EXPECT_TRUE(beats[0]->Hitted());
+  bestPlaced(1);
+  press('j');
+  EXPECT_FALSE(beats[1]->Hitted());
+  press('l');
+  EXPECT_TRUE(beats[1]->Hitted());
+  EXPECT_EQ(GameManager::instance->BeatsHit, 2);
+}
+
 TEST_F(DanceRunDemoTest, AutoplayThatLetsTheEnergyRunOutFailsTheRunAndPlaysTheFinale) {
   const std::string result = Play(0.3f, 3);
   FxManager& fx = *FxManager::instance;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <algorithm>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -76,6 +78,29 @@ TEST_F(SettingsStoreTest, WrittenValuesReadBackFromANewStoreAsSortedReadableJson
   EXPECT_EQ(reopened.GetInt("audio", 0), -7);
   ASSERT_TRUE(reopened.DeleteKey("audio"));
   EXPECT_EQ(ReadText(file), "{\n  \"level\": 3\n}\n");
+}
+
+TEST_F(SettingsStoreTest, TheRevisionChangesWithEveryChangeAndNeverRepeatsAcrossStores) {
+  SettingsStore store(file);
+  std::vector<uint64_t> seen{store.Revision()};
+  const uint64_t unchanged = store.Revision();
+  store.GetInt("level", 0);
+  EXPECT_EQ(store.Revision(), unchanged) << "reading changes nothing";
+  store.SetInt("level", 1);
+  seen.push_back(store.Revision());
+  store.DeleteKey("level");
+  seen.push_back(store.Revision());
+  store.Reload();
+  seen.push_back(store.Revision());
+  SettingsStore other(file);
+  seen.push_back(other.Revision());
+  SettingsStore memory("");
+  seen.push_back(memory.Revision());
+  memory.SetInt("level", 1);
+  seen.push_back(memory.Revision());
+  std::vector<uint64_t> sorted = seen;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "no two revisions alike";
 }
 
 TEST_F(SettingsStoreTest, IntLimitsRoundTrip) {
