@@ -9,6 +9,8 @@
 #include "platform/audio/audio.h"
 #include "platform/canvas/ui.h"
 #include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/io/settings.h"
 #include "platform/sdl/renderer.h"
 #include "platform/sdl/window.h"
 
@@ -69,6 +71,14 @@ bool WindowFrames::Frame(double presentAt) {
   events_.clear();
   const bool open = window_.Poll(events_);
   if (window_.TakeFullscreenToggle()) PlayerSettings::StoreFullscreen(window_.Fullscreen());
+  // The options page stores Fullscreen; the window follows it at the next frame. F11's own store
+  // leaves the two agreeing, and a refused change is tried again only when the settings move.
+  if (Settings::Revision() != settingsRevision_) {
+    settingsRevision_ = Settings::Revision();
+    const bool fullscreen = PlayerSettings::Load().fullscreen;
+    if (fullscreen != window_.Fullscreen() && !window_.SetFullscreen(fullscreen))
+      Log::Warning("the window cannot go fullscreen here");
+  }
   if (!open) return false;
   if (window_.Paused() != Application::Paused()) Application::SetPaused(window_.Paused());
   AdvanceFrame(engine_, events_, presentAt, window_.Width(), window_.Height(), skipped_);
@@ -143,7 +153,6 @@ int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   }
   std::unique_ptr<Engine> owner;
   if (auto status = StartUp(*options, program, owner, out, err)) return *status;
-  if (options->language.empty()) FollowSystemLanguage();
   Engine& engine = *owner;
   auto window = GameWindow::Open("Procession", options->width, options->height, error);
   if (!window) {
@@ -154,9 +163,10 @@ int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   // The sound card when there is one; otherwise the null device, which says so once in the log.
   AudioSystem audio(AudioSettings::FromSettings());
   audio.OpenOutput(engine);
-  const PlayerSettings player = PlayerSettings::Load();
-  player.ApplyVolumes(audio.Mixer());
-  if (player.fullscreen && !window->SetFullscreen(true)) Log::Warning("the window cannot go fullscreen here");
+  // The volumes and the language now and whenever the options change them.
+  StartLiveSettings(engine, true, !options->language.empty());
+  if (PlayerSettings::Load().fullscreen && !window->SetFullscreen(true))
+    Log::Warning("the window cannot go fullscreen here");
   engine.LoadScene(options->scene);
 
   Renderer renderer(RendererOptions::FromSettings());

@@ -79,6 +79,7 @@ class WindowFrames {
   std::vector<InputEvent> events_;
   double skipped_ = 0;  // real seconds given up after stalls: window clock minus engine clock
   int64_t frames_ = 0;
+  uint64_t settingsRevision_ = 0;  // the settings' revision the window's fullscreen last followed
   LoopFrame last_;
 };
 

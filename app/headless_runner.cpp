@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <ostream>
 
+#include "app/player_settings.h"
 #include "app/scenes.h"
 #include "app/scenes/dance_autoplay.h"
 #include "app/scenes/main_scene/main_scene.h"
@@ -256,6 +257,8 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
   // records) the same on every machine.
   AudioSystem audio(AudioSettings::FromSettings());
   if (!audio.OpenNullOutput(*engine, options->wavFile, error)) return fail("--wav: " + error);
+  // The player's volumes and language, as the window applies them, now and as they change.
+  StartLiveSettings(*engine, false, !options->language.empty());
   engine->RandomGen().Seed(options->seed);
   engine->SetTimeScale(options->timeScale);
   engine->LoadScene(options->scene);

@@ -1,8 +1,13 @@
 #pragma once
-// The player's own choices kept in the settings store: the music and effects volumes and whether
-// the game window is fullscreen. Absent keys give the defaults; a value out of range gives its
-// default with one log line.
+// The player's own choices kept in the settings store: the music and effects volumes, whether
+// the game window is fullscreen, and the language. Absent keys give the defaults; a value out of
+// range gives its default with one log line (once for each value read).
+#include <cstdint>
+#include <string>
+
 #include "platform/audio/audio.h"
+#include "platform/core/engine.h"
+#include "platform/core/scene_object.h"
 
 namespace procession {
 
@@ -10,10 +15,14 @@ struct PlayerSettings {
   static constexpr const char* kMusicVolumeKey = "MusicVolume";
   static constexpr const char* kEffectsVolumeKey = "EffectsVolume";
   static constexpr const char* kFullscreenKey = "Fullscreen";
+  static constexpr const char* kLanguageKey = "Language";
 
   int musicVolume = 80;     // percent, 0 to 100
   int effectsVolume = 100;  // percent, 0 to 100
   bool fullscreen = false;
+  // 0 follows the system (the window) or English (headless); from 1, the game's tables in the order
+  // of their codes (1 ar, 2 en, 3 he).
+  int language = 0;
 
   static PlayerSettings Load();
   // The music volume sets the music groups ("Music", "Overlay Music"), the effects volume the
@@ -21,6 +30,33 @@ struct PlayerSettings {
   void ApplyVolumes(AudioMixer mixer) const;
   static bool StoreFullscreen(bool fullscreen);
   static float PercentToDecibels(int percent);
+  // The code of `language` (a value of the Language key); empty for 0 or a value with no table.
+  static std::string LanguageCode(int language);
+  // The value of the Language key that names `code`; 0 when the game has no table for it.
+  static int LanguageValue(const std::string& code);
 };
+
+// Applies the player's settings as they change, in both programs: the volumes to the current audio
+// system's mixer, and the language. Made once, before the first scene, on an object that survives
+// scene loads; it reads the store again only when the store's revision moves.
+class LiveSettings : public Component {
+ public:
+  bool followSystemLanguage = false;  // what Language 0 means: the system's language, or English
+  // The command line chose the language: the stored one applies only once the player changes it.
+  bool languageFromCommandLine = false;
+
+  void OnCreate() override;
+  void Update() override;
+  // Reads and applies now, whatever the revision (a test, or a change this step must hear at once).
+  void ApplyNow();
+
+ private:
+  uint64_t revision_ = 0;
+  int language_ = -1;  // the Language value applied, -1 before the first
+};
+
+// Makes the one LiveSettings of `engine` on its own object, which survives scene loads, and applies
+// the settings at once.
+LiveSettings& StartLiveSettings(Engine& engine, bool followSystemLanguage, bool languageFromCommandLine);
 
 }  // namespace procession

@@ -5,6 +5,8 @@
 #include "app/scenes/scene_elements.h"
 #include "platform/canvas/ui.h"
 #include "screens/ui_button.h"
+#include "screens/ui_localised_text.h"
+#include "util/text_utils.h"
 
 namespace procession {
 
@@ -19,7 +21,8 @@ constexpr Vec2 kButtonSize{520, 130};
 void Label(Engine& e, SceneObject& parent, const std::string& text, float fontSize, bool bold) {
   TextLabel& label =
       Element(e, parent, "Text", {0, 0}, parent.GetComponent<LayoutRect>()->SizeDelta()).AddComponent<TextLabel>();
-  label.SetText(text);
+  label.SetText(TextUtils::Loc(text));
+  label.Owner().AddComponent<UILocalisedText>().term = text;
   label.SetFontSize(fontSize);
   label.bold = bold;
   label.SetColor(kInk);
@@ -53,7 +56,9 @@ UIPauseOverlay& AddPauseOverlay(Engine& e, SceneObject& canvas, UIPage* gamePage
   overlay.menuButton = &Button(e, panel, "Menu", -100, "Menu");
   SceneObject& hint = Element(e, panel, "Hint", {0, -300}, {1000, 60});
   TextLabel& keys = hint.AddComponent<TextLabel>();
-  keys.SetText("Escape: resume     arrows and Enter: choose");
+  const char* hintTerm = "Escape: resume     arrows and Enter: choose";
+  keys.SetText(TextUtils::Loc(hintTerm));
+  hint.AddComponent<UILocalisedText>().term = hintTerm;
   keys.SetFontSize(32);
   keys.SetColor({kInk.r, kInk.g, kInk.b, 0.6f});
   panel.SetActive(false);

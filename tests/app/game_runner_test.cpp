@@ -9,6 +9,7 @@
 #include <optional>
 #include <sstream>
 
+#include "app/player_settings.h"
 #include "app/scenes/dance_run_demo.h"
 #include "dance/ui_dance_button_area.h"
 #include "dance/ui_trail_beat.h"
@@ -195,6 +196,26 @@ TEST_F(GameRunnerFrame, OneCallPollsAdvancesToThePresentTimeDrawsAndPresentsWith
   EXPECT_FALSE(frames.Frame(presentAt + 0.05));
   EXPECT_EQ(engine.RealNow(), realAtClose) << "a closed window's frame advances nothing";
   EXPECT_EQ(window->FramesPresented(), presentedBefore + 1) << "and presents nothing";
+}
+
+// The options page stores Fullscreen; the window follows at its next frame, and F11's own store
+// leaves the two agreeing.
+TEST_F(GameRunnerFrame, TheWindowFollowsTheStoredFullscreenAtTheNextFrame) {
+  ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+  ASSERT_TRUE(engine.LoadScene("metronome"));
+  std::string error;
+  auto window = GameWindow::Open("test", 54, 96, error);
+  ASSERT_NE(window, nullptr) << error;
+  Renderer renderer;
+  detail::WindowFrames frames(engine, *window, renderer);
+  ASSERT_TRUE(frames.Frame(window->Seconds()));
+  EXPECT_FALSE(window->Fullscreen());
+  ASSERT_TRUE(PlayerSettings::StoreFullscreen(true));
+  ASSERT_TRUE(frames.Frame(window->Seconds()));
+  EXPECT_TRUE(window->Fullscreen());
+  ASSERT_TRUE(PlayerSettings::StoreFullscreen(false));
+  ASSERT_TRUE(frames.Frame(window->Seconds()));
+  EXPECT_FALSE(window->Fullscreen());
 }
 
 // Frames 1/60 s apart that take 4 ms each from start to present, one that takes 30 ms, and the

@@ -211,6 +211,29 @@ TEST(HeadlessRunner, RecordsTheMixOfTheRunAsWav) {
   EXPECT_NE(content.samples[2 * 24001], 0) << "the tick (from its zero crossing) begins when it was played";
 }
 
+// The volumes of the settings file reach the recording: the metronome's tick is an effect, the
+// dance run's song is music.
+TEST(HeadlessRunner, TheRecordingHonoursTheSettingsVolumes) {
+  testing::ScratchDir dir;
+  auto peak = [&](const std::string& scene, const std::string& settings, const char* seconds) {
+    const std::string file = dir.File("settings.json");
+    std::ofstream(file) << settings;
+    const std::string wav = dir.File("mix.wav");
+    auto r = Invoke({"--scene", scene, "--seconds", seconds, "--settings", file, "--wav", wav});
+    EXPECT_EQ(r.status, 0) << r.err;
+    int loudest = 0;
+    for (int16_t sample : testing::ReadWav16(wav).samples) loudest = std::max(loudest, std::abs(int{sample}));
+    return loudest;
+  };
+  const int full = peak("metronome", R"({"EffectsVolume": 100})", "0.75");
+  EXPECT_GT(full, 1000);
+  EXPECT_NEAR(peak("metronome", R"({"EffectsVolume": 50})", "0.75"), full / 2.0, full * 0.02);
+  EXPECT_EQ(peak("metronome", R"({"EffectsVolume": 0})", "0.75"), 0);
+  EXPECT_GT(peak("dance-run-demo", R"({"MusicVolume": 80})", "2"), 1000);
+  EXPECT_EQ(peak("dance-run-demo", R"({"MusicVolume": 0})", "2"), 0);
+  Settings::SetFileOverride({});
+}
+
 TEST(HeadlessRunner, AnOutputThatCannotBeWrittenWholeLeavesNothingAndExitsOne) {
   testing::ScratchDir dir;
   const std::string fifo = dir.File("pipe");

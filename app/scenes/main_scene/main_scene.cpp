@@ -8,6 +8,8 @@
 #include "platform/canvas/pointer.h"
 #include "platform/core/input_event.h"
 #include "screens/ui_level_item_area.h"
+#include "screens/ui_pause_overlay.h"
+#include "screens/ui_right_to_left_mirror.h"
 
 namespace procession {
 namespace {
@@ -95,9 +97,12 @@ void Build(Engine& e) {
   BuildBeatSpawner(e, fx, ui);
   BuildMenuNavigation(e, canvas, ui);
   // Last on the canvas, so it is drawn over the pages; Menu goes back through a fresh scene.
-  AddPauseOverlay(e, canvas, ui.pageGame.Get()).MenuChosen.AddListener([] {
-    Engine::Current().LoadScene(GameManager::kMainScene);
-  });
+  UIPauseOverlay& pause = AddPauseOverlay(e, canvas, ui.pageGame.Get());
+  pause.MenuChosen.AddListener([] { Engine::Current().LoadScene(GameManager::kMainScene); });
+  // Right-to-left languages mirror the pages; the game page keeps LEFT on the left.
+  for (UIPage* page : {ui.pageMenu.Get(), ui.pageLevel.Get(), ui.pageSuccess.Get(), ui.pageFailed.Get()})
+    if (page) MirrorForRightToLeft(page->Owner());
+  if (SceneObject* panel = pause.panel.Get()) MirrorForRightToLeft(*panel);
 }
 
 }  // namespace

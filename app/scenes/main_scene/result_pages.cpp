@@ -1,5 +1,6 @@
 #include "app/scenes/main_scene/main_scene_parts.h"
 #include "app/scenes/scene_elements.h"
+#include "screens/ui_localised_text.h"
 
 namespace procession::main_scene {
 namespace {
@@ -27,6 +28,9 @@ void BuildResultPages(Engine& e, SceneObject& canvas, UIGame& ui, GameManager& s
   Shade(e, o);
   score.Title = &Text(e, o, "Title", {0, 620}, {1000, 140}, "laid to rest", 96, true);
   score.Desc = &Text(e, o, "Desc", {0, 500}, {1000, 80}, "a funeral to remember", 46);
+  // The score keeper writes these two at the run's end, in the language of that moment.
+  for (TextLabel* written : {score.Title.Get(), score.Desc.Get()})
+    written->Owner().GetComponent<UILocalisedText>()->term.clear();
   score.RankLevelText = &Text(e, o, "Rank", {0, 220}, {1000, 320}, "", 280, true, kGold);
   score.ComboText = &Text(e, o, "Combo", {0, -40}, {1000, 80}, "", 60, true);
   score.HitNumText = &Text(e, o, "Hit", {0, -140}, {1000, 80}, "", 60, true);

@@ -43,5 +43,39 @@ TEST_F(MainSceneWidgets, EveryCaptionOfTheScenesPagesIsTranslatedIntoARightToLef
   EXPECT_NE(loc.Translate("Play"), "Play");
 }
 
+// A language chosen while the scene runs reaches every page at the next step, hidden pages too, and
+// a right-to-left one mirrors them: the level entries' numbers move to the right-hand side.
+TEST_F(MainSceneWidgets, ALanguageChosenLiveRetranslatesAndMirrorsEveryPage) {
+  Localisation loc;
+  ASSERT_GT(loc.LoadFolder(AssetPath("localisation")), 0);
+  Localisation::SetCurrent(&loc);
+  struct Restore {
+    ~Restore() { Localisation::SetCurrent(nullptr); }
+  } restore;
+  ASSERT_TRUE(engine.LoadScene(GameManager::kMainScene));
+  engine.Step();
+  const TextLabel* play = Canvas()->FindChild("Page Menu/Play/Caption")->GetComponent<TextLabel>();
+  ASSERT_EQ(play->Text(), "Play");
+  SceneObject* level = Canvas()->FindChild("Page Level");
+  level->SetActive(true);  // its entries are made when it first comes in
+  engine.Step();
+  const LayoutRect* number = Canvas()->FindChild("Page Level/Entry 1/Number")->GetComponent<LayoutRect>();
+  const float authored = number->AnchoredPosition().x;
+  ASSERT_LT(authored, 0);
+  level->SetActive(false);
+
+  loc.SetLanguage("ar");
+  engine.Step();
+  EXPECT_EQ(play->Text(), loc.Translate("Play"));
+  level->SetActive(true);
+  engine.Step();
+  EXPECT_EQ(Canvas()->FindChild("Page Level/Title")->GetComponent<TextLabel>()->Text(), loc.Translate("Level"));
+  EXPECT_EQ(number->AnchoredPosition().x, -authored);
+  loc.SetLanguage("en");
+  engine.Step();
+  EXPECT_EQ(number->AnchoredPosition().x, authored);
+  EXPECT_EQ(play->Text(), "Play");
+}
+
 }  // namespace
 }  // namespace procession
