@@ -32,12 +32,15 @@ constexpr BindingSlot kSlots[] = {
 // Keys that mean what they mean whatever the slots hold: the menus' keys, and the d-pad's and
 // Start's run meanings, which go with the menus' d-pad.
 constexpr ActionBinding kFixed[] = {
-    {keys::kPadLeft, A::Left},   {keys::kPadRight, A::Right}, {keys::kPadStart, A::Pause},
-    {keys::kTab, A::Next},       {keys::kDown, A::Next},      {keys::kRight, A::Next},
-    {keys::kPadDown, A::Next},   {keys::kPadRight, A::Next},  {keys::kUp, A::Previous},
-    {keys::kLeft, A::Previous},  {keys::kPadUp, A::Previous}, {keys::kPadLeft, A::Previous},
-    {keys::kReturn, A::Confirm}, {keys::kPadA, A::Confirm},   {keys::kEscape, A::Back},
-    {keys::kBackspace, A::Back}, {keys::kPadB, A::Back},
+    {keys::kPadLeft, A::Left},    {keys::kPadRight, A::Right},   {keys::kPadStart, A::Pause},
+    {keys::kTab, A::Next},        {keys::kDown, A::Next},        {keys::kRight, A::Next},
+    {keys::kPadDown, A::Next},    {keys::kPadRight, A::Next},    {keys::kUp, A::Previous},
+    {keys::kLeft, A::Previous},   {keys::kPadUp, A::Previous},   {keys::kPadLeft, A::Previous},
+    {keys::kReturn, A::Confirm},  {keys::kPadA, A::Confirm},     {keys::kEscape, A::Back},
+    {keys::kBackspace, A::Back},  {keys::kPadB, A::Back},        {keys::kUp, A::RowUp},
+    {keys::kPadUp, A::RowUp},     {keys::kDown, A::RowDown},     {keys::kTab, A::RowDown},
+    {keys::kPadDown, A::RowDown}, {keys::kLeft, A::ValueDown},   {keys::kPadLeft, A::ValueDown},
+    {keys::kRight, A::ValueUp},   {keys::kPadRight, A::ValueUp},
 };
 
 struct Table {
@@ -186,6 +189,10 @@ const char* GameActionMap::ActionName(GameAction action) {
     case A::Previous: return "Previous";
     case A::Confirm: return "Confirm";
     case A::Back: return "Back";
+    case A::RowUp: return "RowUp";
+    case A::RowDown: return "RowDown";
+    case A::ValueDown: return "ValueDown";
+    case A::ValueUp: return "ValueUp";
   }
   return "";
 }

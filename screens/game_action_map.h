@@ -24,6 +24,11 @@ enum class GameAction {
   Previous,  // menus: the previous element
   Confirm,   // menus: press the selected element
   Back,      // menus: leave
+  // A list of settings: up and down choose a row, left and right change it.
+  RowUp,
+  RowDown,
+  ValueDown,
+  ValueUp,
 };
 
 struct ActionBinding {

@@ -69,24 +69,47 @@ void UIPauseOverlay::OnApplicationPause(bool paused) {
   }
 }
 
+std::vector<UIButton*> UIPauseOverlay::Buttons() const {
+  std::vector<UIButton*> out;
+  for (UIButton* b : {resumeButton.Get(), optionsButton.Get(), menuButton.Get()})
+    if (b) out.push_back(b);
+  return out;
+}
+
 void UIPauseOverlay::Highlight(int index) {
-  highlighted_ = index;
-  const UIButton* button = (index == 0 ? resumeButton : menuButton).Get();
+  const std::vector<UIButton*> buttons = Buttons();
+  if (buttons.empty()) return;
+  const int count = static_cast<int>(buttons.size());
+  highlighted_ = (index % count + count) % count;
   LayoutRect* rect = highlight.Get();
-  if (!button || !rect) return;
-  if (const LayoutRect* target = button->Owner().GetComponent<LayoutRect>())
+  if (!rect) return;
+  if (const LayoutRect* target = buttons[static_cast<size_t>(highlighted_)]->Owner().GetComponent<LayoutRect>())
     rect->SetAnchoredPosition(target->AnchoredPosition());
 }
 
+void UIPauseOverlay::PressHighlighted() {
+  const std::vector<UIButton*> buttons = Buttons();
+  if (buttons.empty() || static_cast<size_t>(highlighted_) >= buttons.size()) return Resume();
+  UIButton* b = buttons[static_cast<size_t>(highlighted_)];
+  if (b == resumeButton.Get()) return Resume();
+  if (b == optionsButton.Get()) return ChooseOptions();
+  ChooseMenu();
+}
+
+void UIPauseOverlay::ChooseOptions() {
+  if (paused_) OptionsChosen.Invoke();
+}
+
 void UIPauseOverlay::OnKeyDown(int key) {
+  if (const SceneObject* c = cover.Get(); c && c->ActiveInHierarchy()) return;
   if (!paused_) {
     if (GameActionMap::Means(key, GameAction::Pause)) Pause();
     return;
   }
   if (GameActionMap::Means(key, GameAction::Pause) || GameActionMap::Means(key, GameAction::Back)) return Resume();
-  if (GameActionMap::Means(key, GameAction::Next) || GameActionMap::Means(key, GameAction::Previous))
-    return Highlight(1 - highlighted_);
-  if (GameActionMap::Means(key, GameAction::Confirm)) highlighted_ == 0 ? Resume() : ChooseMenu();
+  if (GameActionMap::Means(key, GameAction::Next)) return Highlight(highlighted_ + 1);
+  if (GameActionMap::Means(key, GameAction::Previous)) return Highlight(highlighted_ - 1);
+  if (GameActionMap::Means(key, GameAction::Confirm)) PressHighlighted();
 }
 
 void UIPauseOverlay::OnCreate() {
@@ -105,9 +128,14 @@ void UIPauseOverlay::OnFirstFrame() {
     b->PointerClick.AddListener(*this, &UIPauseOverlay::Resume);
     b->PointerEnter.AddListener(self, [](UIPauseOverlay& o) { o.Highlight(0); });
   }
+  if (UIButton* b = optionsButton.Get()) {
+    b->PointerClick.AddListener(*this, &UIPauseOverlay::ChooseOptions);
+    b->PointerEnter.AddListener(self, [](UIPauseOverlay& o) { o.Highlight(1); });
+  }
   if (UIButton* b = menuButton.Get()) {
     b->PointerClick.AddListener(*this, &UIPauseOverlay::ChooseMenu);
-    b->PointerEnter.AddListener(self, [](UIPauseOverlay& o) { o.Highlight(1); });
+    const int index = optionsButton ? 2 : 1;
+    b->PointerEnter.AddListener(self, [index](UIPauseOverlay& o) { o.Highlight(index); });
   }
 }
 

@@ -7,6 +7,8 @@
 // Previous and Next actions move the highlight between the two buttons and Confirm presses the
 // highlighted one; the mouse and touch press them directly, and the mouse moving onto a button
 // highlights it, so Confirm presses what the pointer shows.
+#include <vector>
+
 #include "platform/canvas/pointer.h"
 #include "platform/canvas/ui.h"
 #include "platform/core/engine.h"
@@ -24,8 +26,12 @@ class UIPauseOverlay : public Component, public KeyHandler {
   Ref<SceneObject> panel;  // active exactly while paused; covers what lies below
   Ref<UIButton> resumeButton;
   Ref<UIButton> menuButton;
-  Ref<LayoutRect> highlight;  // placed over the highlighted button
-  InspectorEvent MenuChosen;  // after the game is let go
+  Ref<UIButton> optionsButton;  // optional, between Resume and Menu
+  // While this object is active (a page opened over the panel) the panel leaves keys to it.
+  Ref<SceneObject> cover;
+  Ref<LayoutRect> highlight;     // placed over the highlighted button
+  InspectorEvent MenuChosen;     // after the game is let go
+  InspectorEvent OptionsChosen;  // the game stays held
 
   bool Paused() const { return paused_; }
   // Whether presses meant for the run should be ignored: this overlay or the application is paused.
@@ -34,6 +40,7 @@ class UIPauseOverlay : public Component, public KeyHandler {
   void Pause();
   void Resume();
   void ChooseMenu();
+  void ChooseOptions();
 
   void OnKeyDown(int key) override;
   void OnCreate() override;
@@ -46,11 +53,14 @@ class UIPauseOverlay : public Component, public KeyHandler {
   void Release();
   void OnApplicationPause(bool paused);
   void Highlight(int index);
+  // Resume, Options when there is one, Menu: the order the keys step through.
+  std::vector<UIButton*> Buttons() const;
+  void PressHighlighted();
 
   bool paused_ = false;
   bool held_ = false;  // this component set the time scale to 0 and holds the audio
   float scaleBefore_ = 1;
-  int highlighted_ = 0;  // 0 Resume, 1 Menu
+  int highlighted_ = 0;  // an index of Buttons()
   Delegate<bool>::Handle pauseHandle_{};
   bool listensToPause_ = false;
 };

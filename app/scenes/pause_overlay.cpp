@@ -38,7 +38,7 @@ UIButton& Button(Engine& e, SceneObject& panel, const std::string& name, float y
 
 }  // namespace
 
-UIPauseOverlay& AddPauseOverlay(Engine& e, SceneObject& canvas, UIPage* gamePage) {
+UIPauseOverlay& AddPauseOverlay(Engine& e, SceneObject& canvas, UIPage* gamePage, bool withOptions) {
   SceneObject& root = Element(e, canvas, "Pause Overlay", {0, 0}, Canvas::kReferenceSize);
   UIPauseOverlay& overlay = root.AddComponent<UIPauseOverlay>();
   overlay.gamePage = gamePage;
@@ -53,8 +53,9 @@ UIPauseOverlay& AddPauseOverlay(Engine& e, SceneObject& canvas, UIPage* gamePage
   Image(highlight, {1.0f, 0.78f, 0.3f, 0.9f});
   overlay.highlight = highlight.GetComponent<LayoutRect>();
   overlay.resumeButton = &Button(e, panel, "Resume", 100, "Resume");
-  overlay.menuButton = &Button(e, panel, "Menu", -100, "Menu");
-  SceneObject& hint = Element(e, panel, "Hint", {0, -300}, {1000, 60});
+  if (withOptions) overlay.optionsButton = &Button(e, panel, "Options", -60, "Options");
+  overlay.menuButton = &Button(e, panel, "Menu", withOptions ? -220 : -100, "Menu");
+  SceneObject& hint = Element(e, panel, "Hint", {0, withOptions ? -400.f : -300.f}, {1000, 60});
   TextLabel& keys = hint.AddComponent<TextLabel>();
   const char* hintTerm = "Escape: resume     arrows and Enter: choose";
   keys.SetText(TextUtils::Loc(hintTerm));

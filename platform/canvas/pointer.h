@@ -82,6 +82,9 @@ class PointerHandler {
   virtual void OnPointerUp(const PointerEvent&) {}
   // A down and an up on the same element.
   virtual void OnPointerClick(const PointerEvent&) {}
+  // A move of the pointer that pressed this element, until it goes up, wherever it is (a slider
+  // follows a drag that leaves it).
+  virtual void OnPointerDrag(const PointerEvent&) {}
   // An arrow key while this element is the selected one (the last one pressed).
   virtual void OnNavigationMove(const NavigationEvent&) {}
 };

@@ -109,6 +109,41 @@ TEST_F(UIPauseOverlayTest, FocusLostWhileAlreadyPausedKeepsTheHoldOnReturn) {
   EXPECT_FALSE(audio.Paused());
 }
 
+// With an Options button the keys step Resume, Options, Menu; Options keeps the game held, and
+// while the page it opens (the cover) is up the panel leaves every key to it.
+TEST_F(UIPauseOverlayTest, OptionsSitsBetweenTheTwoKeepsTheHoldAndItsCoverTakesTheKeys) {
+  SceneObject& o = engine.CreateObject("Options", overlay->panel.Get());
+  o.AddComponent<LayoutRect>().SetAnchoredPosition({0, 0});
+  overlay->optionsButton = &o.AddComponent<UIButton>();
+  SceneObject& cover = engine.CreateObject("Options Page");
+  cover.SetActive(false);
+  overlay->cover = &cover;
+  int opened = 0;
+  overlay->OptionsChosen.AddListener([&] {
+    ++opened;
+    cover.SetActive(true);
+  });
+  page->SetState(true);
+  Key(keys::kEscape);
+  ASSERT_TRUE(overlay->Paused());
+  Key(keys::kDown);
+  EXPECT_EQ(overlay->highlight->AnchoredPosition().y, 0) << "Options comes after Resume";
+  Key(keys::kUp);
+  Key(keys::kUp);
+  EXPECT_EQ(overlay->highlight->AnchoredPosition().y, -100) << "and wraps to Menu";
+  Key(keys::kDown);
+  Key(keys::kDown);
+  Key(keys::kReturn);
+  EXPECT_EQ(opened, 1);
+  EXPECT_TRUE(overlay->Paused());
+  EXPECT_EQ(engine.TimeScale(), 0) << "the run stays held";
+  Key(keys::kEscape);
+  EXPECT_TRUE(overlay->Paused()) << "the cover's Escape is not the panel's";
+  cover.SetActive(false);
+  Key(keys::kEscape);
+  EXPECT_FALSE(overlay->Paused());
+}
+
 TEST_F(UIPauseOverlayTest, KeysGamepadAndPointerChooseResumeOrMenu) {
   page->SetState(true);
   Key(keys::kDown);

@@ -97,8 +97,9 @@ void Build(Engine& e) {
   BuildBeatSpawner(e, fx, ui);
   BuildMenuNavigation(e, canvas, ui);
   // Last on the canvas, so it is drawn over the pages; Menu goes back through a fresh scene.
-  UIPauseOverlay& pause = AddPauseOverlay(e, canvas, ui.pageGame.Get());
+  UIPauseOverlay& pause = AddPauseOverlay(e, canvas, ui.pageGame.Get(), true);
   pause.MenuChosen.AddListener([] { Engine::Current().LoadScene(GameManager::kMainScene); });
+  BuildOptionsPage(e, canvas, ui, &pause);  // over the pause panel, which it opens from
   // Right-to-left languages mirror the pages; the game page keeps LEFT on the left.
   for (UIPage* page : {ui.pageMenu.Get(), ui.pageLevel.Get(), ui.pageSuccess.Get(), ui.pageFailed.Get()})
     if (page) MirrorForRightToLeft(page->Owner());

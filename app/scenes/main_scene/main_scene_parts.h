@@ -17,6 +17,8 @@
 #include "screens/ui_button.h"
 #include "screens/ui_game.h"
 #include "screens/ui_page.h"
+#include "screens/ui_pause_overlay.h"
+#include "screens/ui_right_to_left_mirror.h"
 #include "sound/audio_data.h"
 
 namespace procession::main_scene {
@@ -29,6 +31,7 @@ inline constexpr float kTeamGround = -5.6f;  // world y of the road the processi
 // Object names the autoplay and the tests look up.
 inline constexpr const char* kPlayButton = "Play";
 inline constexpr const char* kRestartButton = "Restart";
+inline constexpr const char* kOptionsButton = "Options";
 inline std::string EntryName(int index) { return "Entry " + std::to_string(index + 1); }
 
 // --- Shared widgets -------------------------------------------------------------------------
@@ -49,6 +52,9 @@ void BuildMenuPage(Engine& e, SceneObject& canvas, UIGame& ui);
 void BuildLevelPage(Engine& e, SceneObject& canvas, UIGame& ui, std::shared_ptr<DanceDataCategory> levels);
 void BuildGamePage(Engine& e, SceneObject& canvas, UIGame& ui, FxManager& fx, std::shared_ptr<GradeConfig> grades);
 void BuildResultPages(Engine& e, SceneObject& canvas, UIGame& ui, GameManager& score);
+// The options page, opened from the menu's Options button and from `pause`'s (when given), over
+// which it is drawn: build it after both.
+UIPage& BuildOptionsPage(Engine& e, SceneObject& canvas, UIGame& ui, UIPauseOverlay* pause);
 // Keyboard and gamepad access to the pages' buttons, once every page is built.
 void BuildMenuNavigation(Engine& e, SceneObject& canvas, UIGame& ui);
 

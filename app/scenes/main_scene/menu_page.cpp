@@ -19,7 +19,8 @@ void BuildMenuPage(Engine& e, SceneObject& canvas, UIGame& ui) {
   Ref<UIPage> levelRef = ui.pageLevel;
   play.PointerClick.AddListener(menuRef, [](UIPage& p) { p.Out(); });
   play.PointerClick.AddListener(levelRef, [](UIPage& p) { p.In(); });
-  Text(e, o, "Hint", {0, -300}, {1000, 60}, "Press LEFT and RIGHT as the markers reach the buttons", 32, false,
+  PanelButton(e, o, kOptionsButton, {0, -262}, {400, 96}, "Options");
+  Text(e, o, "Hint", {0, -372}, {1000, 60}, "Press LEFT and RIGHT as the markers reach the buttons", 32, false,
        {0.95f, 0.93f, 0.88f, 0.7f});
   ui.pageMenu = &menu;
 }
@@ -88,6 +89,7 @@ void BuildMenuNavigation(Engine& e, SceneObject& canvas, UIGame& ui) {
     page->onIn.AddListener(nav, [target](UIKeyboardNavigation& k) { k.Select(target.Get()); });
   };
   leadWith(ui.pageMenu.Get(), add(ui.pageMenu.Get(), kPlayButton));
+  add(ui.pageMenu.Get(), kOptionsButton);
   if (UILevelItemArea* area = ui.pageLevel ? ui.pageLevel->GetComponent<UILevelItemArea>() : nullptr) {
     for (size_t i = 0; i < area->levelItems.size(); ++i) add(ui.pageLevel.Get(), EntryName(static_cast<int>(i)));
     Ref<UILevelItemArea> areaRef(area);
