@@ -1,5 +1,7 @@
 #include "dance/fx_manager.h"
 
+#include "dance/comfort_options.h"
+
 #include "dance/game_manager.h"
 #include "dance/ui_dance_button_area.h"
 #include "dance/ui_grade.h"
@@ -94,7 +96,7 @@ void FxManager::Update() {
 }
 
 void FxManager::Beat() {
-  if (chromaticHit) {
+  if (chromaticHit && !ComfortOptions::ReduceFlashing()) {
     chromaticHit->ForceSetState(false);
     chromaticHit->In();
   }

@@ -1,5 +1,6 @@
 #include "dance/ui_grade.h"
 
+#include "dance/comfort_options.h"
 #include "tween/tween_scale.h"
 
 namespace procession {
@@ -37,16 +38,20 @@ void UIGrade::Beat(float buttonPercent) {
       if (info.range.x <= buttonPercent && buttonPercent <= info.range.y) grade = info.grade;
   if (TextLabel* label = textGrade.Get()) label->SetText(Upper(GradeName(grade)));
   Restart(On<TweenScale>(textGrade.Get()));
-  Restart(fill.Get());
-  Restart(On<TweenScale>(fill.Get()));
+  if (!ComfortOptions::ReduceFlashing()) {
+    Restart(fill.Get());
+    Restart(On<TweenScale>(fill.Get()));
+  }
 }
 
 void UIGrade::Miss() {
   ShowOnce();
   if (TextLabel* label = textGrade.Get()) label->SetText("MISS");
   Restart(On<TweenScale>(textGrade.Get()));
-  Restart(fillMiss.Get());
-  Restart(On<TweenScale>(fillMiss.Get()));
+  if (!ComfortOptions::ReduceFlashing()) {
+    Restart(fillMiss.Get());
+    Restart(On<TweenScale>(fillMiss.Get()));
+  }
 }
 
 }  // namespace procession

@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "dance/comfort_options.h"
 #include "dance/game_manager.h"
 #include "dance/ui_combo.h"
 #include "dance/ui_dance_button_area.h"
 #include "dance/ui_grade.h"
 #include "dance/ui_trail_beat.h"
 #include "platform/canvas/postprocess.h"
+#include "platform/io/settings.h"
 #include "screens/ui_game.h"
 #include "support/sound_fixture.h"
 #include "support/team_fixture.h"
@@ -228,6 +230,25 @@ TEST_F(FxManagerTest, BeatsComeWhenTheBeatTimerPassesTheIntervalAndTheOvershootI
     EXPECT_EQ(beats, c.beatFrames);
     EXPECT_EQ(pulses, c.beatFrames) << "each beat restarts the chromatic pulse";
   }
+}
+
+TEST_F(FxManagerTest, ReducedFlashingKeepsTheBeatsWithoutTheChromaticPulse) {
+  SettingsStore store("");
+  Settings::SetCurrent(&store);
+  Settings::SetInt(ComfortOptions::kReduceFlashingKey, 1);
+  level->beatTime = 0.5f;
+  level->timeRange = {2, 1000};
+  driver->StartDance();
+  int beats = 0, pulses = 0;
+  for (int frame = 1; frame <= 12; ++frame) {
+    chromatic->ForceSetState(false);
+    engine.Step(0.25f);
+    beats += driver->BeatTimer() == 0 ? 1 : 0;
+    pulses += chromatic->State() ? 1 : 0;
+  }
+  EXPECT_EQ(beats, 4);  // frames 3, 6, 9 and 12, as without the setting
+  EXPECT_EQ(pulses, 0);
+  Settings::SetCurrent(nullptr);
 }
 
 TEST_F(FxManagerTest, SectionsFollowTheirBoundsAndRepeatAfterTheLastOne) {

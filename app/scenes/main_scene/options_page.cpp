@@ -3,6 +3,7 @@
 #include "app/player_settings.h"
 #include "app/scenes/main_scene/main_scene_parts.h"
 #include "app/scenes/scene_elements.h"
+#include "dance/comfort_options.h"
 #include "platform/io/localisation.h"
 #include "screens/game_action_map.h"
 #include "screens/ui_options_page.h"
@@ -46,6 +47,8 @@ std::vector<OptionRow> Rows() {
                   languages,
                   {}});
   rows.push_back({Kind::Choice, PlayerSettings::kFullscreenKey, 0, 1, 0, 1, 1, "Fullscreen", {"Off", "On"}, {}});
+  rows.push_back(
+      {Kind::Choice, ComfortOptions::kReduceFlashingKey, 0, 1, 0, 1, 1, "Reduce flashing", {"Off", "On"}, {}});
   const char* keyTerms[] = {"LEFT key 1", "LEFT key 2", "RIGHT key 1", "RIGHT key 2", "Tap key 1",
                             "Tap key 2",  "Pause key",  "Pad LEFT",    "Pad RIGHT",   "Pad Tap"};
   size_t i = 0;
