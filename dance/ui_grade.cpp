@@ -35,7 +35,10 @@ void UIGrade::Beat(float buttonPercent) {
   if (gradeConfig)
     for (const GradeConfig::Info& info : gradeConfig->infos)
       if (info.range.x <= buttonPercent && buttonPercent <= info.range.y) grade = info.grade;
-  if (TextLabel* label = textGrade.Get()) label->SetText(Upper(GradeName(grade)));
+  if (TextLabel* label = textGrade.Get()) {
+    label->SetText(Upper(GradeName(grade)));
+    label->SetColor(hitInk);
+  }
   Restart(On<TweenScale>(textGrade.Get()));
   Restart(fill.Get());
   Restart(On<TweenScale>(fill.Get()));
@@ -43,7 +46,10 @@ void UIGrade::Beat(float buttonPercent) {
 
 void UIGrade::Miss() {
   ShowOnce();
-  if (TextLabel* label = textGrade.Get()) label->SetText("MISS");
+  if (TextLabel* label = textGrade.Get()) {
+    label->SetText("MISS");
+    label->SetColor(missInk);
+  }
   Restart(On<TweenScale>(textGrade.Get()));
   Restart(fillMiss.Get());
   Restart(On<TweenScale>(fillMiss.Get()));

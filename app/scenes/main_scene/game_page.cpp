@@ -56,6 +56,11 @@ UIEnergeBar& EnergyBar(Engine& e, SceneObject& page, FxManager& fx) {
 void BuildGamePage(Engine& e, SceneObject& canvas, UIGame& ui, FxManager& fx, std::shared_ptr<GradeConfig> grades) {
   UIPage& page = Page(e, canvas, "Page Game", "F");
   SceneObject& o = page.Owner();
+  // Built before the trails, so the count and its halo are drawn under them and every marker
+  // passing the middle stays in sight.
+  ui.combo = &detail::Combo(
+      e, o, kRun,
+      {.y = 80, .glowY = 20, .glowSize = 240, .glow = {kGold.r, kGold.g, kGold.b, 0.35f}, .glowOpacity = 0.35f});
   ui.areaDanceButton = &detail::Trails(
       e, o, kRun,
       {.beatTemplate = "SC Main Trail Beat",
@@ -76,16 +81,15 @@ void BuildGamePage(Engine& e, SceneObject& canvas, UIGame& ui, FxManager& fx, st
        .caption = {0.1f, 0.08f, 0.14f, 1},
        .early = {0.55f, 0.6f, 1, 1},
        .late = {1, 0.4f, 0.35f, 1}});
-  ui.grade = &detail::Grade(e, o, std::move(grades), kRun, {500, 140}, 92);
-  // A soft halo: the gold word below the count must stay readable on it.
-  ui.combo = &detail::Combo(
-      e, o, kRun,
-      {.y = 80, .glowY = 20, .glowSize = 240, .glow = {kGold.r, kGold.g, kGold.b, 0.35f}, .glowOpacity = 0.35f});
+  // Between the trails (their inner edges stand 130 units either side of the middle), so the word
+  // never covers one.
+  ui.grade = &detail::Grade(e, o, std::move(grades), kRun, {250, 140}, 64);
   UIClickCircleArea& tap = detail::TapArea(e, o, EnergyBar(e, o, fx), kRun,
                                            {.y = -740,
                                             .height = 440,
                                             .hint = "Tap here on the beat",
-                                            .hintColor = {0.95f, 0.93f, 0.88f, 0.55f},
+                                            .hintColor = {0.97f, 0.95f, 0.9f, 0.95f},
+                                            .hintSize = 46,
                                             .tip = "Tap on the beat to keep them dancing",
                                             .combo = {-400, -470}});
   canvas.AddComponent<detail::RunKeys>().tapArea = &tap;

@@ -88,12 +88,13 @@ void Build(Engine& e) {
   canvas.AddComponent<LayoutRect>();
   canvas.AddComponent<InputRouter>();
   UIGame& ui = canvas.AddComponent<UIGame>();
+  BuildSelectionHighlight(e, canvas);
   BuildLevelPage(e, canvas, ui, levels);
   BuildMenuPage(e, canvas, ui);
   BuildGamePage(e, canvas, ui, fx, grades);
   BuildResultPages(e, canvas, ui, score);
   BuildBeatSpawner(e, fx, ui);
-  BuildMenuNavigation(e, canvas, ui);
+  BuildMenuNavigation(canvas, ui);
   // Last on the canvas, so it is drawn over the pages; Menu goes back through a fresh scene.
   AddPauseOverlay(e, canvas, ui.pageGame.Get()).MenuChosen.AddListener([] {
     Engine::Current().LoadScene(GameManager::kMainScene);

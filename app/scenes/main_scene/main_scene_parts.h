@@ -29,6 +29,7 @@ inline constexpr float kTeamGround = -5.6f;  // world y of the road the processi
 // Object names the autoplay and the tests look up.
 inline constexpr const char* kPlayButton = "Play";
 inline constexpr const char* kRestartButton = "Restart";
+inline constexpr const char* kSelection = "Selection";
 inline std::string EntryName(int index) { return "Entry " + std::to_string(index + 1); }
 
 // --- Shared widgets -------------------------------------------------------------------------
@@ -49,8 +50,10 @@ void BuildMenuPage(Engine& e, SceneObject& canvas, UIGame& ui);
 void BuildLevelPage(Engine& e, SceneObject& canvas, UIGame& ui, std::shared_ptr<DanceDataCategory> levels);
 void BuildGamePage(Engine& e, SceneObject& canvas, UIGame& ui, FxManager& fx, std::shared_ptr<GradeConfig> grades);
 void BuildResultPages(Engine& e, SceneObject& canvas, UIGame& ui, GameManager& score);
+// The keyboard selection's highlight, made before the pages so that it is drawn beneath them.
+void BuildSelectionHighlight(Engine& e, SceneObject& canvas);
 // Keyboard and gamepad access to the pages' buttons, once every page is built.
-void BuildMenuNavigation(Engine& e, SceneObject& canvas, UIGame& ui);
+void BuildMenuNavigation(SceneObject& canvas, UIGame& ui);
 
 // --- Subsystems -----------------------------------------------------------------------------
 // Sky, hills and the procession road behind everything.

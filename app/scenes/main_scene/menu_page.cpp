@@ -67,15 +67,20 @@ void BuildLevelPage(Engine& e, SceneObject& canvas, UIGame& ui, std::shared_ptr<
   ui.pageLevel = &page;
 }
 
+void BuildSelectionHighlight(Engine& e, SceneObject& canvas) {
+  detail::Image(detail::Element(e, canvas, kSelection, {0, 0}, {100, 100}), {kGold.r, kGold.g, kGold.b, 0.9f});
+}
+
 // Arrows, Tab and the d-pad move between the buttons of the page shown, Return and A press them;
 // a gold tint marks the one selected. Inactive pages' buttons are skipped. Each page selects the
 // button it leads with as it comes in, so Return works at once.
-void BuildMenuNavigation(Engine& e, SceneObject& canvas, UIGame& ui) {
+void BuildMenuNavigation(SceneObject& canvas, UIGame& ui) {
   UIKeyboardNavigation& keyboard = canvas.AddComponent<UIKeyboardNavigation>();
   keyboard.router = canvas.GetComponent<InputRouter>();
-  SceneObject& highlight = detail::Element(e, canvas, "Selection", {0, 0}, {100, 100});
-  detail::Image(highlight, {kGold.r, kGold.g, kGold.b, 0.3f});
-  keyboard.highlight = highlight.GetComponent<LayoutRect>();
+  // Made before the pages (BuildSelectionHighlight), so it is drawn beneath them: a gold rim around the
+  // selected button that leaves the button's own hover and press shades untouched.
+  SceneObject* highlight = canvas.FindChild(kSelection);
+  if (highlight) keyboard.highlight = highlight->GetComponent<LayoutRect>();
   Ref<UIKeyboardNavigation> nav(&keyboard);
   auto add = [&](UIPage* page, const std::string& name) -> SceneObject* {
     SceneObject* o = page ? page->Owner().FindChild(name) : nullptr;
