@@ -34,6 +34,7 @@ constexpr ActionBinding kBindings[] = {
     {keys::kReturn, A::Confirm},
     {keys::kPadA, A::Confirm},
     {keys::kEscape, A::Back},
+    {keys::kBackspace, A::Back},
     {keys::kPadB, A::Back},
 };
 

@@ -8,6 +8,7 @@
 #include "platform/canvas/pointer.h"
 #include "platform/core/input_event.h"
 #include "screens/ui_level_item_area.h"
+#include "screens/ui_pause_overlay.h"
 
 namespace procession {
 namespace {
@@ -64,6 +65,17 @@ class MenuWalker : public Component {
   int step_ = 0;
 };
 
+// The pause overlay counts in on the beat of the level being run.
+class CountInTempo : public Component {
+ public:
+  Ref<FxManager> fx;
+  Ref<UIPauseOverlay> overlay;
+
+  void Update() override {
+    if (fx && overlay) overlay->countInBeat = fx->danceData ? fx->danceData->beatTime : 0;
+  }
+};
+
 // What is connected to what: the driver, the score keeper and the canvas, then the world the
 // cameras look at, then the pages in the order the player meets them.
 void Build(Engine& e) {
@@ -96,9 +108,11 @@ void Build(Engine& e) {
   BuildBeatSpawner(e, fx, ui);
   BuildMenuNavigation(canvas, ui);
   // Last on the canvas, so it is drawn over the pages; Menu goes back through a fresh scene.
-  AddPauseOverlay(e, canvas, ui.pageGame.Get()).MenuChosen.AddListener([] {
-    Engine::Current().LoadScene(GameManager::kMainScene);
-  });
+  UIPauseOverlay& pause = AddPauseOverlay(e, canvas, ui.pageGame.Get());
+  pause.MenuChosen.AddListener([] { Engine::Current().LoadScene(GameManager::kMainScene); });
+  CountInTempo& tempo = pause.Owner().AddComponent<CountInTempo>();
+  tempo.fx = &fx;
+  tempo.overlay = &pause;
 }
 
 }  // namespace

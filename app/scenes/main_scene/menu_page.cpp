@@ -1,13 +1,66 @@
 #include "app/scenes/main_scene/main_scene_parts.h"
 #include "app/scenes/scene_elements.h"
+#include "screens/game_action_map.h"
 #include "screens/ui_keyboard_navigation.h"
 #include "screens/ui_level_item.h"
 #include "screens/ui_level_item_area.h"
+#include "screens/ui_pop_tip.h"
+#include "screens/ui_pop_tip_item.h"
 #include "services/haptic_type.h"
+#include "tween/tween_alpha.h"
+#include "tween/tween_position.h"
+#include "tween/tween_scale.h"
+#include "util/text_utils.h"
 
 namespace procession::main_scene {
+namespace {
 
-// The title over the procession, and Play, which takes the menu out and brings the level select in.
+constexpr const char* kPopTipTemplate = "SC Main Pop Tip";
+constexpr const char* kLockedTip = "Win the level before it to unlock this one";
+
+// Back (Escape, Backspace, gamepad B) on the level select takes it out and brings the menu in.
+class LevelPageBack : public Component, public KeyHandler {
+ public:
+  Ref<UIPage> level;
+  Ref<UIPage> menu;
+
+  void OnKeyDown(int key) override {
+    if (!level || !menu || !level->State() || !GameActionMap::Means(key, GameAction::Back)) return;
+    level->Out();
+    menu->In();
+  }
+};
+
+// A tip on a dark panel that pops up and fades, one key a later tip pushes it up.
+UIPopTip& PopTips(Engine& e, SceneObject& page) {
+  if (!e.HasTemplate(kPopTipTemplate)) {
+    e.RegisterTemplate(kPopTipTemplate, [](SceneObject& root) {
+      Engine& engine = root.GetEngine();
+      root.AddComponent<LayoutRect>().SetSizeDelta({940, 90});
+      root.AddComponent<CanvasGroup>();
+      detail::Image(root, {0.08f, 0.06f, 0.13f, 0.94f});
+      detail::Image(detail::Element(engine, root, "Edge", {0, -41}, {940, 8}), kGold);
+      UIPopTipItem& item = root.AddComponent<UIPopTipItem>();
+      item.text = &Text(engine, root, "Text", {0, 0}, {900, 80}, "", 38);
+      item.audioIn = Sound("Pop");
+      root.AddComponent<TweenAlpha>();
+      root.AddComponent<TweenScale>().easeIn = Ease::OutBack;
+      root.AddComponent<TweenPosition>();
+    });
+  }
+  SceneObject& o = detail::Element(e, page, "Pop Tips", {0, -520}, {960, 300});
+  UIPopTip& tips = o.AddComponent<UIPopTip>();
+  tips.addTime = 0.3f;
+  tips.timeStep = 0.25f;
+  tips.stepInfos = {{0.f, 0.6f, {0, -60}, 0.f}, {1.f, 1.f, {0, 0}, 2.5f}, {0.f, 0.9f, {0, 90}, 0.f}};
+  tips.popTipItemPrefab = e.LoadTemplate(kPopTipTemplate);
+  return tips;
+}
+
+}  // namespace
+
+// The title over the procession, and Play, which takes the menu out and brings the level select in;
+// Back on the level select brings the menu back.
 void BuildMenuPage(Engine& e, SceneObject& canvas, UIGame& ui) {
   UIPage& menu = Page(e, canvas, "Page Menu", "M");
   SceneObject& o = menu.Owner();
@@ -22,15 +75,20 @@ void BuildMenuPage(Engine& e, SceneObject& canvas, UIGame& ui) {
   Text(e, o, "Hint", {0, -300}, {1000, 60}, "Press LEFT and RIGHT as the markers reach the buttons", 32, false,
        {0.95f, 0.93f, 0.88f, 0.7f});
   ui.pageMenu = &menu;
+  LevelPageBack& back = canvas.AddComponent<LevelPageBack>();
+  back.level = ui.pageLevel;
+  back.menu = &menu;
 }
 
-// One entry per level of the list: name, length, lock; a press on an unlocked one starts it.
+// One entry per level of the list: name, length, lock; a press on an unlocked one starts it, one on a
+// locked one shakes it and says how to unlock it. Back goes to the menu.
 void BuildLevelPage(Engine& e, SceneObject& canvas, UIGame& ui, std::shared_ptr<DanceDataCategory> levels) {
   UIPage& page = Page(e, canvas, "Page Level", "M");
   SceneObject& o = page.Owner();
   Text(e, o, "Title", {0, 640}, {1000, 120}, "Level", 96, true);
   UILevelItemArea& area = o.AddComponent<UILevelItemArea>();
   const int count = levels ? static_cast<int>(levels->danceDatas.size()) : 0;
+  Ref<UIPopTip> tips(&PopTips(e, o));
   area.danceDataCategory = std::move(levels);
   for (int i = 0; i < count; ++i) {
     SceneObject& entry = detail::Element(e, o, EntryName(i), {0, 380.f - 190.f * i}, {860, 160});
@@ -39,6 +97,7 @@ void BuildLevelPage(Engine& e, SceneObject& canvas, UIGame& ui, std::shared_ptr<
     button.audioClick = Sound("Click");
     button.hapticType = HapticType::Light;
     UILevelItem& item = entry.AddComponent<UILevelItem>();
+    Ref<detail::Shake> shake(&entry.AddComponent<detail::Shake>());
     item.backgroundImage = &background;
     Text(e, entry, "Number", {-370, 0}, {90, 100}, std::to_string(i + 1), 64, true, kGold);
     item.textName = &Text(e, entry, "Name", {-60, 0}, {520, 80}, "", 50);
@@ -52,8 +111,13 @@ void BuildLevelPage(Engine& e, SceneObject& canvas, UIGame& ui, std::shared_ptr<
     Ref<UIPage> pageRef(&page);
     // The music decodes from the press on, so the run started by its release waits less or not at all.
     button.PointerDown.AddListener(itemRef, [](UILevelItem& it) { it.PrepareMusic(); });
-    button.PointerClick.AddListener(itemRef, [pageRef](UILevelItem& it) {
-      if (it.IsLocked()) return;
+    button.PointerClick.AddListener(itemRef, [pageRef, shake, tips](UILevelItem& it) {
+      if (it.IsLocked()) {
+        if (shake) shake->Start();
+        if (tips && tips->activeItems.empty() && tips->PendingCount() == 0)
+          tips->AddPureText(TextUtils::Loc(kLockedTip));
+        return;
+      }
       if (pageRef) pageRef->Out();
       it.OnDown();
     });
