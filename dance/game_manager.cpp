@@ -8,6 +8,7 @@
 #include "dance/ui_combo.h"
 #include "platform/io/settings.h"
 #include "screens/ui_game.h"
+#include "util/text_utils.h"
 
 namespace procession {
 
@@ -67,8 +68,8 @@ void GameManager::OnCreate() {
 
 void GameManager::WriteInitialTexts() {
   Write(RankLevelText, "C");
-  Write(ComboText, "0 COMBO");
-  Write(HitNumText, "0 Hit");
+  Write(ComboText, "0 " + TextUtils::Loc("COMBO"));
+  Write(HitNumText, "0 " + TextUtils::Loc("Hit"));
 }
 
 void GameManager::StartGame(std::shared_ptr<DanceData> level) {
@@ -99,18 +100,20 @@ void GameManager::GetMissed() {
 
 void GameManager::SetRankData(int level, bool success) {
   if (!success) {
-    Write(Title, "failed");
-    Write(Desc, "you ruined the funeral");
+    Write(Title, TextUtils::Loc("failed"));
+    Write(Desc, TextUtils::Loc("you ruined the funeral"));
     Write(RankLevelText, "None");
   }
-  Write(ComboText, std::to_string(MaxCombo) + " COMBO");
+  // A number and its translated word, number first: in a right-to-left table the word, given in
+  // display order, then reads first, on the right.
+  Write(ComboText, std::to_string(MaxCombo) + " " + TextUtils::Loc("COMBO"));
   const int total = BeatsMiss + BeatsHit;
   // Undefined without counted beats; the texts and the rank below do not read it then.
   const float percent = total < 1 ? 0.f : static_cast<float>(BeatsHit) * 100.f / static_cast<float>(total);
   if (total < 1)
-    Write(HitNumText, "0% Hit");
+    Write(HitNumText, "0% " + TextUtils::Loc("Hit"));
   else
-    Write(HitNumText, detail::FormatTwoDecimals(percent) + "% Hit");
+    Write(HitNumText, detail::FormatTwoDecimals(percent) + "% " + TextUtils::Loc("Hit"));
   if (!success) return;
 
   const int progress = Level();
@@ -152,7 +155,7 @@ void GameManager::ReSetRankData() {
   WriteInitialTexts();
 }
 
-void GameManager::Success(int combo) { Write(ComboText, std::to_string(combo) + " COMBO"); }
+void GameManager::Success(int combo) { Write(ComboText, std::to_string(combo) + " " + TextUtils::Loc("COMBO")); }
 
 void GameManager::GameReStart() {
   if (SceneObject* owner = GetSceneObject())

@@ -1,6 +1,7 @@
 #include "dance/ui_grade.h"
 
 #include "tween/tween_scale.h"
+#include "util/text_utils.h"
 
 namespace procession {
 
@@ -15,11 +16,6 @@ Tween* On(const Component* c) {
   return c ? c->GetComponent<Tween>() : nullptr;
 }
 
-std::string Upper(std::string text) {
-  for (char& ch : text)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  return text;
-}
 }  // namespace
 
 void UIGrade::ShowOnce() {
@@ -36,7 +32,7 @@ void UIGrade::Beat(float buttonPercent) {
     for (const GradeConfig::Info& info : gradeConfig->infos)
       if (info.range.x <= buttonPercent && buttonPercent <= info.range.y) grade = info.grade;
   if (TextLabel* label = textGrade.Get()) {
-    label->SetText(Upper(GradeName(grade)));
+    label->SetText(TextUtils::LocUpper(GradeName(grade)));
     label->SetColor(hitInk);
   }
   Restart(On<TweenScale>(textGrade.Get()));
@@ -47,7 +43,7 @@ void UIGrade::Beat(float buttonPercent) {
 void UIGrade::Miss() {
   ShowOnce();
   if (TextLabel* label = textGrade.Get()) {
-    label->SetText("MISS");
+    label->SetText(TextUtils::Loc("MISS"));
     label->SetColor(missInk);
   }
   Restart(On<TweenScale>(textGrade.Get()));

@@ -7,6 +7,7 @@
 #include "platform/audio/audio.h"
 #include "screens/ui_game.h"
 #include "sound/audio_data.h"
+#include "util/text_utils.h"
 
 namespace procession {
 
@@ -48,7 +49,7 @@ std::string FormatLevelLength(float seconds) {
 void UILevelItem::SetDanceData(std::shared_ptr<procession::DanceData> data) {
   danceData_ = std::move(data);
   if (!danceData_) return;
-  if (textName) textName->SetText(danceData_->name);
+  if (textName) textName->SetText(TextUtils::Loc(danceData_->name));
   if (textTime) textTime->SetText(detail::FormatLevelLength(danceData_->timeRange.y - danceData_->timeRange.x));
 }
 

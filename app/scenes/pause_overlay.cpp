@@ -6,6 +6,7 @@
 #include "platform/canvas/outline.h"
 #include "platform/canvas/ui.h"
 #include "screens/ui_button.h"
+#include "util/text_utils.h"
 
 namespace procession {
 
@@ -20,7 +21,7 @@ constexpr Vec2 kButtonSize{520, 130};
 void Label(Engine& e, SceneObject& parent, const std::string& text, float fontSize, bool bold) {
   TextLabel& label =
       Element(e, parent, "Text", {0, 0}, parent.GetComponent<LayoutRect>()->SizeDelta()).AddComponent<TextLabel>();
-  label.SetText(text);
+  label.SetText(TextUtils::Loc(text));
   label.SetFontSize(fontSize);
   label.bold = bold;
   label.SetColor(kInk);
@@ -54,7 +55,7 @@ UIPauseOverlay& AddPauseOverlay(Engine& e, SceneObject& canvas, UIPage* gamePage
   overlay.menuButton = &Button(e, panel, "Menu", -100, "Menu");
   SceneObject& hint = Element(e, panel, "Hint", {0, -300}, {1000, 60});
   TextLabel& keys = hint.AddComponent<TextLabel>();
-  keys.SetText("Escape: resume     arrows and Enter: choose");
+  keys.SetText(TextUtils::Loc("Escape: resume     arrows and Enter: choose"));
   keys.SetFontSize(32);
   keys.SetColor({kInk.r, kInk.g, kInk.b, 0.6f});
   panel.SetActive(false);

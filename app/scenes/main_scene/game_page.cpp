@@ -33,10 +33,12 @@ class EnergyLives : public Component {
 
 constexpr detail::RunLook kRun{.text = Text, .ink = kInk, .gold = kGold, .panel = {0.12f, 0.1f, 0.18f, 1}};
 
-// Across the top: the energy bar, and its thirds counted as lives beside it.
+// Across the top: the energy bar, and its thirds counted as lives beside it; the row reads from the
+// right in a right-to-left language (the bar still fills from the left).
 UIEnergeBar& EnergyBar(Engine& e, SceneObject& page, FxManager& fx) {
-  UIEnergeBar& bar = detail::EnergyBar(e, page, fx, kRun, {20, 800}, {600, 40}, -400);
-  SceneObject& lives = Element(e, page, "Lives", {450, 800}, {120, 60});
+  const float side = detail::RightToLeft() ? -1.f : 1.f;
+  UIEnergeBar& bar = detail::EnergyBar(e, page, fx, kRun, {20 * side, 800}, {600, 40}, -400 * side);
+  SceneObject& lives = Element(e, page, "Lives", {450 * side, 800}, {120, 60});
   SceneObject& icon = Element(e, lives, "Icon", {-28, 0}, {46, 46});
   Image(icon, {0.9f, 0.3f, 0.35f, 1}, UIImage::Shape::Circle);
   TweenScale& pulse = detail::Pop(icon, 1.7f, 0.4f);
@@ -46,6 +48,7 @@ UIEnergeBar& EnergyBar(Engine& e, SceneObject& page, FxManager& fx) {
   EnergyLives& link = lives.AddComponent<EnergyLives>();
   link.bar = &bar;
   link.counter = &counter;
+  if (side < 0) detail::MirrorRow(lives);
   return bar;
 }
 

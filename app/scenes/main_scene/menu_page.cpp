@@ -122,6 +122,7 @@ void BuildLevelPage(Engine& e, SceneObject& canvas, UIGame& ui, std::shared_ptr<
       it.OnDown();
     });
     area.levelItems.emplace_back(&item);
+    if (detail::RightToLeft()) detail::MirrorRow(entry);
   }
   // The entry the page leads with is the likeliest choice: its music decodes while the player reads.
   Ref<UILevelItemArea> areaRef(&area);

@@ -34,6 +34,22 @@ TEST(PressFeedback, HoverLightsThePanelAPressDarkensItAndLiftingOrLeavingRestore
   EXPECT_EQ(panel.Color(), rest) << "left";
 }
 
+TEST(MirrorRow, ChildrenSwapSidesAboutTheCentreAndSideAlignedLabelsTurnToTheOtherSide) {
+  Engine engine;
+  SceneObject& row = engine.CreateObject("Row");
+  SceneObject& number = detail::Element(engine, row, "Number", {-370, 5}, {90, 100});
+  TextLabel& name = detail::Element(engine, row, "Name", {-60, 0}, {520, 80}).AddComponent<TextLabel>();
+  name.alignment = TextLabel::Alignment::Left;
+  TextLabel& time = detail::Element(engine, row, "Time", {270, 0}, {180, 80}).AddComponent<TextLabel>();
+  detail::MirrorRow(row);
+  EXPECT_EQ(number.GetComponent<LayoutRect>()->AnchoredPosition(), (Vec2{370, 5}));
+  EXPECT_EQ(name.Owner().GetComponent<LayoutRect>()->AnchoredPosition(), (Vec2{60, 0}));
+  EXPECT_EQ(name.alignment, TextLabel::Alignment::Right);
+  EXPECT_EQ(time.alignment, TextLabel::Alignment::Center);
+  detail::MirrorRow(row);
+  EXPECT_EQ(name.alignment, TextLabel::Alignment::Left) << "mirrored twice: as built";
+}
+
 // A refused press shakes the element about its place and puts it back exactly, even when pressed
 // again mid-shake.
 TEST(Shake, MovesSidewaysDyingAwayAndComesBackToWhereItStood) {
