@@ -215,7 +215,7 @@ void Build(Engine& e) {
                       .early = {0.4f, 0.6f, 1, 1},
                       .late = {1, 0.35f, 0.35f, 1}});
   ui.areaDanceButton = &area;
-  ui.grade = &detail::Grade(e, gameObject, table, run, {520, 150}, 96);
+  ui.grade = &detail::Grade(e, gameObject, table, run, {260, 150}, 64);  // between the trails
   ui.combo =
       &detail::Combo(e, gameObject, run, {.y = 90, .glowY = 35, .glowSize = 190, .glow = kGold, .glowOpacity = 0.3f});
   UIEnergeBar& energy = detail::EnergyBar(e, gameObject, fx, run, {60, 780}, {640, 40}, -370);
