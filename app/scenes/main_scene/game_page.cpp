@@ -59,11 +59,14 @@ UIEnergeBar& EnergyBar(Engine& e, SceneObject& page, FxManager& fx) {
 void BuildGamePage(Engine& e, SceneObject& canvas, UIGame& ui, FxManager& fx, std::shared_ptr<GradeConfig> grades) {
   UIPage& page = Page(e, canvas, "Page Game", "F");
   SceneObject& o = page.Owner();
-  // Built before the trails, so the count and its halo are drawn under them and every marker
-  // passing the middle stays in sight.
+  // Built before the trails, so the count and its halo, and the grade word, are drawn under them and
+  // every marker passing the middle stays in sight.
   ui.combo = &detail::Combo(
       e, o, kRun,
       {.y = 80, .glowY = 20, .glowSize = 240, .glow = {kGold.r, kGold.g, kGold.b, 0.35f}, .glowOpacity = 0.35f});
+  // Its longest word, "PERFECT", fits between the trails (their inner edges stand 130 units either
+  // side of the middle); the rectangle is wider only so that no word wraps.
+  ui.grade = &detail::Grade(e, o, std::move(grades), kRun, {440, 140}, 50);
   ui.areaDanceButton = &detail::Trails(
       e, o, kRun,
       {.beatTemplate = "SC Main Trail Beat",
@@ -84,9 +87,6 @@ void BuildGamePage(Engine& e, SceneObject& canvas, UIGame& ui, FxManager& fx, st
        .caption = {0.1f, 0.08f, 0.14f, 1},
        .early = {0.55f, 0.6f, 1, 1},
        .late = {1, 0.4f, 0.35f, 1}});
-  // Between the trails (their inner edges stand 130 units either side of the middle), so the word
-  // never covers one.
-  ui.grade = &detail::Grade(e, o, std::move(grades), kRun, {250, 140}, 64);
   UIClickCircleArea& tap = detail::TapArea(e, o, EnergyBar(e, o, fx), kRun,
                                            {.y = -740,
                                             .height = 440,
