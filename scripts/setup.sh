@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Procession builds with, when any is missing.
 # As root it runs apt-get itself; otherwise it prints the exact command to run and stops.
-# With --peers it also installs the optional packages of bench/peers, which nothing else needs.
+# With --peers it also installs the optional packages of bench/peers, which nothing else needs; with
+# --web the packages of the browser build (scripts/web.sh), with --web-browser also its browser.
 set -euo pipefail
 
 packages=(
@@ -16,9 +17,20 @@ packages=(
 optional=(
   libsdl2-mixer-dev
 )
-if [ "${1:-}" = "--peers" ]; then
-  packages+=("${optional[@]}")
-fi
+# The browser build: the emscripten toolchain, node to run its output, dpkg-dev to unpack the
+# source packages of the libraries it builds, and make for those built with autotools.
+web=(
+  emscripten nodejs dpkg-dev make
+)
+# The browser the web tests drive (through npm's playwright-core, which downloads no browser).
+web_browser=(
+  chromium
+)
+case "${1:-}" in
+  --peers) packages+=("${optional[@]}") ;;
+  --web) packages+=("${web[@]}") ;;
+  --web-browser) packages+=("${web[@]}" "${web_browser[@]}") ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
