@@ -15,7 +15,12 @@
 #include "dance/game_manager.h"
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
+#ifndef PROCESSION_HEADLESS_PICTURES
+#define PROCESSION_HEADLESS_PICTURES 1
+#endif
+#if PROCESSION_HEADLESS_PICTURES
 #include "platform/sdl/renderer.h"
+#endif
 
 namespace procession {
 namespace {
@@ -195,6 +200,7 @@ std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>&
 
 namespace {
 
+#if PROCESSION_HEADLESS_PICTURES
 // Steps like Engine::Run and writes a picture at every multiple of `every` seconds of real time
 // (the first step at or after it), and one of the final state when the last multiple was earlier.
 int RunWithPictures(Engine& engine, const HeadlessOptions& o, std::ostream& out, std::ostream& err) {
@@ -233,6 +239,7 @@ int RunWithPictures(Engine& engine, const HeadlessOptions& o, std::ostream& out,
   out << "wrote " << Counted(written, "picture", "pictures") << " to " << o.pngDir << "\n";
   return 0;
 }
+#endif
 
 }  // namespace
 
@@ -250,6 +257,13 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
     err << program.name << ": " << line << "\n";
     return 1;
   };
+#if !PROCESSION_HEADLESS_PICTURES
+  // A build without the renderer (the web build, for now) draws no pictures.
+  if (!options->pngDir.empty()) {
+    err << program.name << ": --png: this build has no renderer\n";
+    return 2;
+  }
+#endif
   if (!options->pngDir.empty() && !PreparePictureFolder(options->pngDir, error)) return fail(error);
   LogToStream log(err);
   // Headless always mixes on the null output, advanced by the frame clock, so a run sounds (and
@@ -274,10 +288,13 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
   }
   if (options->pngDir.empty()) {
     engine->Run(options->seconds, options->step);
-  } else if (const int status = RunWithPictures(*engine, *options, out, err); status != 0) {
+  }
+#if PROCESSION_HEADLESS_PICTURES
+  else if (const int status = RunWithPictures(*engine, *options, out, err); status != 0) {
     audio.AbandonRecording();  // the run stopped short of what was asked: its recording goes too
     return status;
   }
+#endif
   if (!options->wavFile.empty() && !audio.FinishRecording(error)) return fail("--wav: " + error);
   int status = 0;
   if (options->autoplay && !WriteDanceRunResult(out)) {

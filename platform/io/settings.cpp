@@ -105,6 +105,7 @@ bool MoveAside(const fs::path& file, fs::path& aside, std::string& why) {
   for (int n = 1; n <= 1000; ++n) {
     fs::path candidate = file;
     candidate += ".bad-" + std::to_string(n);
+#ifdef RENAME_NOREPLACE  // a C library without renameat2 (the web build's) takes the link below
     if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0) {
       aside = candidate;
       SyncFolder(FolderOf(file));
@@ -116,6 +117,7 @@ bool MoveAside(const fs::path& file, fs::path& aside, std::string& why) {
       why = ErrnoText(e);
       return false;
     }
+#endif
     // The file system cannot rename without replacing: a hard link fails on an existing name too.
     if (::link(file.c_str(), candidate.c_str()) != 0) {
       if (errno == EEXIST) continue;
