@@ -142,6 +142,8 @@ build_library() {
     return 1
   fi
   echo "$recipe" >"$stamp"
+  # The installed library is all that is kept: a changed recipe fetches the source again.
+  rm -rf "$deps/src/$package" "$deps/build/$package"
   log "built $package in $((SECONDS - start)) s"
 }
 

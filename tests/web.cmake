@@ -17,3 +17,8 @@ add_test(NAME web.headless_parity
           $<TARGET_FILE_DIR:procession-headless>/procession-headless.js)
 set_tests_properties(web.headless_parity PROPERTIES TIMEOUT 600 ENVIRONMENT "NODE_PATH=/usr/share/nodejs")
 set_tests_properties(web.float_chars PROPERTIES TIMEOUT 300)
+# Until the renderer is free of SDL the web build draws no pictures, and says so instead of running.
+add_test(NAME web.headless_refuses_pictures
+  COMMAND procession-headless --scene "SC Main" --png ${CMAKE_CURRENT_BINARY_DIR}/no-pictures)
+set_tests_properties(web.headless_refuses_pictures PROPERTIES
+  PASS_REGULAR_EXPRESSION "procession-headless: --png: this build has no renderer")
