@@ -85,11 +85,13 @@ std::string Number(double v) {
   return text;
 }
 
+#if PROCESSION_HEADLESS_PICTURES
 std::string FrameName(uint64_t index, int digits) {
   std::string number = std::to_string(index);
   if (static_cast<int>(number.size()) < digits) number.insert(0, digits - number.size(), '0');
   return "frame_" + number + ".png";
 }
+#endif
 
 }  // namespace
 

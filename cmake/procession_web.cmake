@@ -12,7 +12,9 @@ endif()
 
 # Searched before the standard library's own headers, which the shims include next.
 add_compile_options(-isystem ${PROJECT_SOURCE_DIR}/compat/web)
-add_compile_options(-pthread)
+# clang 14 takes the coroutine support through std::experimental (compat/web/coroutine) and says
+# that this goes in LLVM 15; this toolchain is clang 14.
+add_compile_options(-pthread -Wno-deprecated-experimental-coroutine)
 add_link_options(-pthread -sPTHREAD_POOL_SIZE=4 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB)
 
 # The web build composes no music: it reads the generated assets of the desktop build of the same

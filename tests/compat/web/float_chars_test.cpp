@@ -105,10 +105,6 @@ struct Digest {
 
 const std::chars_format kLayouts[] = {std::chars_format{}, std::chars_format::fixed, std::chars_format::scientific};
 
-std::string LayoutName(std::chars_format f) {
-  return f == std::chars_format{} ? "plain" : f == std::chars_format::fixed ? "fixed" : "scientific";
-}
-
 template <class T>
 std::string Shim(T v, std::chars_format f) {
   char buf[512];
@@ -117,6 +113,10 @@ std::string Shim(T v, std::chars_format f) {
 }
 
 #if !defined(__EMSCRIPTEN__)
+std::string LayoutName(std::chars_format f) {
+  return f == std::chars_format{} ? "plain" : f == std::chars_format::fixed ? "fixed" : "scientific";
+}
+
 template <class T>
 std::string Native(T v, std::chars_format f) {
   char buf[512];
