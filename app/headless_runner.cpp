@@ -33,6 +33,9 @@ const char* kUsage =
     "  --settings FILE     settings file to use instead of the usual one\n"
     "  --assets DIR        folder of the authored data (default: found automatically)\n"
     "  --language CODE     the language of the game's text (en, ar, he; default en)\n"
+    "  --judging MODE      classic (hits of counted beats, the default) or precise\n"
+    "                      (accuracy weighted by grade; a press on no marker is a miss);\n"
+    "                      default: the settings file's Judging\n"
     "  --png DIR           write pictures of the scene as PNG files into DIR (created when\n"
     "                      missing): frame_0000.png, frame_0001.png, ... in order, the last one\n"
     "                      showing the end of the run\n"
@@ -45,7 +48,9 @@ const char* kUsage =
     "                      press with a seeded timing error), run it to its result page\n"
     "                      (unless --seconds says otherwise) and print the result texts;\n"
     "                      \"--autoplay A\" works too; on \"SC Main\" it presses Play and a\n"
-    "                      level entry first, as a player would\n"
+    "                      level entry first, as a player would; \"--autoplay mash\"\n"
+    "                      presses LEFT and RIGHT every 100 ms without looking and taps\n"
+    "                      on the beat\n"
     "  --level N           the level entry --autoplay plays on \"SC Main\", from 1 (default 1)\n"
     "  --list-scenes       print the registered scenes and exit\n"
     "  --help              print this text and exit\n"
@@ -98,10 +103,16 @@ std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>&
     auto bad = [] { return OptionRead::Bad; };
     if (a == "--autoplay") {
       o.autoplay = 1.0f;
+      o.mash = false;
       if (r.OptionalValue(v)) {
         double accuracy;
-        if (!ParseDoubleIn(a, v, 0, 1, "an accuracy from 0 to 1", accuracy, err)) return bad();
-        o.autoplay = static_cast<float>(accuracy);
+        if (v == "mash") {
+          o.mash = true;
+        } else if (!ParseDoubleIn(a, v, 0, 1, "an accuracy from 0 to 1 or 'mash'", accuracy, err)) {
+          return bad();
+        } else {
+          o.autoplay = static_cast<float>(accuracy);
+        }
       }
     } else if (a == "--level") {
       if (!r.Value(v, err)) return bad();
@@ -262,8 +273,9 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
   if (options->autoplay) {
     const bool mainScene = options->scene == GameManager::kMainScene;
     const int entry = options->level - 1;
-    if (!(mainScene ? StartMainSceneAutoplay(*engine, *options->autoplay, entry, error)
-                    : StartDanceAutoplay(*engine, *options->autoplay, error))) {
+    const bool mash = options->mash;
+    if (!(mainScene ? StartMainSceneAutoplay(*engine, *options->autoplay, entry, error, mash)
+                    : StartDanceAutoplay(*engine, *options->autoplay, error, mash))) {
       audio.AbandonRecording();
       err << program.name << ": " << error << "\n";
       return 2;

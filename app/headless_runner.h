@@ -23,6 +23,7 @@ struct HeadlessOptions : CommonOptions {
   std::string wavFile;  // empty: the mix is not recorded
   bool secondsGiven = false;
   std::optional<float> autoplay;  // the accuracy of a dance run played by itself
+  bool mash = false;              // "--autoplay mash": LEFT and RIGHT every 100 ms instead
   int level = 1;                  // the level entry an autoplayed "SC Main" presses, from 1
 };
 

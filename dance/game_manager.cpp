@@ -62,6 +62,7 @@ void Write(const Ref<TextLabel>& label, std::string text) {
 
 void GameManager::OnCreate() {
   instance = Ref<GameManager>(this);
+  judging = CurrentJudging();
   WriteInitialTexts();
 }
 
@@ -72,6 +73,7 @@ void GameManager::WriteInitialTexts() {
 }
 
 void GameManager::StartGame(std::shared_ptr<DanceData> level) {
+  judging = CurrentJudging();
   if (FxManager* fx = FxManager::instance.Get()) {
     fx->danceData = std::move(level);
     fx->StartDance();
@@ -87,6 +89,7 @@ void GameManager::GetHit() {
   if (UIGame* ui = UIGame::instance.Get())
     if (UICombo* combo = ui->combo.Get()) combo->SetCount(CurrentCombo);
   if (MaxCombo < CurrentCombo) MaxCombo = CurrentCombo;
+  if (tally.maxMarkerCombo < CurrentCombo) tally.maxMarkerCombo = CurrentCombo;
   ++BeatsHit;
 }
 
@@ -95,6 +98,25 @@ void GameManager::GetMissed() {
   if (UIGame* ui = UIGame::instance.Get())
     if (UICombo* combo = ui->combo.Get()) combo->SetCount(0);
   ++BeatsMiss;
+  ++tally.counts[static_cast<int>(Grade::Miss)];
+}
+
+void GameManager::RecordPress(Grade grade, float offset) {
+  if (grade == Grade::Miss) return;  // a judged press always earns a grade of the table
+  ++tally.counts[static_cast<int>(grade)];
+  tally.presses.push_back({grade, offset});
+}
+
+void GameManager::GetStray() {
+  ++tally.strays;
+  if (judging != Judging::Precise) return;
+  CurrentCombo = 0;
+  if (UIGame* ui = UIGame::instance.Get())
+    if (UICombo* combo = ui->combo.Get()) combo->SetCount(0);
+}
+
+void GameManager::RecordTap(int combo) {
+  if (tally.maxTapCombo < combo) tally.maxTapCombo = combo;
 }
 
 void GameManager::SetRankData(int level, bool success) {
@@ -102,6 +124,10 @@ void GameManager::SetRankData(int level, bool success) {
     Write(Title, "failed");
     Write(Desc, "you ruined the funeral");
     Write(RankLevelText, "None");
+  }
+  if (judging == Judging::Precise) {
+    SetPreciseRankData(level, success);
+    return;
   }
   Write(ComboText, std::to_string(MaxCombo) + " COMBO");
   const int total = BeatsMiss + BeatsHit;
@@ -130,6 +156,19 @@ void GameManager::SetRankData(int level, bool success) {
   Write(RankLevelText, rank);
 }
 
+// The combo is the longest run of marker hits (taps have their own), the hit text the accuracy.
+void GameManager::SetPreciseRankData(int level, bool success) {
+  Write(ComboText, std::to_string(tally.maxMarkerCombo) + " COMBO");
+  if (tally.Markers() + tally.strays < 1)
+    Write(HitNumText, "0% Acc");
+  else
+    Write(HitNumText, detail::FormatTwoDecimals(tally.Accuracy()) + "% Acc");
+  if (!success) return;
+  const int progress = Level();
+  if (progress <= kLastLevel - 1 && progress == level) SetLevel(progress + 1);
+  Write(RankLevelText, tally.PreciseRank());
+}
+
 int GameManager::Level() {
   if (level_ == -1) {
     const int stored = Settings::GetInt(kLevelKey, 0);
@@ -149,6 +188,7 @@ void GameManager::ReSetRankData() {
   BeatsMiss = 0;
   BeatsHit = 0;
   CurrentCombo = 0;
+  tally = RunTally{};
   WriteInitialTexts();
 }
 

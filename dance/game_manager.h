@@ -1,11 +1,14 @@
 #pragma once
 // The score keeper of the game scene: starts a chosen level, counts hits, misses and combos,
 // writes the result texts when a run ends, and holds the player's progress, the highest unlocked
-// level, kept in the settings store under "level".
+// level, kept in the settings store under "level". Alongside the counters it keeps the run's tally
+// (grades, strays, both combos, offsets) for the breakdown and for Precise judging.
 #include <memory>
 #include <string>
 
 #include "dance/dance_data.h"
+#include "dance/grade_config.h"
+#include "dance/run_tally.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
 
@@ -25,6 +28,11 @@ class GameManager : public Component {
   int CurrentCombo = 0;
   int MaxCombo = 0;
 
+  // How this scene's runs are judged: read from CurrentJudging at creation and at every StartGame.
+  Judging judging = Judging::Classic;
+  // What the breakdown of the result page shows; emptied with the counters.
+  RunTally tally;
+
   // The result page's texts.
   Ref<TextLabel> Title;
   Ref<TextLabel> Desc;
@@ -36,6 +44,15 @@ class GameManager : public Component {
   void StartGame(std::shared_ptr<DanceData> level);
   void GetHit();
   void GetMissed();
+  // A press that hit a marker for the first time, with its grade and its offset in seconds from
+  // the marker's best moment (late is positive). Counts nothing towards the hit percentage: the
+  // marker's own Hit does that.
+  void RecordPress(Grade grade, float offset);
+  // A LEFT/RIGHT press that found no marker of its side to judge. Precise counts it as a miss and
+  // breaks the combo; Classic ignores it, as the tally alone keeps it.
+  void GetStray();
+  // A counted tap raising the tap combo to `combo`.
+  void RecordTap(int combo);
   // Writes the result texts of the level just played and, on a win, advances the progress.
   void SetRankData(int level, bool success);
   // The progress: read from the settings store once, then cached; a write goes to the store at
@@ -50,6 +67,7 @@ class GameManager : public Component {
 
  private:
   void WriteInitialTexts();
+  void SetPreciseRankData(int level, bool success);
 
   int level_ = -1;  // -1: not read from the settings store yet
 };

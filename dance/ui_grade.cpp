@@ -29,7 +29,7 @@ void UIGrade::ShowOnce() {
   firstShow_ = true;
 }
 
-void UIGrade::Beat(float buttonPercent) {
+Grade UIGrade::Beat(float buttonPercent) {
   ShowOnce();
   Grade grade = Grade::OK;
   if (gradeConfig)
@@ -39,6 +39,7 @@ void UIGrade::Beat(float buttonPercent) {
   Restart(On<TweenScale>(textGrade.Get()));
   Restart(fill.Get());
   Restart(On<TweenScale>(fill.Get()));
+  return grade;
 }
 
 void UIGrade::Miss() {

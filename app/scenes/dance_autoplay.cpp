@@ -52,8 +52,24 @@ void DanceAutoplay::Tap() {
   area->OnPointerDown(tap);
 }
 
+void DanceAutoplay::Mash() {
+  UIGame* game = UIGame::instance.Get();
+  const FxManager* fx = FxManager::instance.Get();
+  if (!game || !fx || !fx->IsRunning()) return;
+  if (nextMash_ < 0) nextMash_ = Time::Now();
+  while (Time::Now() >= nextMash_) {
+    game->OnDanceButtonL();
+    game->OnDanceButtonR();
+    nextMash_ += kMashInterval;
+  }
+}
+
 void DanceAutoplay::Update() {
   Tap();
+  if (mash) {
+    Mash();
+    return;
+  }
   UIGame* game = UIGame::instance.Get();
   if (!game || !game->areaDanceButton) return;
   const auto& beats = game->areaDanceButton->trailBeats;
@@ -87,12 +103,14 @@ void DanceAutoplay::Update() {
   }
 }
 
-bool StartDanceAutoplay(Engine& engine, float accuracy, std::string& error) {
+bool StartDanceAutoplay(Engine& engine, float accuracy, std::string& error, bool mash) {
   if (!FxManager::instance || !UIGame::instance || !GameManager::instance) {
     error = "--autoplay needs a scene with a dance run, such as " + std::string(kDanceRunDemoScene);
     return false;
   }
-  engine.CreateObject("Autoplay").AddComponent<DanceAutoplay>().accuracy = accuracy;
+  DanceAutoplay& autoplay = engine.CreateObject("Autoplay").AddComponent<DanceAutoplay>();
+  autoplay.accuracy = mash ? 1.0f : accuracy;
+  autoplay.mash = mash;
   return true;
 }
 

@@ -155,6 +155,55 @@ TEST_F(GameManagerTest, CombosCountHitsSinceTheLastMissAndKeepTheBest) {
   EXPECT_EQ(HitText(), "0 Hit");
 }
 
+TEST_F(GameManagerTest, PreciseRanksByAccuracyShowsItAndCountsTheMarkerComboAlone) {
+  gm->judging = Judging::Precise;
+  for (int i = 0; i < 59; ++i) {
+    gm->GetHit();
+    gm->RecordPress(Grade::Perfect, 0);
+  }
+  for (int i = 0; i < 2; ++i) {
+    gm->GetHit();
+    gm->RecordPress(Grade::Good, 0.05f);
+  }
+  gm->GetStray();
+  gm->RecordTap(80);  // taps stay out of the accuracy and of the combo shown
+  gm->MaxCombo = 80;
+  Score(61, 40);  // the hit percentage would read 60.40 %
+  gm->SetRankData(0, true);
+  EXPECT_EQ(HitText(), "97.42% Acc");
+  EXPECT_EQ(Rank(), "S");
+  EXPECT_EQ(gm->ComboText->Text(), "61 COMBO");
+  EXPECT_EQ(gm->CurrentCombo, 0) << "the stray broke the combo";
+  EXPECT_EQ(store.GetInt("level", -1), 1) << "a win unlocks as in Classic";
+
+  gm->SetRankData(1, false);
+  EXPECT_EQ(Rank(), "None");
+  EXPECT_EQ(HitText(), "97.42% Acc");
+
+  gm->ReSetRankData();
+  gm->SetRankData(0, true);
+  EXPECT_EQ(HitText(), "0% Acc");
+  EXPECT_EQ(Rank(), "D");
+}
+
+TEST_F(GameManagerTest, ClassicKeepsTheComboThroughAStrayAndTheTallyApart) {
+  gm->GetHit();
+  gm->RecordPress(Grade::OK, -0.03f);
+  gm->GetStray();
+  gm->GetMissed();
+  gm->RecordTap(4);
+  EXPECT_EQ(gm->tally.strays, 1);
+  EXPECT_EQ(gm->tally.Count(Grade::OK), 1);
+  EXPECT_EQ(gm->tally.Count(Grade::Miss), 1);
+  EXPECT_EQ(gm->tally.maxMarkerCombo, 1);
+  EXPECT_EQ(gm->tally.maxTapCombo, 4);
+  EXPECT_EQ(gm->BeatsHit, 1);
+  EXPECT_EQ(gm->BeatsMiss, 1) << "only the marker's miss";
+  gm->ReSetRankData();
+  EXPECT_EQ(gm->tally.Markers() + gm->tally.strays + gm->tally.maxTapCombo, 0);
+  EXPECT_TRUE(gm->tally.presses.empty());
+}
+
 TEST_F(GameManagerTest, StartGameHandsTheLevelToTheDriverAndSwapsThePages) {
   std::optional<Engine::BuildScope> scope(engine);
   auto& fx = engine.CreateObject("fx").AddComponent<FxManager>();

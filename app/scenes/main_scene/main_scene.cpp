@@ -108,7 +108,7 @@ double MainSceneAutoplaySeconds(int entry, float timeScale) {
   return (kEntryPressAt + levels->danceDatas[entry]->timeRange.y + kResultShown) / timeScale;
 }
 
-bool StartMainSceneAutoplay(Engine& engine, float accuracy, int entry, std::string& error) {
+bool StartMainSceneAutoplay(Engine& engine, float accuracy, int entry, std::string& error, bool mash) {
   UIGame* ui = UIGame::instance.Get();
   if (!ui || !ui->pageLevel) {
     error = std::string("--autoplay needs the scene ") + GameManager::kMainScene + " to have loaded";
@@ -126,7 +126,7 @@ bool StartMainSceneAutoplay(Engine& engine, float accuracy, int entry, std::stri
             std::to_string(unlocked + 1) + " (win the levels before it first)";
     return false;
   }
-  if (!StartDanceAutoplay(engine, accuracy, error)) return false;
+  if (!StartDanceAutoplay(engine, accuracy, error, mash)) return false;
   engine.CreateObject("Menu Walker").AddComponent<MenuWalker>().entry = entry;
   return true;
 }

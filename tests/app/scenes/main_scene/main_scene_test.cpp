@@ -8,6 +8,7 @@
 #include "app/scenes/dance_autoplay.h"
 #include "app/scenes/main_scene/main_scene_parts.h"
 #include "dance/game_manager.h"
+#include "dance/run_tally.h"
 #include "platform/settings.h"
 #include "screens/ui_game.h"
 #include "screens/ui_level_item.h"
@@ -23,11 +24,11 @@ class MainSceneTest : public testing::SceneFixture {
   MainSceneTest() : SceneFixture("procession-main") {}
 
   // Plays level entry `entry` from the menu to the result page by itself; returns the result texts.
-  std::string Play(int entry, float accuracy, uint64_t seed, double step = Engine::kFixedStep) {
+  std::string Play(int entry, float accuracy, uint64_t seed, double step = Engine::kFixedStep, bool mash = false) {
     engine.RandomGen().Seed(seed);
     EXPECT_TRUE(engine.LoadScene(GameManager::kMainScene));
     std::string error;
-    EXPECT_TRUE(StartMainSceneAutoplay(engine, accuracy, entry, error)) << error;
+    EXPECT_TRUE(StartMainSceneAutoplay(engine, accuracy, entry, error, mash)) << error;
     engine.Run(MainSceneAutoplaySeconds(entry, 1), step);
     std::ostringstream out;
     EXPECT_TRUE(WriteDanceRunResult(out));
@@ -59,6 +60,28 @@ TEST_F(MainSceneTest, EveryLevelAutoplayedAtFullAccuracyHitsAllAndRanksS) {
     EXPECT_NE(result.find("rank: S\n"), std::string::npos) << "level " << entry + 1 << ": " << result;
     EXPECT_NE(result.find("hit: 100.00% Hit\n"), std::string::npos) << "level " << entry + 1 << ": " << result;
   }
+}
+
+// Mashing both buttons every 100 ms finds every marker in its window: Classic, which ignores the
+// presses on no marker, ranks it S; Precise counts them as misses.
+TEST_F(MainSceneTest, MashingRanksSInClassicAndBelowCInPrecise) {
+  const std::string classic = Play(0, 1, 1, 1.0 / 256, true);
+  EXPECT_NE(classic.find("rank: S\n"), std::string::npos) << classic;
+  EXPECT_NE(classic.find("hit: 100.00% Hit\n"), std::string::npos) << classic;
+  SetJudgingOverride(Judging::Precise);
+  const std::string precise = Play(0, 1, 1, 1.0 / 256, true);
+  SetJudgingOverride(std::nullopt);
+  EXPECT_NE(precise.find("rank: D\n"), std::string::npos) << precise;
+  EXPECT_NE(precise.find("% Acc\n"), std::string::npos) << precise;
+}
+
+TEST_F(MainSceneTest, PreciseAutoplayAtFullAccuracyRanksSWithEveryPressPerfect) {
+  SetJudgingOverride(Judging::Precise);
+  const std::string result = Play(0, 1, 1, 1.0 / 256);
+  SetJudgingOverride(std::nullopt);
+  EXPECT_NE(result.find("rank: S\n"), std::string::npos) << result;
+  EXPECT_NE(result.find("hit: 100.00% Acc\n"), std::string::npos) << result;
+  EXPECT_EQ(GameManager::instance->tally.Count(Grade::Perfect), GameManager::instance->tally.Markers());
 }
 
 TEST_F(MainSceneTest, AFailedRunShowsTheFailureTextsAndKeepsTheProgress) {
