@@ -120,6 +120,7 @@ void GameManager::RecordTap(int combo) {
 }
 
 void GameManager::SetRankData(int level, bool success) {
+  if (UIRunBreakdown* shown = breakdown.Get()) shown->Show(tally, success);
   if (!success) {
     Write(Title, "failed");
     Write(Desc, "you ruined the funeral");

@@ -9,6 +9,7 @@
 #include "dance/dance_data.h"
 #include "dance/grade_config.h"
 #include "dance/run_tally.h"
+#include "dance/ui_run_breakdown.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
 
@@ -39,6 +40,8 @@ class GameManager : public Component {
   Ref<TextLabel> RankLevelText;
   Ref<TextLabel> ComboText;
   Ref<TextLabel> HitNumText;
+  // The breakdown under them, filled from the tally whenever the texts are written; optional.
+  Ref<UIRunBreakdown> breakdown;
 
   // Hands the level to the driver, starts the dance, takes the menu out and brings the game page in.
   void StartGame(std::shared_ptr<DanceData> level);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 
@@ -9,6 +10,8 @@
 #include "app/scenes/main_scene/main_scene_parts.h"
 #include "dance/game_manager.h"
 #include "dance/run_tally.h"
+#include "dance/ui_dance_button_area.h"
+#include "dance/ui_trail_beat.h"
 #include "platform/settings.h"
 #include "screens/ui_game.h"
 #include "screens/ui_level_item.h"
@@ -84,10 +87,43 @@ TEST_F(MainSceneTest, PreciseAutoplayAtFullAccuracyRanksSWithEveryPressPerfect) 
   EXPECT_EQ(GameManager::instance->tally.Count(Grade::Perfect), GameManager::instance->tally.Markers());
 }
 
+// A seeded run with worse grades, misses and stray presses: every number of the breakdown is what
+// the markers themselves say.
+TEST_F(MainSceneTest, TheResultBreakdownMatchesTheMarkersOfAScriptedRun) {
+  Play(0, 0.8f, 3, 1.0 / 256);
+  int hit = 0, missed = 0;
+  for (const auto& beat : UIGame::instance->areaDanceButton->trailBeats) {
+    hit += beat->Hitted();
+    missed += beat->Missed();
+  }
+  const GameManager& score = *GameManager::instance;
+  const RunTally& t = score.tally;
+  ASSERT_GT(missed, 0) << "the script should miss some markers";
+  EXPECT_EQ(t.Count(Grade::Perfect) + t.Count(Grade::Good) + t.Count(Grade::OK) + t.Count(Grade::Pass), hit);
+  EXPECT_EQ(t.Count(Grade::Miss), missed);
+  EXPECT_GT(t.Count(Grade::Good) + t.Count(Grade::OK) + t.Count(Grade::Pass), 0);
+  EXPECT_LE(t.strays, missed) << "one press a marker: a stray press leaves its marker unhit";
+  EXPECT_EQ(score.MaxCombo, std::max(t.maxMarkerCombo, t.maxTapCombo));
+
+  auto shown = [&](const std::string& name) {
+    const SceneObject* o = Canvas()->FindChild("Page Success/Breakdown/" + name);
+    return o && o->GetComponent<TextLabel>() ? o->GetComponent<TextLabel>()->Text() : std::string("(none)");
+  };
+  const char* cells[] = {"Count Perfect", "Count Good", "Count OK", "Count Pass", "Count Miss"};
+  for (int g = 0; g < kGradeCount; ++g) EXPECT_EQ(shown(cells[g]), std::to_string(t.counts[g])) << cells[g];
+  EXPECT_EQ(shown("Count Stray"), std::to_string(t.strays));
+  EXPECT_EQ(shown("Marker Combo"), std::to_string(t.maxMarkerCombo));
+  EXPECT_EQ(shown("Tap Combo"), std::to_string(t.maxTapCombo));
+  EXPECT_EQ(shown("Spread"), std::to_string(detail::WholeMilliseconds(t.OffsetSpread())));
+  EXPECT_EQ(score.breakdown->DotCount(), hit) << "a dot per judged press";
+  EXPECT_FALSE(Canvas()->FindChild("Page Success/Reason")->ActiveSelf()) << "a won run";
+}
+
 TEST_F(MainSceneTest, AFailedRunShowsTheFailureTextsAndKeepsTheProgress) {
   const std::string result = Play(0, 0.3f, 2);
   EXPECT_NE(result.find("title: failed\ndescription: you ruined the funeral\nrank: None\n"), std::string::npos)
       << result;
+  EXPECT_TRUE(Canvas()->FindChild("Page Success/Reason")->ActiveSelf()) << "the reason is given";
   EXPECT_EQ(StoredProgress(), -1) << "nothing written";
 }
 
