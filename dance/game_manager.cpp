@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "dance/fx_manager.h"
+#include "dance/personal_bests.h"
 #include "dance/ui_combo.h"
 #include "platform/settings.h"
 #include "screens/ui_game.h"
@@ -120,6 +121,7 @@ void GameManager::RecordTap(int combo) {
 }
 
 void GameManager::SetRankData(int level, bool success) {
+  newBest_ = false;
   if (UIRunBreakdown* shown = breakdown.Get()) shown->Show(tally, success);
   if (!success) {
     Write(Title, "failed");
@@ -155,6 +157,18 @@ void GameManager::SetRankData(int level, bool success) {
       rank = "C";
   }
   Write(RankLevelText, rank);
+  RecordBest(rank, total < 1 ? 0.f : percent, MaxCombo);
+}
+
+void GameManager::RecordBest(const char* rank, float percent, int combo) {
+  const FxManager* fx = FxManager::instance.Get();
+  if (!fx || !fx->danceData) return;
+  // The hundredths the page shows, whatever the locale's separator.
+  int hundredths = 0;
+  for (char c : detail::FormatTwoDecimals(percent))
+    if (c >= '0' && c <= '9') hundredths = hundredths * 10 + (c - '0');
+  newBest_ = PersonalBests::Record(fx->danceData->name, judging, {rank, hundredths, combo});
+  if (UIRunBreakdown* shown = breakdown.Get()) shown->ShowNewBest(newBest_);
 }
 
 // The combo is the longest run of marker hits (taps have their own), the hit text the accuracy.
@@ -168,6 +182,7 @@ void GameManager::SetPreciseRankData(int level, bool success) {
   const int progress = Level();
   if (progress <= kLastLevel - 1 && progress == level) SetLevel(progress + 1);
   Write(RankLevelText, tally.PreciseRank());
+  RecordBest(tally.PreciseRank(), tally.Accuracy(), tally.maxMarkerCombo);
 }
 
 int GameManager::Level() {

@@ -63,6 +63,8 @@ class GameManager : public Component {
   int Level();
   void SetLevel(int value);
   void ReSetRankData();
+  // Whether the last won run beat the level's personal best (PersonalBests) in its judging mode.
+  bool IsNewBest() const { return newBest_; }
   void Success(int combo);  // writes "<combo> COMBO" to ComboText
   void GameReStart();       // loads "SC Main" afresh
 
@@ -71,8 +73,11 @@ class GameManager : public Component {
  private:
   void WriteInitialTexts();
   void SetPreciseRankData(int level, bool success);
+  // Lays a won run over the level's personal best and tells the breakdown whether it beat it.
+  void RecordBest(const char* rank, float percent, int combo);
 
   int level_ = -1;  // -1: not read from the settings store yet
+  bool newBest_ = false;
 };
 
 namespace detail {

@@ -41,6 +41,10 @@ float UIRunBreakdown::StripRange() const {
   return stripRange > 0 ? stripRange : 1;
 }
 
+void UIRunBreakdown::ShowNewBest(bool isNewBest) {
+  if (TextLabel* label = newBestText.Get()) label->Owner().SetActive(isNewBest);
+}
+
 void UIRunBreakdown::ClearDots() {
   for (Ref<SceneObject>& dot : dots_)
     if (SceneObject* o = dot.Get()) o->GetEngine().Destroy(*o);
@@ -59,6 +63,7 @@ void UIRunBreakdown::Show(const RunTally& tally, bool success) {
   Write(spreadText, std::to_string(detail::WholeMilliseconds(tally.OffsetSpread())));
 
   if (TextLabel* reason = reasonText.Get()) reason->Owner().SetActive(!success);
+  ShowNewBest(false);
   if (TextLabel* rank = rankText.Get(); rank && rankLookKept_) {
     rank->SetColor(success ? rankColor_ : quietColor);
     rank->SetFontSize(success ? rankFontSize_ : quietFontSize);

@@ -33,13 +33,15 @@ class UIRunBreakdown : public Component {
   float stripRange = 0.24f;
   bool mirrored = false;  // right-to-left text: early on the right
   Color gradeColors[kGradeCount];
-  Ref<TextLabel> reasonText;  // why a run failed; active on a failed run only
-  Ref<TextLabel> rankText;    // the rank; quiet on a failed run
+  Ref<TextLabel> reasonText;   // why a run failed; active on a failed run only
+  Ref<TextLabel> rankText;     // the rank; quiet on a failed run
+  Ref<TextLabel> newBestText;  // active only after ShowNewBest(true)
   Color quietColor{0.7f, 0.68f, 0.66f, 1};
   float quietFontSize = 96;
 
-  // Writes the breakdown of `tally`; a later call replaces it.
+  // Writes the breakdown of `tally` and hides "New best"; a later call replaces it.
   void Show(const RunTally& tally, bool success);
+  void ShowNewBest(bool isNewBest);
   // Seconds from the centre of the strip to either end.
   float StripRange() const;
 

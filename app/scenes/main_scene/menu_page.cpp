@@ -25,6 +25,20 @@ void BuildMenuPage(Engine& e, SceneObject& canvas, UIGame& ui) {
 }
 
 // One entry per level of the list: name, length, lock; a press on an unlocked one starts it.
+namespace {
+// A padlock: the body is the returned image, the shackle an arch of three bars above it.
+UIImage& LockSymbol(Engine& e, SceneObject& entry, Vec2 at) {
+  constexpr Color kSteel{0.72f, 0.72f, 0.78f, 1};
+  SceneObject& lock = detail::Element(e, entry, "Lock", at + Vec2{0, -8}, {44, 34});
+  UIImage& body = detail::Image(lock, kSteel);
+  detail::Image(detail::Element(e, lock, "Shackle Left", {-14, 26}, {7, 22}), kSteel);
+  detail::Image(detail::Element(e, lock, "Shackle Right", {14, 26}, {7, 22}), kSteel);
+  detail::Image(detail::Element(e, lock, "Shackle Top", {0, 36}, {35, 7}), kSteel);
+  detail::Image(detail::Element(e, lock, "Keyhole", {0, 2}, {8, 12}), {0.2f, 0.2f, 0.24f, 1}, UIImage::Shape::Circle);
+  return body;
+}
+}  // namespace
+
 void BuildLevelPage(Engine& e, SceneObject& canvas, UIGame& ui, std::shared_ptr<DanceDataCategory> levels) {
   UIPage& page = Page(e, canvas, "Page Level", "M");
   SceneObject& o = page.Owner();
@@ -41,12 +55,17 @@ void BuildLevelPage(Engine& e, SceneObject& canvas, UIGame& ui, std::shared_ptr<
     UILevelItem& item = entry.AddComponent<UILevelItem>();
     item.backgroundImage = &background;
     Text(e, entry, "Number", {-370, 0}, {90, 100}, std::to_string(i + 1), 64, true, kGold);
-    item.textName = &Text(e, entry, "Name", {-60, 0}, {520, 80}, "", 50);
+    item.textName = &Text(e, entry, "Name", {-60, 28}, {520, 70}, "", 50);
     item.textName->alignment = TextLabel::Alignment::Left;
-    item.textTime = &Text(e, entry, "Time", {270, 0}, {180, 80}, "", 44, false, kGold);
+    item.textTime = &Text(e, entry, "Time", {-230, -40}, {180, 56}, "", 36, false, kGold);
+    item.textTime->alignment = TextLabel::Alignment::Left;
+    item.textTempo = &Text(e, entry, "Tempo", {-40, -40}, {200, 56}, "", 36, false, kGold);
+    item.textTempo->alignment = TextLabel::Alignment::Left;
+    item.textBestRank = &Text(e, entry, "Best Rank", {270, 24}, {160, 76}, "", 64, true, kGold);
+    item.textBestPercent = &Text(e, entry, "Best Percent", {270, -42}, {200, 50}, "", 34);
     item.nextImage =
         &detail::Image(detail::Element(e, entry, "Next", {385, 0}, {48, 48}), kGold, UIImage::Shape::Circle);
-    item.lockImage = &detail::Image(detail::Element(e, entry, "Lock", {385, 0}, {44, 44}), {0.6f, 0.6f, 0.65f, 1});
+    item.lockImage = &LockSymbol(e, entry, {385, 0});
     item.lockImage->Owner().SetActive(false);  // authored unlocked; the list locks what it must
     Ref<UILevelItem> itemRef(&item);
     Ref<UIPage> pageRef(&page);

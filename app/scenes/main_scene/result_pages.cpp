@@ -80,6 +80,10 @@ void BuildResultPages(Engine& e, SceneObject& canvas, UIGame& ui, GameManager& s
   BuildBreakdown(e, o, score);
   score.breakdown->reasonText = &reason;
   score.breakdown->rankText = score.RankLevelText;
+  TextLabel& newBest = Text(e, o, "New Best", {300, 330}, {360, 70}, "New best", 48, true, kGold);
+  newBest.Owner().SetLocalRotation(Quat::FromEuler({0, 0, -12}));
+  newBest.Owner().SetActive(false);
+  score.breakdown->newBestText = &newBest;
   RestartButton(e, o, score, -830);
   ui.pageSuccess = &result;
 

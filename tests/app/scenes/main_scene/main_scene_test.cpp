@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <string>
 
@@ -117,6 +118,32 @@ TEST_F(MainSceneTest, TheResultBreakdownMatchesTheMarkersOfAScriptedRun) {
   EXPECT_EQ(shown("Spread"), std::to_string(detail::WholeMilliseconds(t.OffsetSpread())));
   EXPECT_EQ(score.breakdown->DotCount(), hit) << "a dot per judged press";
   EXPECT_FALSE(Canvas()->FindChild("Page Success/Reason")->ActiveSelf()) << "a won run";
+}
+
+// The scores file beside the settings file keeps each level's best: "New best" shows when a run
+// beats it, and the level select shows it.
+TEST_F(MainSceneTest, AWonRunBeatingTheBestSaysSoAndTheLevelSelectShowsTheBest) {
+  auto newBestShown = [&] { return Canvas()->FindChild("Page Success/New Best")->ActiveSelf(); };
+  Play(0, 0.8f, 3, 1.0 / 256);
+  EXPECT_TRUE(newBestShown()) << "the first won run";
+  Play(0, 1, 1, 1.0 / 256);
+  EXPECT_TRUE(newBestShown());
+  Play(0, 0.8f, 3, 1.0 / 256);
+  EXPECT_FALSE(newBestShown()) << "below the best";
+  Play(0, 0.3f, 2);
+  EXPECT_FALSE(newBestShown()) << "a failed run";
+  EXPECT_TRUE(std::filesystem::exists(SettingsFile().parent_path() / "scores.json"));
+
+  ASSERT_TRUE(engine.LoadScene(GameManager::kMainScene));
+  engine.Run(1.0);
+  Click("Page Menu/" + std::string(main_scene::kPlayButton));
+  engine.Run(1.0);
+  auto shown = [&](const std::string& path) { return Canvas()->FindChild(path)->GetComponent<TextLabel>()->Text(); };
+  EXPECT_EQ(shown("Page Level/Entry 1/Best Rank"), "S");
+  EXPECT_EQ(shown("Page Level/Entry 1/Best Percent"), "100.00%");
+  EXPECT_EQ(shown("Page Level/Entry 1/Tempo"), "96 BPM");
+  EXPECT_EQ(shown("Page Level/Entry 2/Best Rank"), "") << "never won";
+  EXPECT_TRUE(Canvas()->FindChild("Page Level/Entry 3/Lock")->ActiveSelf());
 }
 
 TEST_F(MainSceneTest, AFailedRunShowsTheFailureTextsAndKeepsTheProgress) {
