@@ -1,14 +1,17 @@
 #include "dance/game_manager.h"
 
+#include <algorithm>
 #include <charconv>
 #include <clocale>
 #include <cstdlib>
+#include <utility>
 
 #include "dance/fx_manager.h"
 #include "dance/personal_bests.h"
 #include "dance/ui_combo.h"
 #include "platform/settings.h"
 #include "screens/ui_game.h"
+#include "sound/audio_center.h"
 
 namespace procession {
 
@@ -100,12 +103,27 @@ void GameManager::GetMissed() {
     if (UICombo* combo = ui->combo.Get()) combo->SetCount(0);
   ++BeatsMiss;
   ++tally.counts[static_cast<int>(Grade::Miss)];
+  PlayAnswer(audioMiss);
+}
+
+void GameManager::PlayAnswer(const std::shared_ptr<AudioData>& sound) {
+  if (hitSoundVolume <= 0 || !sound) return;
+  AudioCenter* center = AudioCenter::Instance();
+  if (!center) return;
+  // The definition's random clip, volume and pitch are drawn from our own generator: the engine's
+  // sequence, which the run's other draws read, stays as it would be without the sound.
+  RandomGenerator& engineRandom = Random::Generator();
+  std::swap(engineRandom, answerRandom_);
+  AudioUnit* unit = center->Play(sound);
+  std::swap(engineRandom, answerRandom_);
+  if (unit) unit->SetVolume(static_cast<float>(std::min(hitSoundVolume, 100)) / 100.f);
 }
 
 void GameManager::RecordPress(Grade grade, float offset) {
   if (grade == Grade::Miss) return;  // a judged press always earns a grade of the table
   ++tally.counts[static_cast<int>(grade)];
   tally.presses.push_back({grade, offset});
+  PlayAnswer(audioHit);
 }
 
 void GameManager::GetStray() {
@@ -114,6 +132,7 @@ void GameManager::GetStray() {
   CurrentCombo = 0;
   if (UIGame* ui = UIGame::instance.Get())
     if (UICombo* combo = ui->combo.Get()) combo->SetCount(0);
+  PlayAnswer(audioMiss);
 }
 
 void GameManager::RecordTap(int combo) {

@@ -11,7 +11,9 @@
 #include "dance/run_tally.h"
 #include "dance/ui_run_breakdown.h"
 #include "platform/engine.h"
+#include "platform/random.h"
 #include "platform/ui.h"
+#include "sound/audio_data.h"
 
 namespace procession {
 
@@ -42,6 +44,14 @@ class GameManager : public Component {
   Ref<TextLabel> HitNumText;
   // The breakdown under them, filled from the tally whenever the texts are written; optional.
   Ref<UIRunBreakdown> breakdown;
+
+  // The answer to the player: audioHit on every marker hit, audioMiss on every marker missed and, in
+  // Precise, every stray press, at hitSoundVolume percent of their definitions' loudness (0 plays
+  // nothing). Their random variation comes from a generator of their own, so a run's outcome does
+  // not depend on whether they sound.
+  std::shared_ptr<AudioData> audioHit;
+  std::shared_ptr<AudioData> audioMiss;
+  int hitSoundVolume = 60;
 
   // Hands the level to the driver, starts the dance, takes the menu out and brings the game page in.
   void StartGame(std::shared_ptr<DanceData> level);
@@ -75,9 +85,11 @@ class GameManager : public Component {
   void SetPreciseRankData(int level, bool success);
   // Lays a won run over the level's personal best and tells the breakdown whether it beat it.
   void RecordBest(const char* rank, float percent, int combo);
+  void PlayAnswer(const std::shared_ptr<AudioData>& sound);
 
   int level_ = -1;  // -1: not read from the settings store yet
   bool newBest_ = false;
+  RandomGenerator answerRandom_{0xa115e7};
 };
 
 namespace detail {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/player_settings.h"
 #include "app/scenes/pause_overlay.h"
 #include "app/scenes/run_elements.h"
 #include "app/scenes/scene_elements.h"
@@ -234,6 +235,9 @@ void Build(Engine& e) {
       .AddComponent<UIImage>()
       .SetColor({0.04f, 0.03f, 0.06f, 0.72f});
   GameManager& score = e.CreateObject("Game Manager").AddComponent<GameManager>();
+  score.audioHit = detail::Sound("Hit");
+  score.audioMiss = detail::Sound("Miss");
+  score.hitSoundVolume = PlayerSettings::HitSoundVolume();
   score.Title = &Text(e, resultObject, "Title", {0, 600}, {1000, 140}, "laid to rest", 96, true);
   score.Desc = &Text(e, resultObject, "Desc", {0, 470}, {1000, 80}, "a funeral to remember", 48);
   score.RankLevelText = &Text(e, resultObject, "Rank", {0, 170}, {1000, 320}, "", 280, true, kGold);

@@ -9,6 +9,7 @@
 #include "platform/settings.h"
 #include "screens/ui_game.h"
 #include "screens/ui_page.h"
+#include "support/sound_fixture.h"
 
 namespace procession {
 namespace {
@@ -237,6 +238,57 @@ TEST_F(GameManagerTest, GameReStartLoadsTheMainSceneAfresh) {
   EXPECT_EQ(engine.ActiveSceneName(), GameManager::kMainScene);
   EXPECT_TRUE(engine.FindObject("fresh main"));
   EXPECT_FALSE(GameManager::instance) << "the old scene's score keeper is gone";
+}
+
+class GameManagerSoundTest : public testing::SoundFixture {
+ protected:
+  GameManagerSoundTest() : store("") {
+    Settings::SetCurrent(&store);
+    gm = &engine.CreateObject("game").AddComponent<GameManager>();
+    gm->audioHit = Definition(0.2f);
+    gm->audioMiss = Definition(0.3f);
+  }
+  ~GameManagerSoundTest() override { Settings::SetCurrent(nullptr); }
+  // The definitions now playing, each with its player's volume.
+  std::vector<std::pair<const AudioData*, float>> Playing() const {
+    std::vector<std::pair<const AudioData*, float>> playing;
+    for (const auto& unit : center->AudioUnits())
+      if (unit && unit->IsPlaying()) playing.emplace_back(unit->AudioData().get(), unit->Volume());
+    return playing;
+  }
+  SettingsStore store;
+  GameManager* gm = nullptr;
+};
+
+TEST_F(GameManagerSoundTest, HitsAndMissesAnswerWithTheirSoundAtTheHitSoundVolume) {
+  using Played = std::vector<std::pair<const AudioData*, float>>;
+  gm->hitSoundVolume = 60;
+  gm->RecordPress(Grade::Good, 0.01f);
+  EXPECT_EQ(Playing(), (Played{{gm->audioHit.get(), 0.6f}}));
+  gm->GetMissed();
+  EXPECT_EQ(Playing(), (Played{{gm->audioHit.get(), 0.6f}, {gm->audioMiss.get(), 0.6f}}));
+  gm->GetStray();
+  EXPECT_EQ(Playing().size(), 2u) << "Classic ignores a stray press";
+  gm->judging = Judging::Precise;
+  gm->GetStray();
+  EXPECT_EQ(Playing().size(), 3u) << "Precise counts it as a miss";
+  Run(0.5);
+  EXPECT_TRUE(Playing().empty()) << "short sounds";
+  gm->hitSoundVolume = 0;
+  gm->RecordPress(Grade::Perfect, 0);
+  gm->GetMissed();
+  EXPECT_TRUE(Playing().empty()) << "0 is silent";
+}
+
+TEST_F(GameManagerSoundTest, TheSoundsTakeNothingFromTheEnginesRandomSequence) {
+  gm->audioHit->volumeVariant = 0.2f;
+  gm->audioHit->pitchVariant = 0.2f;
+  engine.RandomGen().Seed(7);
+  const float first = Random::Value();
+  engine.RandomGen().Seed(7);
+  gm->RecordPress(Grade::Perfect, 0);
+  EXPECT_EQ(Random::Value(), first);
+  EXPECT_EQ(Playing().size(), 1u);
 }
 
 TEST(FormatTwoDecimals, RoundsTheShortestDecimalHalfAwayFromZero) {

@@ -1,5 +1,6 @@
 #include "app/scenes/main_scene/main_scene.h"
 
+#include "app/player_settings.h"
 #include "app/scenes/dance_autoplay.h"
 #include "app/scenes/main_scene/main_scene_parts.h"
 #include "app/scenes/pause_overlay.h"
@@ -76,6 +77,9 @@ void Build(Engine& e) {
   FxManager& fx = e.CreateObject("FX Manager").AddComponent<FxManager>();
   fx.danceData = levels->danceDatas.front();  // read by the buttons and the team before any run
   GameManager& score = e.CreateObject("Game Manager").AddComponent<GameManager>();
+  score.audioHit = Sound("Hit");
+  score.audioMiss = Sound("Miss");
+  score.hitSoundVolume = PlayerSettings::HitSoundVolume();
   BuildServices(e);
 
   BuildBackground(e);
