@@ -95,13 +95,14 @@ void Build(Engine& e) {
   BuildLevelPage(e, canvas, ui, levels);
   BuildMenuPage(e, canvas, ui);
   BuildGamePage(e, canvas, ui, fx, grades);
-  BuildResultPages(e, canvas, ui, score);
+  BuildResultPages(e, canvas, ui, score, static_cast<int>(levels->danceDatas.size()));
   BuildBeatSpawner(e, fx, ui);
   BuildMenuNavigation(e, canvas, ui);
   // Last on the canvas, so it is drawn over the pages; Menu goes back through a fresh scene.
   AddPauseOverlay(e, canvas, ui.pageGame.Get()).MenuChosen.AddListener([] {
     Engine::Current().LoadScene(GameManager::kMainScene);
   });
+  LeadToPendingVisit(e, levels);
 }
 
 }  // namespace

@@ -114,7 +114,8 @@ void BuildMenuNavigation(Engine& e, SceneObject& canvas, UIGame& ui) {
       if (UILevelItem* newest = areaRef ? areaRef->NewestUnlocked() : nullptr) k.Select(&newest->Owner());
     });
   }
-  leadWith(ui.pageSuccess.Get(), add(ui.pageSuccess.Get(), kRestartButton));
+  leadWith(ui.pageSuccess.Get(), add(ui.pageSuccess.Get(), kRetryButton));
+  for (const char* button : {kNextLevelButton, kLevelSelectButton, kRestartButton}) add(ui.pageSuccess.Get(), button);
   leadWith(ui.pageFailed.Get(), add(ui.pageFailed.Get(), kRestartButton));
 }
 

@@ -1,4 +1,6 @@
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "app/scenes/main_scene/main_scene_parts.h"
 #include "app/scenes/scene_elements.h"
@@ -25,6 +27,75 @@ void RestartButton(Engine& e, SceneObject& page, GameManager& score, float y) {
   restart.PointerClick.AddListener(scoreRef, [](GameManager& g) { g.GameReStart(); });
 }
 
+// Where the next load of the scene leads, asked for by the result page's buttons: the menu, as at
+// start, a run of one level entry at once, or the level select. Taken, and so forgotten, by the load.
+struct NextVisit {
+  enum class Kind { Menu, Run, LevelSelect } kind = Kind::Menu;
+  int entry = 0;
+};
+NextVisit& PendingVisit() {
+  static NextVisit visit;
+  return visit;
+}
+
+// The level entry of the run just played; -1 when none is known.
+int PlayedEntry() {
+  const FxManager* fx = FxManager::instance.Get();
+  return fx && fx->danceData ? fx->danceData->level : -1;
+}
+
+// Loads the scene afresh, as Restart does, so every counter, page and timer starts over, then leads
+// to `visit` on its first frame.
+void Revisit(GameManager& score, NextVisit visit) {
+  PendingVisit() = visit;
+  score.GameReStart();
+}
+
+// On the first frame after the canvas's (which brings the menu in), leads where the visit says.
+class VisitStarter : public Component {
+ public:
+  NextVisit visit;
+  std::shared_ptr<DanceDataCategory> levels;
+
+  void OnFirstFrame() override {
+    UIGame* ui = UIGame::instance.Get();
+    if (ui && visit.kind == NextVisit::Kind::Run && levels && visit.entry >= 0 &&
+        visit.entry < static_cast<int>(levels->danceDatas.size())) {
+      if (ui->pageMenu) ui->pageMenu->Out();
+      ui->OnStartLevel(levels->danceDatas[static_cast<size_t>(visit.entry)]);
+    } else if (ui && visit.kind == NextVisit::Kind::LevelSelect) {
+      if (ui->pageMenu) ui->pageMenu->Out();
+      if (ui->pageLevel) ui->pageLevel->In();
+    }
+    Owner().GetEngine().Destroy(Owner());
+  }
+};
+
+// Retry and Next level go straight into a run, Level select to the level page, Menu (Restart) to the
+// menu. Next level shows only when the level after the one played exists and is unlocked.
+void FlowButtons(Engine& e, UIPage& page, GameManager& score, int levelCount) {
+  SceneObject& o = page.Owner();
+  Ref<GameManager> scoreRef(&score);
+  constexpr Vec2 kSize{500, 100};
+  // Read from the leading side: Retry first, on the right in right-to-left text.
+  const float lead = Localisation::Current().IsRightToLeft(Localisation::Current().Language()) ? 265.f : -265.f;
+  UIButton& retry = PanelButton(e, o, kRetryButton, {lead, -790}, kSize, "Retry");
+  retry.PointerClick.AddListener(scoreRef, [](GameManager& g) { Revisit(g, {NextVisit::Kind::Run, PlayedEntry()}); });
+  UIButton& next = PanelButton(e, o, kNextLevelButton, {-lead, -790}, kSize, "Next level");
+  next.PointerClick.AddListener(scoreRef, [](GameManager& g) {
+    Revisit(g, {NextVisit::Kind::Run, PlayedEntry() + 1});
+  });
+  UIButton& select = PanelButton(e, o, kLevelSelectButton, {lead, -900}, kSize, "Level select");
+  select.PointerClick.AddListener(scoreRef, [](GameManager& g) { Revisit(g, {NextVisit::Kind::LevelSelect, 0}); });
+  UIButton& menu = PanelButton(e, o, kRestartButton, {-lead, -900}, kSize, "Menu");
+  menu.PointerClick.AddListener(scoreRef, [](GameManager& g) { g.GameReStart(); });
+  Ref<SceneObject> nextRef(&next.Owner());
+  page.onIn.AddListener(scoreRef, [nextRef, levelCount](GameManager& g) {
+    const int following = PlayedEntry() + 1;
+    if (nextRef) nextRef->SetActive(following > 0 && following < levelCount && following <= g.Level());
+  });
+}
+
 // A caption over a value; `x` is mirrored for right-to-left text, where a row reads from the right.
 TextLabel& Cell(Engine& e, SceneObject& parent, const std::string& name, float x, float y, float width,
                 const std::string& caption, bool rtl) {
@@ -49,14 +120,14 @@ void BuildBreakdown(Engine& e, SceneObject& page, GameManager& score) {
   breakdown.meanSideText = &Text(e, o, "Mean Side", {rtl ? 240.f : -240.f, -566}, {460, 44}, "", 30, false, kQuiet);
   breakdown.spreadText = &Cell(e, o, "Spread", 240, -470, 460, "Spread, ms", rtl);
 
-  SceneObject& strip = detail::Element(e, o, "Timing Strip", {0, -650}, {900, 70});
+  SceneObject& strip = detail::Element(e, o, "Timing Strip", {0, -635}, {900, 70});
   detail::Image(strip, kStripBack);
   detail::Image(detail::Element(e, strip, "Centre", {0, 0}, {4, 70}), kQuiet);
   breakdown.strip = strip.GetComponent<LayoutRect>();
   breakdown.mirrored = rtl;
   for (int g = 0; g < kGradeCount; ++g) breakdown.gradeColors[g] = kGradeColors[g];
-  Text(e, o, "Strip Early", {rtl ? 390.f : -390.f, -712}, {200, 40}, "early", 28, false, kQuiet);
-  Text(e, o, "Strip Late", {rtl ? -390.f : 390.f, -712}, {200, 40}, "late", 28, false, kQuiet);
+  Text(e, o, "Strip Early", {rtl ? 390.f : -390.f, -697}, {200, 40}, "early", 28, false, kQuiet);
+  Text(e, o, "Strip Late", {rtl ? -390.f : 390.f, -697}, {200, 40}, "late", 28, false, kQuiet);
   score.breakdown = &breakdown;
 }
 
@@ -64,7 +135,7 @@ void BuildBreakdown(Engine& e, SceneObject& page, GameManager& score) {
 
 // The result page, shown after every run, holds the five result texts the score keeper writes and
 // the breakdown under them; the failed page stands ready for a run given up.
-void BuildResultPages(Engine& e, SceneObject& canvas, UIGame& ui, GameManager& score) {
+void BuildResultPages(Engine& e, SceneObject& canvas, UIGame& ui, GameManager& score, int levelCount) {
   UIPage& result = Page(e, canvas, "Page Success", "");
   result.delayIn = 0.4f;
   result.audioIn = Sound("Success");
@@ -84,7 +155,7 @@ void BuildResultPages(Engine& e, SceneObject& canvas, UIGame& ui, GameManager& s
   newBest.Owner().SetLocalRotation(Quat::FromEuler({0, 0, -12}));
   newBest.Owner().SetActive(false);
   score.breakdown->newBestText = &newBest;
-  RestartButton(e, o, score, -830);
+  FlowButtons(e, result, score, levelCount);
   ui.pageSuccess = &result;
 
   UIPage& failed = Page(e, canvas, "Page Failed", "Failed");
@@ -93,6 +164,14 @@ void BuildResultPages(Engine& e, SceneObject& canvas, UIGame& ui, GameManager& s
   Text(e, failed.Owner(), "Title", {0, 400}, {1000, 140}, "Failed", 110, true);
   RestartButton(e, failed.Owner(), score, -420);
   ui.pageFailed = &failed;
+}
+
+void LeadToPendingVisit(Engine& e, std::shared_ptr<DanceDataCategory> levels) {
+  const NextVisit visit = std::exchange(PendingVisit(), NextVisit{});
+  if (visit.kind == NextVisit::Kind::Menu) return;
+  VisitStarter& starter = e.CreateObject("Visit Starter").AddComponent<VisitStarter>();
+  starter.visit = visit;
+  starter.levels = std::move(levels);
 }
 
 }  // namespace procession::main_scene

@@ -9,6 +9,7 @@
 
 #include "app/scenes/dance_autoplay.h"
 #include "app/scenes/main_scene/main_scene_parts.h"
+#include "dance/fx_manager.h"
 #include "dance/game_manager.h"
 #include "dance/run_tally.h"
 #include "dance/ui_dance_button_area.h"
@@ -172,6 +173,49 @@ TEST_F(MainSceneTest, RestartReloadsTheSceneAtTheMenuWithTheProgressKept) {
   EXPECT_FALSE(EntryLocked(0));
   EXPECT_FALSE(EntryLocked(1)) << "the level won before the restart";
   EXPECT_TRUE(EntryLocked(2));
+}
+
+// Retry and Next level load the scene afresh, with every counter at 0, and go straight into the run;
+// Level select opens the level page; Next level is offered only when the next level is unlocked.
+TEST_F(MainSceneTest, ResultPageButtonsLeadToARetryTheNextLevelOrTheLevelSelect) {
+  auto shown = [&](const char* button) {
+    return Canvas()->FindChild(std::string("Page Success/") + button)->ActiveInHierarchy();
+  };
+  Play(0, 0.3f, 2);  // failed: level 2 stays locked
+  EXPECT_FALSE(shown(main_scene::kNextLevelButton));
+  EXPECT_TRUE(shown(main_scene::kRetryButton));
+  EXPECT_TRUE(shown(main_scene::kLevelSelectButton));
+
+  struct Case {
+    const char* button;
+    int level;  // the level running afterwards; -1: none, the level page is in
+  };
+  for (const Case c : {Case{main_scene::kRetryButton, 0}, Case{main_scene::kNextLevelButton, 1},
+                       Case{main_scene::kLevelSelectButton, -1}}) {
+    Play(0, 1, 1, 1.0 / 256);
+    ASSERT_TRUE(shown(main_scene::kNextLevelButton)) << "won: level 2 unlocked";
+    const Ref<GameManager> before = GameManager::instance;
+    Click(std::string("Page Success/") + c.button);
+    engine.Run(1.5);
+    EXPECT_FALSE(before) << c.button << ": a fresh scene";
+    const FxManager& fx = *FxManager::instance;
+    const UIGame& ui = *UIGame::instance;
+    EXPECT_FALSE(ui.pageMenu->State()) << c.button;
+    if (c.level >= 0) {
+      EXPECT_TRUE(fx.IsRunning()) << c.button;
+      EXPECT_EQ(fx.danceData->level, c.level) << c.button;
+      EXPECT_TRUE(ui.pageGame->State()) << c.button;
+      EXPECT_EQ(GameManager::instance->BeatsHit + GameManager::instance->MaxCombo, 0) << c.button << ": counted afresh";
+    } else {
+      EXPECT_FALSE(fx.IsRunning());
+      EXPECT_TRUE(ui.pageLevel->State());
+    }
+  }
+  // The visit is used once: the next load of the scene shows the menu.
+  ASSERT_TRUE(engine.LoadScene(GameManager::kMainScene));
+  engine.Run(1.0);
+  EXPECT_TRUE(UIGame::instance->pageMenu->State());
+  EXPECT_FALSE(FxManager::instance->IsRunning());
 }
 
 TEST_F(MainSceneTest, TheSameSeedAndAccuracyGiveTheSameResultOnEveryLevel) {

@@ -74,14 +74,15 @@ TEST_F(MainSceneMenuPageTest, EachPageOpensWithItsLeadingButtonSelectedForReturn
     FxManager::instance->Success(true);
     engine.Run(1.5);
     ASSERT_TRUE(ui->pageSuccess->State());
-    EXPECT_EQ(Selected(), "Page Success/Restart");
+    EXPECT_EQ(Selected(), "Page Success/Retry");
     // Compared by life, not address: the new scene's UIGame may be built where the old one was.
     const Ref<UIGame> before = UIGame::instance;
     Key(keys::kReturn);
     engine.Run(1.0);
-    ASSERT_FALSE(before.Get()) << "Restart loads the scene afresh";
+    ASSERT_FALSE(before.Get()) << "Retry loads the scene afresh";
     ASSERT_NE(UIGame::instance.Get(), nullptr);
-    EXPECT_EQ(Selected(), "Page Menu/Play");
+    EXPECT_TRUE(UIGame::instance->pageGame->State()) << "and goes straight into the run";
+    EXPECT_EQ(FxManager::instance->danceData->level, c.progress);
   }
 }
 
