@@ -9,7 +9,7 @@
 #include "dance/fx_manager.h"
 #include "dance/personal_bests.h"
 #include "dance/ui_combo.h"
-#include "platform/settings.h"
+#include "platform/io/settings.h"
 #include "screens/ui_game.h"
 #include "sound/audio_center.h"
 

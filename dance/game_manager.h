@@ -10,9 +10,9 @@
 #include "dance/grade_config.h"
 #include "dance/run_tally.h"
 #include "dance/ui_run_breakdown.h"
-#include "platform/engine.h"
-#include "platform/random.h"
-#include "platform/ui.h"
+#include "platform/canvas/ui.h"
+#include "platform/core/engine.h"
+#include "platform/core/random.h"
 #include "sound/audio_data.h"
 
 namespace procession {

@@ -3,7 +3,7 @@
 #include <clocale>
 #include <cstdlib>
 
-#include "platform/settings.h"
+#include "platform/io/settings.h"
 
 namespace procession {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "platform/log.h"
-#include "platform/settings.h"
+#include "platform/core/log.h"
+#include "platform/io/settings.h"
 
 namespace procession {
 

@@ -8,9 +8,9 @@
 
 #include "dance/grade_config.h"
 #include "dance/run_tally.h"
-#include "platform/engine.h"
-#include "platform/math.h"
-#include "platform/ui.h"
+#include "platform/canvas/ui.h"
+#include "platform/core/engine.h"
+#include "platform/core/math.h"
 
 namespace procession {
 

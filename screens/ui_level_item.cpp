@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "dance/personal_bests.h"
-#include "platform/audio.h"
-#include "platform/localisation.h"
+#include "platform/audio/audio.h"
+#include "platform/io/localisation.h"
 #include "screens/ui_game.h"
 #include "sound/audio_data.h"
 #include "util/text_utils.h"

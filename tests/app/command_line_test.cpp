@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "dance/run_tally.h"
-#include "platform/assets.h"
-#include "platform/localisation.h"
-#include "platform/settings.h"
+#include "platform/io/assets.h"
+#include "platform/io/localisation.h"
+#include "platform/io/settings.h"
 #include "support/audio_fixtures.h"
 
 namespace procession {

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/log.h"
-#include "platform/settings.h"
+#include "platform/core/log.h"
+#include "platform/io/settings.h"
 
 namespace procession {
 namespace {

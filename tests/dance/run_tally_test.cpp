@@ -5,8 +5,8 @@
 #include <string>
 
 #include "dance/game_manager.h"
-#include "platform/log.h"
-#include "platform/settings.h"
+#include "platform/core/log.h"
+#include "platform/io/settings.h"
 
 namespace procession {
 namespace {

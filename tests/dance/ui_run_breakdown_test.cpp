@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/localisation.h"
+#include "platform/io/localisation.h"
 
 namespace procession {
 namespace {

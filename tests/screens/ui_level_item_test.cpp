@@ -5,8 +5,8 @@
 #include <string>
 
 #include "dance/personal_bests.h"
-#include "platform/audio.h"
-#include "platform/settings.h"
+#include "platform/audio/audio.h"
+#include "platform/io/settings.h"
 #include "screens/ui_game.h"
 #include "screens/ui_page.h"
 #include "sound/audio_data.h"

@@ -5,7 +5,7 @@
 #include "app/scenes/main_scene/main_scene_parts.h"
 #include "app/scenes/scene_elements.h"
 #include "dance/ui_run_breakdown.h"
-#include "platform/localisation.h"
+#include "platform/io/localisation.h"
 
 namespace procession::main_scene {
 namespace {

@@ -14,7 +14,7 @@
 #include "dance/run_tally.h"
 #include "dance/ui_dance_button_area.h"
 #include "dance/ui_trail_beat.h"
-#include "platform/settings.h"
+#include "platform/io/settings.h"
 #include "screens/ui_game.h"
 #include "screens/ui_level_item.h"
 #include "screens/ui_level_item_area.h"
