@@ -7,15 +7,21 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 
 #include "app/scenes.h"
 #include "app/scenes/dance_autoplay.h"
 #include "app/scenes/main_scene/main_scene.h"
+#include "app/scenes/replay_player.h"
+#include "app/scenes/replay_recorder.h"
 #include "dance/game_manager.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
+#include "platform/output_file.h"
 #include "platform/sdl/renderer.h"
+#include "platform/settings.h"
 
 namespace procession {
 namespace {
@@ -47,12 +53,17 @@ const char* kUsage =
     "                      \"--autoplay A\" works too; on \"SC Main\" it presses Play and a\n"
     "                      level entry first, as a player would\n"
     "  --level N           the level entry --autoplay plays on \"SC Main\", from 1 (default 1)\n"
+    "  --record-replay FILE  write the replay of the run --autoplay plays on \"SC Main\"\n"
+    "  --replay FILE       play the replay FILE on \"SC Main\", print its result texts and\n"
+    "                      check them and every judged press against those it holds: exit\n"
+    "                      status 1 and one line naming the first difference when they differ\n"
     "  --list-scenes       print the registered scenes and exit\n"
     "  --help              print this text and exit\n"
     "  --version           print the version and exit\n"
     "\n"
     "Options that take a value also take it as --option=VALUE. Exit status: 0 when the run\n"
-    "ends, 1 when a picture or the recording cannot be written, 2 on bad input.\n";
+    "ends, 1 when a picture, the recording or the replay cannot be written or a replay plays\n"
+    "to another result, 2 on bad input (a replay that cannot be played among it).\n";
 
 // Makes the picture folder and checks that a file can be created in it.
 bool PreparePictureFolder(const std::filesystem::path& dir, std::string& error) {
@@ -92,11 +103,22 @@ std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>&
   HeadlessOptions o;
   std::string pictureOption;  // the first option that needs --png
   bool levelGiven = false;
+  std::string notWithReplay;  // the first option given that a replay decides for itself
   auto readOwn = [&](ArgReader& r, std::string& err) {
     const std::string& a = r.Name();
     std::string v;
     auto bad = [] { return OptionRead::Bad; };
-    if (a == "--autoplay") {
+    for (const char* own :
+         {"--autoplay", "--level", "--seconds", "--step", "--time-scale", "--seed", "--record-replay"})
+      if (a == own && notWithReplay.empty()) notWithReplay = a;
+    if (a == "--replay" || a == "--record-replay") {
+      std::string& file = a == "--replay" ? o.replay : o.recordReplay;
+      if (!r.Value(file, err)) return bad();
+      if (file.empty()) {
+        err = a + " takes a file path";
+        return bad();
+      }
+    } else if (a == "--autoplay") {
       o.autoplay = 1.0f;
       if (r.OptionalValue(v)) {
         double accuracy;
@@ -170,6 +192,22 @@ std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>&
     return OptionRead::Taken;
   };
   if (!ParseCommandLine(args, o, readOwn, error)) return std::nullopt;
+  if (!o.replay.empty()) {
+    if (!notWithReplay.empty() || !o.language.empty()) {
+      error = (notWithReplay.empty() ? std::string("--language") : notWithReplay) +
+              " cannot be given with --replay: the replay holds what its run used";
+      return std::nullopt;
+    }
+    if (!o.scene.empty() && o.scene != GameManager::kMainScene) {
+      error = std::string("--replay plays on the scene ") + GameManager::kMainScene + " only";
+      return std::nullopt;
+    }
+    o.scene = GameManager::kMainScene;
+  }
+  if (!o.recordReplay.empty() && (!o.autoplay || o.scene != GameManager::kMainScene)) {
+    error = std::string("--record-replay needs --autoplay on the scene ") + GameManager::kMainScene;
+    return std::nullopt;
+  }
   if (o.seconds > 0 && o.step > o.seconds) {
     error = "--step of " + Number(o.step) + " s is longer than the run of " + Number(o.seconds) + " s";
     return std::nullopt;
@@ -236,6 +274,112 @@ int RunWithPictures(Engine& engine, const HeadlessOptions& o, std::ostream& out,
 
 }  // namespace
 
+namespace {
+
+constexpr double kResultShownSeconds = 2.5;  // a replay runs on past its run's end while the result page comes in
+
+// Writes the replay the scene's recorder made of the run.
+bool WriteRecordedReplay(const HeadlessOptions& o, std::ostream& out, std::string& error) {
+  const ReplayRecorder* recorder = ReplayRecorder::instance.Get();
+  if (!recorder || !recorder->IsFinished()) {
+    error = "--record-replay: the run had not ended, so there is no replay to write";
+    return false;
+  }
+  const std::string bytes = WriteReplay(recorder->Recording());
+  OutputFile file;
+  if (file.Open(o.recordReplay, error)) file.Write(bytes.data(), bytes.size());
+  if (!file.IsOpen() || !file.Commit(error)) {
+    error = "--record-replay: " + error;
+    return false;
+  }
+  out << "wrote the replay to " << o.recordReplay << " (" << Counted(bytes.size(), "byte", "bytes") << ")\n";
+  return true;
+}
+
+// Keeps a replay's settings in memory while it plays: the player's own file is neither read nor
+// written (the run's end stores progress).
+class ReplaySettings {
+ public:
+  explicit ReplaySettings(const Replay& replay) : store_(std::filesystem::path()) {
+    for (const auto& [key, value] : replay.settings) store_.SetInt(key, value);
+    Settings::SetCurrent(&store_);
+  }
+  ~ReplaySettings() { Settings::SetCurrent(nullptr); }
+  ReplaySettings(const ReplaySettings&) = delete;
+  ReplaySettings& operator=(const ReplaySettings&) = delete;
+
+ private:
+  SettingsStore store_;
+};
+
+int RunReplay(HeadlessOptions o, const Program& program, std::ostream& out, std::ostream& err) {
+  auto refuse = [&](const std::string& line) {
+    err << program.name << ": " << line << "\n";
+    return 2;
+  };
+  std::ifstream in(o.replay, std::ios::binary);
+  if (!in) return refuse("cannot read the replay '" + o.replay + "': " + std::strerror(errno));
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return refuse("cannot read the replay '" + o.replay + "'");
+  auto replay = std::make_shared<Replay>();
+  std::string error;
+  if (!ReadReplay(bytes, o.replay, *replay, error)) return refuse(error);
+  o.language = replay->language;
+  std::unique_ptr<Engine> engine;
+  if (auto status = StartUp(o, program, engine, out, err)) return *status;
+  uint64_t hash = 0;
+  if (!LevelFilesHash(replay->levelPlace, hash, error))
+    return refuse("replay '" + o.replay + "' cannot be checked: " + error);
+  if (hash != replay->levelHash)
+    return refuse("replay '" + o.replay + "' was made with other files for level " +
+                  std::to_string(replay->levelPlace + 1) + " (its level file, beat sheet or score differ from these)");
+  if (!o.pngDir.empty() && !PreparePictureFolder(o.pngDir, error)) return refuse(error);
+  LogToStream log(err);
+  AudioSystem audio(AudioSettings::FromSettings());
+  if (!audio.OpenNullOutput(*engine, o.wavFile, error)) {
+    err << program.name << ": --wav: " << error << "\n";
+    return 1;
+  }
+  const ReplaySettings settings(*replay);
+  engine->SetClocks(replay->realClock, replay->scaledClock);
+  engine->RandomGen().SetState(replay->randomState);
+  engine->SetTimeScale(replay->timeScale);
+  engine->LoadScene(GameManager::kMainScene);
+  ReplayPlayer::Start(*engine, replay);
+  if (ReplayRecorder* recorder = ReplayRecorder::instance.Get()) recorder->SetStep(replay->step);
+  const uint64_t steps =
+      replay->result.runEndStep + static_cast<uint64_t>(std::ceil(kResultShownSeconds / replay->step));
+  o.step = replay->step;
+  o.seconds = static_cast<double>(steps) * replay->step;
+  if (o.pngDir.empty()) {
+    for (uint64_t i = 0; i < steps; ++i) engine->Step(replay->step);
+  } else if (const int status = RunWithPictures(*engine, o, out, err); status != 0) {
+    audio.AbandonRecording();
+    return status;
+  }
+  if (!o.wavFile.empty() && !audio.FinishRecording(error)) {
+    err << program.name << ": --wav: " << error << "\n";
+    return 1;
+  }
+  const ReplayRecorder* recorder = ReplayRecorder::instance.Get();
+  WriteDanceRunResult(out);
+  out.flush();
+  std::string difference;
+  if (!recorder || !recorder->IsFinished()) {
+    char end[32];
+    std::snprintf(end, sizeof end, "%.4f s",
+                  (static_cast<double>(replay->result.runEndStep) - replay->result.runStartStep) * replay->step);
+    difference = std::string("the run had not ended where the replay's run ended, at ") + end + " of the run";
+  } else {
+    difference = FirstReplayDifference(*replay, recorder->Recording().result);
+  }
+  if (difference.empty()) return 0;
+  err << program.name << ": replay '" << o.replay << "' plays differently: " << difference << "\n";
+  return 1;
+}
+
+}  // namespace
+
 int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   const Program program{"procession-headless", kUsage};
   std::string error;
@@ -244,6 +388,8 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
     err << program.name << ": " << error << "\n";
     return 2;
   }
+  if (!options->replay.empty() && !options->help && !options->version && !options->listScenes)
+    return RunReplay(*options, program, out, err);
   std::unique_ptr<Engine> engine;
   if (auto status = StartUp(*options, program, engine, out, err)) return *status;
   auto fail = [&](const std::string& line) {
@@ -259,6 +405,10 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
   engine->RandomGen().Seed(options->seed);
   engine->SetTimeScale(options->timeScale);
   engine->LoadScene(options->scene);
+  if (ReplayRecorder* recorder = ReplayRecorder::instance.Get()) {
+    recorder->SetSeed(options->seed);
+    recorder->SetStep(options->step);
+  }
   if (options->autoplay) {
     const bool mainScene = options->scene == GameManager::kMainScene;
     const int entry = options->level - 1;
@@ -283,6 +433,8 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
   if (options->autoplay && !WriteDanceRunResult(out)) {
     status = fail("the dance run had not reached its result page after " + Number(options->seconds) +
                   (options->seconds == 1 ? " second" : " seconds"));
+  } else if (!options->recordReplay.empty() && !WriteRecordedReplay(*options, out, error)) {
+    status = fail(error);
   }
   out.flush();
   return status;

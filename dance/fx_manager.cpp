@@ -164,11 +164,14 @@ void FxManager::Judge(DanceSheetData::Beat::PosType side) {
   if (!area) return;
   // A marker already hit but still in its window takes the press again (its Hit does nothing), so
   // a later marker of the same side is not judged by that press.
-  for (const auto& beat : area->trailBeats) {
+  for (size_t i = 0; i < area->trailBeats.size(); ++i) {
+    const auto& beat = area->trailBeats[i];
     if (!beat || beat->pos != side) continue;
     if (!(beat->buttonRange.x < beat->trailPercent && beat->trailPercent < beat->buttonRange.y)) continue;
-    if (game->grade) game->grade->Beat(beat->ButtonPercent());
+    const float placement = beat->ButtonPercent();
+    if (game->grade) game->grade->Beat(placement);
     beat->Hit();
+    PressJudged(i, placement);
     return;
   }
 }

@@ -20,6 +20,7 @@ class UIGrade : public Component {
 
   // The grade of the last table entry whose closed range holds `buttonPercent`, OK when none.
   void Beat(float buttonPercent);
+  Grade GradeOf(float buttonPercent) const;
   void Miss();
 
   bool FirstShow() const { return firstShow_; }

@@ -40,6 +40,11 @@ class DanceAutoplay : public Component {
   double tapAt_ = 0;  // scaled clock
 };
 
+namespace detail {
+// The first tap area in `object`'s tree, depth first; null when there is none.
+UIClickCircleArea* FindTapArea(const SceneObject& object);
+}  // namespace detail
+
 // Adds a DanceAutoplay to the loaded scene; false with `error` set when it holds no dance run.
 bool StartDanceAutoplay(Engine& engine, float accuracy, std::string& error);
 // Real seconds from the scene's load until its result page has come in and been shown a moment,

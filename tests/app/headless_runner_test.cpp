@@ -5,14 +5,17 @@
 #include <stdlib.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
+#include "dance/replay.h"
 #include "platform/settings.h"
 #include "support/audio_fixtures.h"
 #include "support/file_size_limit.h"
@@ -78,6 +81,13 @@ TEST(HeadlessRunner, BadInputExitsNonZeroWithOneClearLine) {
       {{"--scene", "dance-run-demo", "--autoplay", "1.5"}, "--autoplay takes an accuracy from 0 to 1, not '1.5'"},
       {{"--scene", "dance-run-demo", "--autoplay=most"}, "--autoplay takes an accuracy"},
       {{"--scene", "metronome", "--autoplay"}, "--autoplay needs a scene with a dance run"},
+      {{"--scene", "SC Main", "--record-replay", "run.replay"}, "--record-replay needs --autoplay on the scene SC Main"},
+      {{"--scene", "dance-run-demo", "--autoplay", "--record-replay", "r"}, "--record-replay needs --autoplay on the scene SC Main"},
+      {{"--replay", "run.replay", "--seed", "3"}, "--seed cannot be given with --replay"},
+      {{"--replay", "run.replay", "--language", "ar"}, "--language cannot be given with --replay"},
+      {{"--replay", "run.replay", "--scene", "metronome"}, "--replay plays on the scene SC Main only"},
+      {{"--replay", ""}, "--replay takes a file path"},
+      {{"--replay", "/no/such/run.replay"}, "cannot read the replay '/no/such/run.replay': No such file or directory"},
       {{"--scene", "dance-run-demo", "--autoplay", "--seconds", "1"}, "had not reached its result page after 1 second\n"},
   };
   // clang-format on
@@ -252,6 +262,117 @@ TEST(HeadlessRunner, AutoplayPlaysTheDanceRunToItsResultAndPrintsTheTexts) {
   EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
   Settings::SetFileOverride({});
   fs::remove(settings);
+}
+
+// The first level autoplayed at accuracy 0.8 with seed 1, recorded with --record-replay. A change
+// of its level's files or of how a run plays is meant to fail here: record it again with
+//   procession-headless --scene "SC Main" --autoplay 0.8 --level 1 --record-replay FILE
+const fs::path kStoredReplay = fs::path(PROCESSION_TEST_DATA) / "replays" / "lantern_walk.replay";
+
+Replay StoredReplay() {
+  std::ifstream in(kStoredReplay, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Replay replay;
+  std::string error;
+  EXPECT_TRUE(ReadReplay(bytes, kStoredReplay.string(), replay, error)) << error;
+  return replay;
+}
+
+Outcome PlayAltered(const std::string& name, const std::string& bytes) {
+  const fs::path file =
+      fs::temp_directory_path() / ("procession-" + name + "-" + std::to_string(::getpid()) + ".replay");
+  std::ofstream(file, std::ios::binary) << bytes;
+  Outcome r = Invoke({"--replay", file.string()});
+  fs::remove(file);
+  return r;
+}
+
+std::string LastLine(const std::string& text) {
+  const size_t end = text.find_last_not_of('\n');
+  const size_t start = text.rfind('\n', end);
+  return text.substr(start == std::string::npos ? 0 : start + 1,
+                     end - (start == std::string::npos ? 0 : start + 1) + 1);
+}
+
+// Every build (default, sanitize, clang) must judge the stored run as it was judged when recorded.
+TEST(HeadlessReplay, AStoredReplayPlaysToItsOwnTextsAndPresses) {
+  const Outcome r = Invoke({"--replay", kStoredReplay.string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "title: laid to rest\ndescription: a funeral to remember\nrank: A\ncombo: 130 COMBO\nhit: 90.88% Hit\n");
+}
+
+// The autoplay's presses, by place in the event list.
+std::vector<size_t> Presses(const Replay& replay) {
+  std::vector<size_t> at;
+  for (size_t i = 0; i < replay.events.size(); ++i)
+    if (replay.events[i].kind == ReplayEvent::Kind::Left || replay.events[i].kind == ReplayEvent::Kind::Right)
+      at.push_back(i);
+  return at;
+}
+
+TEST(HeadlessReplay, APressMovedByOneStepIsReportedAtThatPress) {
+  Replay replay = StoredReplay();
+  const std::vector<size_t> presses = Presses(replay);
+  ASSERT_GT(presses.size(), 10u);
+  ReplayEvent& moved = replay.events[presses[10]];
+  moved.step += 1;  // 1/1024 s later: still in its window, but judged at another placement
+  const Outcome r = PlayAltered("moved", WriteReplay(replay));
+  EXPECT_EQ(r.status, 1) << r.err;
+  const std::string line = LastLine(r.err);
+  EXPECT_NE(line.find("plays differently: press 11 ("), std::string::npos) << line;
+  EXPECT_NE(line.find(": expected "), std::string::npos) << line;
+  EXPECT_NE(line.find(", found "), std::string::npos) << line;
+}
+
+TEST(HeadlessReplay, APressRemovedIsReportedAtThatPress) {
+  Replay replay = StoredReplay();
+  const std::vector<size_t> presses = Presses(replay);
+  ASSERT_GT(presses.size(), 20u);
+  replay.events.erase(replay.events.begin() + static_cast<long>(presses[20]));
+  const Outcome r = PlayAltered("removed", WriteReplay(replay));
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(LastLine(r.err).find("plays differently: press 21 ("), std::string::npos) << r.err;
+}
+
+TEST(HeadlessReplay, AReplayOfOtherLevelFilesADamagedOrANewerOneIsRefusedWithOneLine) {
+  Replay otherLevel = StoredReplay();
+  otherLevel.levelHash ^= 1;
+  std::string damaged = WriteReplay(StoredReplay());
+  damaged[damaged.size() / 2] ^= 0x40;
+  std::string newer = WriteReplay(StoredReplay());
+  newer[8] = static_cast<char>(Replay::kFormatVersion + 1);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"other level", WriteReplay(otherLevel), "was made with other files for level 1"},
+      {"damaged", damaged, "is damaged: its checksum does not match its contents"},
+      {"newer", newer, "newer than this program reads"},
+  };
+  for (const Case& c : cases) {
+    const Outcome r = PlayAltered(c.name, c.bytes);
+    EXPECT_EQ(r.status, 2) << c.name;
+    EXPECT_NE(LastLine(r.err).find(c.says), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_EQ(r.out, "") << c.name;
+  }
+}
+
+TEST(HeadlessReplay, RecordsTheReplayOfAnAutoplayedRunThatPlaysBackToItsResult) {
+  const fs::path file = fs::temp_directory_path() / ("procession-recorded-" + std::to_string(::getpid()) + ".replay");
+  const fs::path settings = fs::temp_directory_path() / ("procession-recorded-" + std::to_string(::getpid()) + ".json");
+  const Outcome recorded = Invoke({"--scene", "SC Main", "--autoplay", "0.5", "--seed", "9", "--settings",
+                                   settings.string(), "--record-replay", file.string()});
+  ASSERT_EQ(recorded.status, 0) << recorded.err;
+  EXPECT_NE(recorded.out.find("wrote the replay to " + file.string()), std::string::npos) << recorded.out;
+  const Outcome played = Invoke({"--replay", file.string()});
+  EXPECT_EQ(played.status, 0) << played.err;
+  EXPECT_EQ(recorded.out.substr(0, recorded.out.find("wrote")), played.out);
+  fs::remove(file);
+  fs::remove(settings);
+  Settings::SetFileOverride({});
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "dance/level_loader.h"
+#include "dance/replay.h"
 #include "platform/animation.h"
 #include "platform/assets.h"
 #include "platform/audio.h"
@@ -180,6 +181,18 @@ void AnimationFiles(const uint8_t* data, size_t size) {
   }
 }
 
+void ReplayFile(const uint8_t* data, size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  Replay replay;
+  std::string error;
+  if (!ReadReplay(bytes, "fuzz.replay", replay, error)) {
+    Require(!error.empty() && error.find('\n') == std::string::npos, "one error line");
+    return;
+  }
+  Require(WriteReplay(replay) == bytes, "a replay read writes back to the same bytes");
+  (void)FirstReplayDifference(replay, replay.result);
+}
+
 Entry EntryNamed(const std::string& target) {
   if (target == "data_file") return &DataFile;
   if (target == "settings") return &Settings;
@@ -188,6 +201,7 @@ Entry EntryNamed(const std::string& target) {
   if (target == "audio_clip") return &AudioClip;
   if (target == "level_files") return &LevelFiles;
   if (target == "animation_files") return &AnimationFiles;
+  if (target == "replay") return &ReplayFile;
   return nullptr;
 }
 

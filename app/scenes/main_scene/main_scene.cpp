@@ -3,6 +3,7 @@
 #include "app/scenes/dance_autoplay.h"
 #include "app/scenes/main_scene/main_scene_parts.h"
 #include "app/scenes/pause_overlay.h"
+#include "app/scenes/replay_recorder.h"
 #include "app/scenes/run_elements.h"
 #include "dance/level_loader.h"
 #include "platform/input_event.h"
@@ -67,6 +68,7 @@ class MenuWalker : public Component {
 // What is connected to what: the driver, the score keeper and the canvas, then the world the
 // cameras look at, then the pages in the order the player meets them.
 void Build(Engine& e) {
+  ReplayRecorder::Start(e);  // first: it notes the random generator before anything draws from it
   std::shared_ptr<DanceDataCategory> levels = LevelLoader::LoadGameLevels();
   std::shared_ptr<GradeConfig> grades = LevelLoader::LoadGameGradeTable();
   if (!levels || levels->danceDatas.empty() || !grades) {
