@@ -1,10 +1,13 @@
 #include "app/game_runner.h"
 
 #include <cmath>
+#include <filesystem>
 #include <ostream>
 
 #include "app/player_settings.h"
+#include "app/replay_store.h"
 #include "app/scenes.h"
+#include "app/scenes/replay_recorder.h"
 #include "platform/application.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
@@ -137,10 +140,17 @@ int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   const PlayerSettings player = PlayerSettings::Load();
   player.ApplyVolumes(audio.Mixer());
   if (player.fullscreen && !window->SetFullscreen(true)) Log::Warning("the window cannot go fullscreen here");
+  // Every finished or failed run of the game scene is kept with the player's replays.
+  ReplayRecorder::SetFinishedSink([](const Replay& replay) {
+    const std::filesystem::path folder = ReplayStore::DefaultFolder();
+    std::string why;
+    if (!folder.empty() && !ReplayStore(folder).Save(replay, why)) Log::Error("replay not kept: " + why);
+  });
   engine.LoadScene(options->scene);
 
   Renderer renderer(RendererOptions::FromSettings());
   detail::RunWindowLoop(engine, *window, renderer, options->seconds);
+  ReplayRecorder::SetFinishedSink(nullptr);
   return 0;
 }
 

@@ -140,6 +140,7 @@ void ReplayRecorder::EndOfStep() {
   for (int i = 0; i < ReplayResult::kTextCount; ++i) result.texts[i] = *labels[i] ? (*labels[i])->Text() : "";
   finished_ = true;
   Finished(replay_);
+  if (sink_) sink_(replay_);
 }
 
 }  // namespace procession

@@ -4,6 +4,7 @@
 // input event delivered and every action the autoplay takes, each with the step it came in, and
 // every judged press. At the end of the step a run ends in (with its result page) it takes the
 // result and raises Finished once; a visit left before its run ends records nothing.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,9 @@ class ReplayRecorder : public Component {
 
   // Raised once, at the end of the step the run ended in.
   Delegate<const Replay&> Finished;
+  // Where every recorder hands its finished replay after Finished, for the program to keep (the game
+  // window saves them to the player's replays); none by default.
+  static void SetFinishedSink(std::function<void(const Replay&)> sink) { sink_ = std::move(sink); }
 
   // Adds a recorder to `engine` and notes the state at the load; called by the scene's builder before
   // anything else, so that no other part of the scene has drawn a random number yet.
@@ -52,6 +56,8 @@ class ReplayRecorder : public Component {
   uint32_t StepNow() const;
   void NoteDraws();
   void EndOfStep();
+
+  static inline std::function<void(const Replay&)> sink_;
 
   Replay replay_;
   uint64_t loadFrame_ = 0;
