@@ -33,7 +33,7 @@ constexpr size_t kHeaderSize = sizeof kMagic + 2;
 constexpr size_t kChecksumSize = 4;
 constexpr uint32_t kMaxText = 4096;  // a result text or a setting key is short; more is damage
 constexpr int kLastInputKind = static_cast<int>(InputEvent::Kind::Quit);
-constexpr int kLastEventKind = static_cast<int>(ReplayEvent::Kind::Draws);
+constexpr int kLastEventKind = static_cast<int>(ReplayEvent::Kind::Pause);
 
 uint32_t Crc32(const char* data, size_t size) {
   static const auto table = [] {
@@ -149,6 +149,7 @@ void WriteEvent(ByteWriter& w, const ReplayEvent& e) {
       w.F32(e.position.y);
       break;
     case ReplayEvent::Kind::Draws: w.U32(e.count); break;
+    case ReplayEvent::Kind::Pause: w.U8(e.count != 0 ? 1 : 0); break;
     case ReplayEvent::Kind::Left:
     case ReplayEvent::Kind::Right: break;
   }
@@ -180,6 +181,10 @@ void ReadEvent(ByteReader& r, ReplayEvent& e, size_t index) {
       if (!Finite(e.position.x) || !Finite(e.position.y)) r.Fail(where + " has a position that is not a finite number");
       break;
     case ReplayEvent::Kind::Draws: e.count = r.U32(); break;
+    case ReplayEvent::Kind::Pause:
+      e.count = r.U8();
+      if (e.count > 1) r.Fail(where + " pauses with " + std::to_string(e.count) + " (0 or 1 expected)");
+      break;
     case ReplayEvent::Kind::Left:
     case ReplayEvent::Kind::Right: break;
   }

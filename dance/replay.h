@@ -14,8 +14,8 @@
 //   the result: run start and end step (2 x u32), success (u8), hits, misses, max combo (3 x i32),
 //   the five result texts (strings), presses (list).
 //   event: kind (u8), step (u32), then for Input the input kind (u8), time (f64), x, y (2 x f32),
-//   pointer id and key (2 x i32); for Tap x, y (2 x f32); for Draws a count (u32); nothing for Left
-//   and Right.
+//   pointer id and key (2 x i32); for Tap x, y (2 x f32); for Draws a count (u32); for Pause 1 or 0
+//   (u8); nothing for Left and Right.
 //   press: step (u32), side (u8: 0 LEFT, 1 RIGHT), marker (u32), placement (f32), grade (u8).
 // Steps count from the scene's load: step 1 is the first step after it.
 #include <array>
@@ -38,6 +38,7 @@ struct ReplayEvent {
     Right = 2,  // a press of RIGHT by the autoplay
     Tap = 3,    // a tap of the tap area by the autoplay, at `position`
     Draws = 4,  // the autoplay took `count` outputs of the game's random generator
+    Pause = 5,  // the window paused the game (`count` 1) or resumed it (0) just before its step
   };
   Kind kind = Kind::Input;
   uint32_t step = 0;

@@ -2,6 +2,7 @@
 
 #include "app/scenes/dance_autoplay.h"
 #include "dance/ui_click_circle_area.h"
+#include "platform/application.h"
 #include "platform/pointer.h"
 #include "screens/ui_game.h"
 
@@ -37,9 +38,15 @@ void ReplayPlayer::PostInputUpTo(uint32_t step) {
   if (!replay) return;
   const auto& events = replay->events;
   Engine& engine = Owner().GetEngine();
-  for (; nextInput_ < events.size() && events[nextInput_].step <= step; ++nextInput_)
-    if (events[nextInput_].kind == ReplayEvent::Kind::Input) engine.PostInput(events[nextInput_].input);
-  while (nextInput_ < events.size() && events[nextInput_].kind != ReplayEvent::Kind::Input) ++nextInput_;
+  for (; nextInput_ < events.size() && events[nextInput_].step <= step; ++nextInput_) {
+    const ReplayEvent& e = events[nextInput_];
+    if (e.kind == ReplayEvent::Kind::Input) engine.PostInput(e.input);
+    if (e.kind == ReplayEvent::Kind::Pause) Application::SetPaused(e.count != 0);
+  }
+  auto betweenSteps = [](const ReplayEvent& e) {
+    return e.kind == ReplayEvent::Kind::Input || e.kind == ReplayEvent::Kind::Pause;
+  };
+  while (nextInput_ < events.size() && !betweenSteps(events[nextInput_])) ++nextInput_;
 }
 
 void ReplayPlayer::Update() {
@@ -50,7 +57,8 @@ void ReplayPlayer::Update() {
     const ReplayEvent& e = events[nextAction_];
     UIGame* game = UIGame::instance.Get();
     switch (e.kind) {
-      case ReplayEvent::Kind::Input: break;
+      case ReplayEvent::Kind::Input:
+      case ReplayEvent::Kind::Pause: break;
       case ReplayEvent::Kind::Draws: Owner().GetEngine().RandomGen().Skip(e.count); break;
       case ReplayEvent::Kind::Left:
         if (game) game->OnDanceButtonL();

@@ -1,8 +1,8 @@
 #pragma once
 // Plays a replay's events back into the freshly loaded game scene: each input event is posted so
-// that it is delivered in the step it was, and the autoplay's presses, taps and random draws are
-// made during the updates of their step, in their order. Made right after the scene's load, where
-// the autoplay was, so that its update comes where the autoplay's came.
+// that it is delivered in the step it was, each pause of the window is made just before its step, and the autoplay's
+// presses, taps and random draws are made during the updates of their step, in their order. Made right after the
+// scene's load, where the autoplay was, so that its update comes where the autoplay's came.
 #include <memory>
 
 #include "dance/replay.h"
@@ -26,7 +26,7 @@ class ReplayPlayer : public Component {
  private:
   void Begin();
   uint32_t StepNow() const;
-  // Posts the input events of the steps up to `step`.
+  // Posts the input events and makes the pauses of the steps up to `step`.
   void PostInputUpTo(uint32_t step);
 
   uint64_t loadFrame_ = 0;

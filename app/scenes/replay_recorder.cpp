@@ -2,6 +2,7 @@
 
 #include "dance/fx_manager.h"
 #include "dance/game_manager.h"
+#include "platform/application.h"
 #include "platform/localisation.h"
 #include "platform/settings.h"
 #include "screens/ui_game.h"
@@ -43,6 +44,15 @@ void ReplayRecorder::OnCreate() {
     replay_.events.push_back(e);
   });
   stepToken_ = engine.AddEndOfStepHook([this] { EndOfStep(); });
+  // The window pauses between steps: the first step the change acts on is the next one.
+  pauseToken_ = Application::PauseChanged().Add([this](bool paused) {
+    if (finished_) return;
+    ReplayEvent e;
+    e.kind = ReplayEvent::Kind::Pause;
+    e.step = StepNow() + 1;
+    e.count = paused ? 1 : 0;
+    replay_.events.push_back(e);
+  });
 }
 
 void ReplayRecorder::OnFirstFrame() {
@@ -69,6 +79,7 @@ void ReplayRecorder::OnDestroy() {
   Engine& engine = Owner().GetEngine();
   engine.RemoveInputObserver(inputToken_);
   engine.RemoveEndOfStepHook(stepToken_);
+  Application::PauseChanged().Remove(pauseToken_);
 }
 
 uint32_t ReplayRecorder::StepNow() const {

@@ -1,9 +1,9 @@
 #pragma once
 // Records a visit of the game scene as a replay. Started first in the scene's build, it notes what a
 // replay restores (the clocks, the random generator, the settings that change the run), then every
-// input event delivered and every action the autoplay takes, each with the step it came in, and
-// every judged press. At the end of the step a run ends in (with its result page) it takes the
-// result and raises Finished once; a visit left before its run ends records nothing.
+// input event delivered, every pause and resume of the window and every action the autoplay takes,
+// each with the step it came in, and every judged press. At the end of the step a run ends in (with its result page) it
+// takes the result and raises Finished once; a visit left before its run ends records nothing.
 #include <functional>
 #include <memory>
 #include <string>
@@ -63,6 +63,7 @@ class ReplayRecorder : public Component {
   uint64_t loadFrame_ = 0;
   uint64_t drawsCounted_ = 0;  // the generator's outputs accounted for, by the game or the autoplay
   int inputToken_ = 0;
+  Delegate<bool>::Handle pauseToken_ = 0;
   int stepToken_ = 0;
   bool running_ = false;
   bool finished_ = false;

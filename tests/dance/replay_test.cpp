@@ -47,7 +47,11 @@ Replay Sample() {
   ReplayEvent left;
   left.kind = ReplayEvent::Kind::Left;
   left.step = 950;
-  r.events = {down, key, draws, tap, left};
+  ReplayEvent pause;
+  pause.kind = ReplayEvent::Kind::Pause;
+  pause.step = 960;
+  pause.count = 1;
+  r.events = {down, key, draws, tap, left, pause};
   r.result.runStartStep = 2048;
   r.result.runEndStep = 99000;
   r.result.success = true;
