@@ -6,6 +6,7 @@
 
 #include "app/player_settings.h"
 #include "app/replay_store.h"
+#include "app/replay_watch.h"
 #include "app/scenes.h"
 #include "app/scenes/replay_recorder.h"
 #include "platform/application.h"
@@ -60,6 +61,12 @@ void AdvanceFrame(Engine& engine, const std::vector<InputEvent>& events, double 
     skipped += target - engine.RealNow() - kMaxCatchUp;
     target = now - skipped;
   }
+  // The engine's clocks were set ahead (a watched replay starts at its own moment): the window clock
+  // is taken to meet them here, rather than the scene standing still until it does.
+  if (engine.RealNow() - target > kMaxCatchUp) {
+    skipped -= engine.RealNow() - target;
+    target = now - skipped;
+  }
   while (engine.RealNow() + step <= target) engine.Step(step);
 }
 
@@ -73,7 +80,10 @@ void RunWindowLoop(Engine& engine, GameWindow& window, Renderer& renderer, doubl
     const double now = window.Seconds();
     if (window.TakeFullscreenToggle()) PlayerSettings::StoreFullscreen(window.Fullscreen());
     if (!open || (seconds > 0 && now >= seconds)) break;
-    if (window.Paused() != Application::Paused()) Application::SetPaused(window.Paused());
+    ReplayWatch::BetweenFrames(engine);
+    ReplayWatch::FilterLiveInput(engine, events);
+    // A watched run pauses where its replay says, never because of the window.
+    if (!ReplayWatch::IsWatching() && window.Paused() != Application::Paused()) Application::SetPaused(window.Paused());
     AdvanceFrame(engine, events, now, window.Width(), window.Height(), skipped);
 
     pass.drawn = window.Visible();  // a minimised or hidden window draws nothing
@@ -142,6 +152,7 @@ int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   if (player.fullscreen && !window->SetFullscreen(true)) Log::Warning("the window cannot go fullscreen here");
   // Every finished or failed run of the game scene is kept with the player's replays.
   ReplayRecorder::SetFinishedSink([](const Replay& replay) {
+    if (ReplayWatch::IsWatching()) return;  // a watched run is the kept one played again
     const std::filesystem::path folder = ReplayStore::DefaultFolder();
     std::string why;
     if (!folder.empty() && !ReplayStore(folder).Save(replay, why)) Log::Error("replay not kept: " + why);

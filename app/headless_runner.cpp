@@ -300,15 +300,16 @@ bool WriteRecordedReplay(const HeadlessOptions& o, std::ostream& out, std::strin
 // written (the run's end stores progress).
 class ReplaySettings {
  public:
-  explicit ReplaySettings(const Replay& replay) : store_(std::filesystem::path()) {
+  explicit ReplaySettings(const Replay& replay) : before_(Settings::ChosenCurrent()), store_(std::filesystem::path()) {
     for (const auto& [key, value] : replay.settings) store_.SetInt(key, value);
     Settings::SetCurrent(&store_);
   }
-  ~ReplaySettings() { Settings::SetCurrent(nullptr); }
+  ~ReplaySettings() { Settings::SetCurrent(before_); }
   ReplaySettings(const ReplaySettings&) = delete;
   ReplaySettings& operator=(const ReplaySettings&) = delete;
 
  private:
+  SettingsStore* before_;
   SettingsStore store_;
 };
 

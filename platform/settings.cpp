@@ -473,6 +473,7 @@ SettingsStore& Settings::Current() {
 }
 
 void Settings::SetCurrent(SettingsStore* store) { TheFacade().current = store; }
+SettingsStore* Settings::ChosenCurrent() { return TheFacade().current; }
 
 void Settings::SetFileOverride(fs::path path) {
   Facade& f = TheFacade();

@@ -152,6 +152,25 @@ TEST_F(GameRunnerFrame, APressBetweenFramesIsJudgedAtItsOwnMoment) {
   EXPECT_GT(framePercent, 5 * stepPercent) << "judging at the frame would be told apart";
 }
 
+// A watched replay sets the engine's clocks to its own moment, behind or ahead of the window's: the
+// loop goes on stepping at once either way, without racing to catch up or standing still.
+TEST_F(GameRunnerFrame, ClocksSetBehindOrAheadOfTheWindowStepOnFromTheNextFrame) {
+  ASSERT_TRUE(engine.LoadScene("metronome"));
+  constexpr double kFrame = 1.0 / 64;
+  double now = 100, skipped = 0;
+  const std::vector<InputEvent> none;
+  detail::AdvanceFrame(engine, none, now, 540, 960, skipped);
+  for (double moment : {2.0, 500.0}) {
+    SCOPED_TRACE(moment);
+    ASSERT_TRUE(engine.SetClocks(moment, moment));
+    detail::AdvanceFrame(engine, none, now += kFrame, 540, 960, skipped);
+    const uint64_t frames = engine.FrameCount();
+    detail::AdvanceFrame(engine, none, now += kFrame, 540, 960, skipped);
+    EXPECT_EQ(engine.FrameCount() - frames, 16u);  // one frame's worth of steps
+    EXPECT_LT(std::abs(engine.RealNow() - moment), 2 * detail::kMaxCatchUp);
+  }
+}
+
 // The window's loop on the dummy display, six passes in each state. The dummy display hides and
 // shows a window for real but cannot minimise one, so minimising and restoring come as the window
 // events the desktop would send.

@@ -396,11 +396,14 @@ TEST(ResolveSettingsPath, FirstGivenSourceWins) {
 
 TEST_F(SettingsStoreTest, FacadeUsesTheCurrentStoreAndTheFileOverride) {
   SettingsStore store(file);
+  EXPECT_EQ(Settings::ChosenCurrent(), nullptr);
   Settings::SetCurrent(&store);
+  EXPECT_EQ(Settings::ChosenCurrent(), &store);
   EXPECT_TRUE(Settings::SetInt("level", 2));
   EXPECT_EQ(Settings::GetInt("level"), 2);
   EXPECT_EQ(store.GetInt("level", 0), 2);
   Settings::SetCurrent(nullptr);
+  EXPECT_EQ(Settings::ChosenCurrent(), nullptr);
 
   fs::path chosen = folder / "chosen.json";
   Settings::SetFileOverride(chosen);

@@ -29,6 +29,7 @@ inline constexpr float kTeamGround = -5.6f;  // world y of the road the processi
 // Object names the autoplay and the tests look up.
 inline constexpr const char* kPlayButton = "Play";
 inline constexpr const char* kRestartButton = "Restart";
+inline constexpr const char* kWatchButton = "Watch";
 inline std::string EntryName(int index) { return "Entry " + std::to_string(index + 1); }
 
 // --- Shared widgets -------------------------------------------------------------------------

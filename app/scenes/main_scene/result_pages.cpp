@@ -1,4 +1,8 @@
+#include <memory>
+
+#include "app/replay_watch.h"
 #include "app/scenes/main_scene/main_scene_parts.h"
+#include "app/scenes/replay_recorder.h"
 #include "app/scenes/scene_elements.h"
 
 namespace procession::main_scene {
@@ -13,6 +17,15 @@ void RestartButton(Engine& e, SceneObject& page, GameManager& score) {
   UIButton& restart = PanelButton(e, page, kRestartButton, {0, -420}, {520, 150}, "Restart");
   Ref<GameManager> scoreRef(&score);
   restart.PointerClick.AddListener(scoreRef, [](GameManager& g) { g.GameReStart(); });
+}
+
+// Watch plays the run just ended back from its start, in the game.
+void WatchButton(Engine& e, SceneObject& page) {
+  UIButton& watch = PanelButton(e, page, kWatchButton, {0, -600}, {520, 150}, "Watch");
+  watch.PointerClick.AddListener([] {
+    const ReplayRecorder* recorder = ReplayRecorder::instance.Get();
+    if (recorder && recorder->IsFinished()) ReplayWatch::Request(std::make_shared<Replay>(recorder->Recording()));
+  });
 }
 
 }  // namespace
@@ -31,6 +44,7 @@ void BuildResultPages(Engine& e, SceneObject& canvas, UIGame& ui, GameManager& s
   score.ComboText = &Text(e, o, "Combo", {0, -40}, {1000, 80}, "", 60, true);
   score.HitNumText = &Text(e, o, "Hit", {0, -140}, {1000, 80}, "", 60, true);
   RestartButton(e, o, score);
+  WatchButton(e, o);
   ui.pageSuccess = &result;
 
   UIPage& failed = Page(e, canvas, "Page Failed", "Failed");
