@@ -360,6 +360,25 @@ TEST(HeadlessReplay, AReplayOfOtherLevelFilesADamagedOrANewerOneIsRefusedWithOne
   }
 }
 
+// The level file itself changed, by one space: the replay is refused before anything runs.
+TEST(HeadlessReplay, AReplayOfALevelFileChangedSinceIsRefused) {
+  const fs::path assets = fs::temp_directory_path() / ("procession-changed-assets-" + std::to_string(::getpid()));
+  fs::remove_all(assets);
+  fs::copy(PROCESSION_ASSET_DIR, assets, fs::copy_options::recursive);
+  const fs::path level = assets / "levels" / "lantern_walk.json";
+  std::string text;
+  {
+    std::ifstream in(level);
+    text.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  std::ofstream(level, std::ios::trunc) << text << " ";
+  const Outcome r = Invoke({"--assets", assets.string(), "--replay", kStoredReplay.string()});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(LastLine(r.err).find("was made with other files for level 1"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+  fs::remove_all(assets);
+}
+
 TEST(HeadlessReplay, RecordsTheReplayOfAnAutoplayedRunThatPlaysBackToItsResult) {
   const fs::path file = fs::temp_directory_path() / ("procession-recorded-" + std::to_string(::getpid()) + ".replay");
   const fs::path settings = fs::temp_directory_path() / ("procession-recorded-" + std::to_string(::getpid()) + ".json");
