@@ -12,6 +12,7 @@ ReplayPlayer& ReplayPlayer::Start(Engine& engine, std::shared_ptr<const Replay> 
   ReplayPlayer& player = engine.CreateObject("Replay Player").AddComponent<ReplayPlayer>();
   player.replay = std::move(replay);
   player.loadFrame_ = engine.FrameCount();
+  instance = Ref<ReplayPlayer>(&player);
   player.Begin();
   return player;
 }

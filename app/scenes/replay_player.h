@@ -12,6 +12,9 @@ namespace procession {
 
 class ReplayPlayer : public Component {
  public:
+  // The live player: the last one started; empty once it is destroyed.
+  static inline Ref<ReplayPlayer> instance;
+
   std::shared_ptr<const Replay> replay;
 
   // Adds a player for `replay` to `engine`; call right after the scene's load.

@@ -2,6 +2,7 @@
 
 #include "app/replay_watch.h"
 #include "app/scenes/main_scene/main_scene_parts.h"
+#include "app/scenes/replay_player.h"
 #include "app/scenes/replay_recorder.h"
 #include "app/scenes/scene_elements.h"
 
@@ -19,10 +20,15 @@ void RestartButton(Engine& e, SceneObject& page, GameManager& score) {
   restart.PointerClick.AddListener(scoreRef, [](GameManager& g) { g.GameReStart(); });
 }
 
-// Watch plays the run just ended back from its start, in the game.
+// Watch plays the run just ended back from its start, in the game. A run that was itself a replay
+// played back is watched from that replay: what its recorder took holds no autoplay events.
 void WatchButton(Engine& e, SceneObject& page) {
   UIButton& watch = PanelButton(e, page, kWatchButton, {0, -600}, {520, 150}, "Watch");
   watch.PointerClick.AddListener([] {
+    if (const ReplayPlayer* player = ReplayPlayer::instance.Get(); player && player->replay) {
+      ReplayWatch::Request(player->replay);
+      return;
+    }
     const ReplayRecorder* recorder = ReplayRecorder::instance.Get();
     if (recorder && recorder->IsFinished()) ReplayWatch::Request(std::make_shared<Replay>(recorder->Recording()));
   });
