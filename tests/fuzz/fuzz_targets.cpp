@@ -181,8 +181,9 @@ void AnimationFiles(const uint8_t* data, size_t size) {
   }
 }
 
-void ReplayFile(const uint8_t* data, size_t size) {
-  const std::string bytes(reinterpret_cast<const char*>(data), size);
+namespace {
+
+void ReadReplayOnce(const std::string& bytes) {
   Replay replay;
   std::string error;
   if (!ReadReplay(bytes, "fuzz.replay", replay, error)) {
@@ -191,6 +192,28 @@ void ReplayFile(const uint8_t* data, size_t size) {
   }
   Require(WriteReplay(replay) == bytes, "a replay read writes back to the same bytes");
   (void)FirstReplayDifference(replay, replay.result);
+}
+
+// The file's CRC-32 (the zlib polynomial) over every byte before its last four.
+void SealReplay(std::string& bytes) {
+  uint32_t crc = 0xffffffffu;
+  for (size_t i = 0; i + 4 < bytes.size(); ++i) {
+    crc ^= static_cast<uint8_t>(bytes[i]);
+    for (int k = 0; k < 8; ++k) crc = crc & 1 ? 0xedb88320u ^ (crc >> 1) : crc >> 1;
+  }
+  crc ^= 0xffffffffu;
+  for (int i = 0; i < 4; ++i) bytes[bytes.size() - 4 + i] = static_cast<char>((crc >> (8 * i)) & 0xff);
+}
+
+}  // namespace
+
+void ReplayFile(const uint8_t* data, size_t size) {
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+  ReadReplayOnce(bytes);
+  // Again with the checksum made right, so that mutations reach the fields behind it.
+  if (bytes.size() < 14) return;
+  SealReplay(bytes);
+  ReadReplayOnce(bytes);
 }
 
 Entry EntryNamed(const std::string& target) {
