@@ -302,6 +302,15 @@ TEST(HeadlessReplay, AStoredReplayPlaysToItsOwnTextsAndPresses) {
             "title: laid to rest\ndescription: a funeral to remember\nrank: A\ncombo: 130 COMBO\nhit: 90.88% Hit\n");
 }
 
+// A run of the first level played in the game window with the keys (under Xvfb, keys sent by
+// xdotool) and kept by the window: its presses are input events with the window's time stamps.
+TEST(HeadlessReplay, ARunPlayedWithTheKeysInTheWindowPlaysToItsOwnResult) {
+  const fs::path file = fs::path(PROCESSION_TEST_DATA) / "replays" / "window_keys.replay";
+  const Outcome r = Invoke({"--replay", file.string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "title: failed\ndescription: you ruined the funeral\nrank: None\ncombo: 3 COMBO\nhit: 45.28% Hit\n");
+}
+
 // The autoplay's presses, by place in the event list.
 std::vector<size_t> Presses(const Replay& replay) {
   std::vector<size_t> at;
