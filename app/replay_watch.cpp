@@ -14,6 +14,8 @@
 namespace procession {
 namespace {
 
+constexpr double kLeadIn = 2.5;  // seconds of a watch shown before its run begins
+
 struct WatchState {
   std::shared_ptr<const Replay> pending;
   std::unique_ptr<SettingsStore> settings;  // current while a watch lasts
@@ -67,7 +69,12 @@ void ReplayWatch::BetweenFrames(Engine& engine) {
   engine.RandomGen().SetState(replay->randomState);
   engine.SetTimeScale(replay->timeScale);
   engine.LoadScene(GameManager::kMainScene);
-  s.player = &ReplayPlayer::Start(engine, replay);
+  ReplayPlayer& player = ReplayPlayer::Start(engine, replay);
+  s.player = &player;
+  // What came before the run (the menus, as long as the player lingered there) is stepped at once,
+  // unseen, up to a moment before the run; the same steps, so the run plays as it did.
+  const uint32_t shown = std::min<uint32_t>(replay->result.runStartStep, static_cast<uint32_t>(kLeadIn / replay->step));
+  for (uint32_t i = 0; i + shown < replay->result.runStartStep; ++i) engine.Step(replay->step);
 }
 
 void ReplayWatch::FilterLiveInput(Engine& engine, std::vector<InputEvent>& events) {

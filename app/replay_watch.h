@@ -3,7 +3,8 @@
 // started between frames: the settings move into memory with the replay's values, so the watched
 // run neither reads the player's judging settings nor stores progress; the clocks, the random
 // generator and the time scale go back to the replay's load, the game scene is loaded afresh and a
-// ReplayPlayer plays the events into it. Live input is not posted while the watched run lasts (it
+// ReplayPlayer plays the events into it; what came before the run is stepped at once, unseen, up to
+// a moment before it. Live input is not posted while the watched run lasts (it
 // would change the run); Escape leaves at any moment, back to a fresh menu with the player's own
 // settings. Once the watched run is over, input reaches its result page as usual; a scene loaded
 // from there (Restart) ends the watch too.

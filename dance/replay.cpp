@@ -32,6 +32,7 @@ constexpr char kMagic[8] = {'P', 'R', 'C', 'R', 'E', 'P', 'L', 'Y'};
 constexpr size_t kHeaderSize = sizeof kMagic + 2;
 constexpr size_t kChecksumSize = 4;
 constexpr uint32_t kMaxText = 4096;  // a result text or a setting key is short; more is damage
+constexpr double kMaxRunSeconds = 6 * 3600.0;
 constexpr int kLastInputKind = static_cast<int>(InputEvent::Kind::Quit);
 constexpr int kLastEventKind = static_cast<int>(ReplayEvent::Kind::Pause);
 
@@ -308,6 +309,10 @@ bool ReadReplay(const std::string& bytes, const std::string& origin, Replay& out
   result.runStartStep = r.U32();
   result.runEndStep = r.U32();
   if (!r.Failed() && result.runEndStep < result.runStartStep) r.Fail("its run ends before it begins");
+  // Playing a replay steps through everything from its scene's load; no run of the game is that long.
+  if (!r.Failed() && static_cast<double>(result.runEndStep) * replay.step > kMaxRunSeconds)
+    r.Fail("its run ends more than " + std::to_string(static_cast<int>(kMaxRunSeconds / 3600)) +
+           " hours after its scene's load");
   const uint8_t success = r.U8();
   if (success > 1) r.Fail("its outcome is " + std::to_string(success) + " (0 or 1 expected)");
   result.success = success == 1;

@@ -9,6 +9,7 @@
 #include "app/scenes/dance_autoplay.h"
 #include "app/scenes/replay_player.h"
 #include "app/scenes/replay_recorder.h"
+#include "dance/fx_manager.h"
 #include "platform/pointer.h"
 #include "platform/settings.h"
 #include "support/scene_fixture.h"
@@ -49,6 +50,8 @@ TEST_F(ReplayWatchTest, AWatchPlaysTheRunInTheSceneToTheSameResultWithoutTouchin
   EXPECT_FALSE(ReplayWatch::IsWatching());  // between frames only
   ReplayWatch::BetweenFrames(engine);
   ASSERT_TRUE(ReplayWatch::IsWatching());
+  // The menus before the run are stepped at once, up to 2.5 s before the run; this replay's run
+  // began 2 s after its load, so nothing is.
   EXPECT_EQ(engine.RealNow(), replay->realClock);
   EXPECT_TRUE(Settings::Current().Path().empty());
   engine.Run(static_cast<double>(replay->result.runEndStep) * replay->step + 2.5, replay->step);
@@ -83,6 +86,24 @@ TEST_F(ReplayWatchTest, LiveInputIsHeldBackWhileTheRunLastsAndEscapeLeavesToAFre
   events = {Key('f')};
   ReplayWatch::FilterLiveInput(engine, events);
   EXPECT_EQ(events.size(), 1u);
+}
+
+TEST_F(ReplayWatchTest, TheMenusBeforeTheRunAreSteppedAtOnceUpToAMomentBeforeIt) {
+  const std::shared_ptr<Replay> replay = StoredReplay();
+  // As if the player had lingered 10 s longer at the start: every step of the replay comes later.
+  constexpr uint32_t kLinger = 10 * 1024;
+  for (ReplayEvent& e : replay->events) {
+    e.step += kLinger;
+    if (e.kind == ReplayEvent::Kind::Input) e.input.time += kLinger * replay->step;
+  }
+  replay->result.runStartStep += kLinger;
+  ReplayWatch::Request(replay);
+  ReplayWatch::BetweenFrames(engine);
+  ASSERT_TRUE(ReplayWatch::IsWatching());
+  EXPECT_EQ(engine.FrameCount(), replay->result.runStartStep - static_cast<uint64_t>(2.5 * 1024));
+  EXPECT_FALSE(FxManager::instance->IsRunning());
+  engine.Run(2.5);
+  EXPECT_TRUE(FxManager::instance->IsRunning());
 }
 
 TEST_F(ReplayWatchTest, AReplayOfOtherLevelFilesIsNotWatched) {

@@ -97,6 +97,8 @@ TEST(ReplayFile, RefusesEveryDamageWithOneLineAndLeavesTheTargetAlone) {
   std::swap(badOrder.events[0], badOrder.events[1]);
   Replay badStep = Sample();
   badStep.step = 0;
+  Replay endless = Sample();
+  endless.result.runEndStep = 4000000000u;
   std::string trailing = good;
   trailing.insert(trailing.size() - 4, "x");
   Reseal(trailing);
@@ -115,6 +117,7 @@ TEST(ReplayFile, RefusesEveryDamageWithOneLineAndLeavesTheTargetAlone) {
       {"events out of order", WriteReplay(badOrder), "is damaged: event 2 comes before the event ahead of it"},
       {"no step length", WriteReplay(badStep), "is damaged: its step length is not a positive"},
       {"bytes after the end", trailing, "is damaged: bytes follow its last press"},
+      {"a run of days", WriteReplay(endless), "is damaged: its run ends more than 6 hours after its scene's load"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
