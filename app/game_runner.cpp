@@ -9,12 +9,12 @@
 #include "app/replay_watch.h"
 #include "app/scenes.h"
 #include "app/scenes/replay_recorder.h"
-#include "platform/application.h"
-#include "platform/audio.h"
-#include "platform/engine.h"
+#include "platform/audio/application.h"
+#include "platform/audio/audio.h"
+#include "platform/canvas/ui.h"
+#include "platform/core/engine.h"
 #include "platform/sdl/renderer.h"
 #include "platform/sdl/window.h"
-#include "platform/ui.h"
 
 namespace procession {
 namespace {

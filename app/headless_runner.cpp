@@ -17,11 +17,11 @@
 #include "app/scenes/replay_player.h"
 #include "app/scenes/replay_recorder.h"
 #include "dance/game_manager.h"
-#include "platform/audio.h"
-#include "platform/engine.h"
-#include "platform/output_file.h"
+#include "platform/audio/audio.h"
+#include "platform/core/engine.h"
+#include "platform/io/output_file.h"
+#include "platform/io/settings.h"
 #include "platform/sdl/renderer.h"
-#include "platform/settings.h"
 
 namespace procession {
 namespace {

@@ -8,8 +8,8 @@
 #include <set>
 #include <sstream>
 
-#include "platform/output_file.h"
-#include "platform/settings.h"
+#include "platform/io/output_file.h"
+#include "platform/io/settings.h"
 
 namespace procession {
 namespace {

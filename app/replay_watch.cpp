@@ -6,9 +6,9 @@
 #include "app/scenes/replay_player.h"
 #include "app/scenes/replay_recorder.h"
 #include "dance/game_manager.h"
-#include "platform/application.h"
-#include "platform/pointer.h"
-#include "platform/settings.h"
+#include "platform/audio/application.h"
+#include "platform/canvas/pointer.h"
+#include "platform/io/settings.h"
 #include "screens/game_action_map.h"
 
 namespace procession {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "dance/replay.h"
-#include "platform/engine.h"
-#include "platform/input_event.h"
+#include "platform/core/engine.h"
+#include "platform/core/input_event.h"
 
 namespace procession {
 

@@ -13,8 +13,8 @@
 
 #include "dance/level_loader.h"
 #include "dance/score.h"
-#include "platform/assets.h"
-#include "platform/data_file.h"
+#include "platform/io/assets.h"
+#include "platform/io/data_file.h"
 
 namespace procession {
 

@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "dance/grade_config.h"
-#include "platform/input_event.h"
-#include "platform/math.h"
+#include "platform/core/input_event.h"
+#include "platform/core/math.h"
 
 namespace procession {
 

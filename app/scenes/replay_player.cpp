@@ -2,8 +2,8 @@
 
 #include "app/scenes/dance_autoplay.h"
 #include "dance/ui_click_circle_area.h"
-#include "platform/application.h"
-#include "platform/pointer.h"
+#include "platform/audio/application.h"
+#include "platform/canvas/pointer.h"
 #include "screens/ui_game.h"
 
 namespace procession {

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "dance/replay.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace procession {
 

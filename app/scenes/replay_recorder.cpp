@@ -2,9 +2,9 @@
 
 #include "dance/fx_manager.h"
 #include "dance/game_manager.h"
-#include "platform/application.h"
-#include "platform/localisation.h"
-#include "platform/settings.h"
+#include "platform/audio/application.h"
+#include "platform/io/localisation.h"
+#include "platform/io/settings.h"
 #include "screens/ui_game.h"
 
 #ifndef PROCESSION_VERSION

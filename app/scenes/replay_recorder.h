@@ -9,7 +9,7 @@
 #include <string>
 
 #include "dance/replay.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace procession {
 

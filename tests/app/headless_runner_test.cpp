@@ -16,7 +16,7 @@
 #include <sstream>
 
 #include "dance/replay.h"
-#include "platform/settings.h"
+#include "platform/io/settings.h"
 #include "support/audio_fixtures.h"
 #include "support/file_size_limit.h"
 

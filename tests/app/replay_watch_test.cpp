@@ -10,8 +10,8 @@
 #include "app/scenes/replay_player.h"
 #include "app/scenes/replay_recorder.h"
 #include "dance/fx_manager.h"
-#include "platform/pointer.h"
-#include "platform/settings.h"
+#include "platform/canvas/pointer.h"
+#include "platform/io/settings.h"
 #include "support/scene_fixture.h"
 
 namespace procession {

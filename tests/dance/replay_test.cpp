@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/assets.h"
+#include "platform/io/assets.h"
 
 namespace procession {
 namespace {

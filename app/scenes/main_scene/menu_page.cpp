@@ -7,7 +7,7 @@
 #include "app/replay_watch.h"
 #include "app/scenes/main_scene/main_scene_parts.h"
 #include "app/scenes/scene_elements.h"
-#include "platform/settings.h"
+#include "platform/io/settings.h"
 #include "screens/ui_keyboard_navigation.h"
 #include "screens/ui_level_item.h"
 #include "screens/ui_level_item_area.h"

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/application.h"
+#include "platform/audio/application.h"
 #include "support/engine_fixture.h"
 
 namespace procession {
