@@ -8,6 +8,7 @@ packages=(
   g++ cmake ninja-build pkg-config git clang-format
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core libfribidi-dev
   nlohmann-json3-dev libstb-dev libbox2d-dev libvorbis-dev sox
+  libsndfile1-dev libaubio-dev
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
