@@ -47,6 +47,8 @@ const char* kUsage =
     "                      \"--autoplay A\" works too; on \"SC Main\" it presses Play and a\n"
     "                      level entry first, as a player would\n"
     "  --level N           the level entry --autoplay plays on \"SC Main\", from 1 (default 1)\n"
+    "  --song FILE         offer the imported song's level FILE (procession-author import) on\n"
+    "                      \"SC Main\" in place of the game's levels\n"
     "  --list-scenes       print the registered scenes and exit\n"
     "  --help              print this text and exit\n"
     "  --version           print the version and exit\n"
@@ -112,6 +114,12 @@ std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>&
         return bad();
       }
       levelGiven = true;
+    } else if (a == "--song") {
+      if (!r.Value(o.song, err)) return bad();
+      if (o.song.empty()) {
+        err = "--song takes the level file of an imported song";
+        return bad();
+      }
     } else if (a == "--png") {
       if (!r.Value(o.pngDir, err)) return bad();
       if (o.pngDir.empty()) {
@@ -186,6 +194,10 @@ std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>&
     error = std::string("--level works on the scene ") + GameManager::kMainScene + " only";
     return std::nullopt;
   }
+  if (!o.song.empty() && o.scene != GameManager::kMainScene) {
+    error = std::string("--song works on the scene ") + GameManager::kMainScene + " only";
+    return std::nullopt;
+  }
   if (!pictureOption.empty() && o.pngDir.empty()) {
     error = pictureOption + " needs --png DIR";
     return std::nullopt;
@@ -258,6 +270,11 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
   if (!audio.OpenNullOutput(*engine, options->wavFile, error)) return fail("--wav: " + error);
   engine->RandomGen().Seed(options->seed);
   engine->SetTimeScale(options->timeScale);
+  SetMainSceneSong(options->song);
+  // The song is offered to this run only; another run in the same process starts with the game's levels.
+  struct SongReset {
+    ~SongReset() { SetMainSceneSong({}); }
+  } songReset;
   engine->LoadScene(options->scene);
   if (options->autoplay) {
     const bool mainScene = options->scene == GameManager::kMainScene;

@@ -24,6 +24,7 @@ struct HeadlessOptions : CommonOptions {
   bool secondsGiven = false;
   std::optional<float> autoplay;  // the accuracy of a dance run played by itself
   int level = 1;                  // the level entry an autoplayed "SC Main" presses, from 1
+  std::string song;               // an imported song's level file "SC Main" offers alone; empty: none
 };
 
 // The most game time a real second may run for.

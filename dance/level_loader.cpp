@@ -409,10 +409,13 @@ std::shared_ptr<DanceSheetData> LevelLoader::LoadBeatSheet(const std::string& pa
   return r.Failed() ? nullptr : sheet;
 }
 
+bool LevelLoader::IsSongMusic(const std::string& music) {
+  return music.size() > 4 && music.compare(music.size() - 4, 4, ".ogg") == 0;
+}
+
 bool LevelLoader::IsSongLevel(const DataValue& root) {
   const DataValue* music = root.IsObject() ? root.Find("music") : nullptr;
-  return music && music->IsString() && music->text.size() > 4 &&
-         music->text.compare(music->text.size() - 4, 4, ".ogg") == 0;
+  return music && music->IsString() && IsSongMusic(music->text);
 }
 
 std::shared_ptr<DanceData> LevelLoader::LoadSong(const std::string& path, const std::vector<std::string>* cameraNames,
@@ -425,6 +428,12 @@ std::shared_ptr<DanceData> LevelLoader::LoadSong(const std::string& path, const 
   const std::filesystem::path sheetPath = file.parent_path() / (file.stem().string() + "_beats.json");
   auto sheet = LoadBeatSheet(sheetPath.string());
   if (!level || !sheet) return nullptr;
+  if (level->level != -1) {
+    // Progress unlocks the level after the one won; a song must never stand for one of the game's.
+    Problem(path, "level",
+            "should be -1 for a song, which has no place in the level list, not " + std::to_string(level->level));
+    return nullptr;
+  }
   const std::string where = sheetPath.string();
   if (sheet->times.empty() && !sheet->beats.empty()) {
     problems.push_back(where +
@@ -510,6 +519,13 @@ std::shared_ptr<DanceSheetData> LevelLoader::LoadGameBeatSheet(const std::string
 }
 
 std::shared_ptr<DanceSheetData> LevelLoader::LoadLevelBeatSheet(const DanceData& level) {
+  if (level.music && IsSongMusic(level.music->name) && !level.music->clips.empty() && level.music->clips[0]) {
+    const std::filesystem::path music(level.music->clips[0]->Path());
+    LevelLoader loader;
+    auto sheet = loader.LoadBeatSheet((music.parent_path() / (music.stem().string() + "_beats.json")).string());
+    loader.LogProblems();
+    return sheet;
+  }
   return LoadGameBeatSheet(Score::BeatSheetAssetFor(level.music ? level.music->name : std::string()));
 }
 

@@ -65,6 +65,7 @@ class LevelLoader {
                                       std::shared_ptr<DanceSheetData>* sheet = nullptr);
   // Whether a level file's music names a song's Ogg file rather than a sound definition.
   static bool IsSongLevel(const DataValue& root);
+  static bool IsSongMusic(const std::string& music);
   std::shared_ptr<GradeConfig> LoadGradeTable(const std::string& path);
 
   // Writes every problem to the log as an error line.
@@ -74,7 +75,8 @@ class LevelLoader {
   // center's sound category; problems are logged. nullptr when the list itself is rejected.
   static std::shared_ptr<DanceDataCategory> LoadGameLevels(const char* listAsset = kLevelListAsset);
   static std::shared_ptr<DanceSheetData> LoadGameBeatSheet(const std::string& asset = kBeatSheetAsset);
-  // The beat sheet the build makes from the score of the level's music (Score::BeatSheetAssetFor).
+  // The beat sheet the build makes from the score of the level's music (Score::BeatSheetAssetFor);
+  // for an imported song, NAME_beats.json beside its music NAME.ogg.
   static std::shared_ptr<DanceSheetData> LoadLevelBeatSheet(const DanceData& level);
   static std::shared_ptr<GradeConfig> LoadGameGradeTable();
 

@@ -11,11 +11,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "platform/settings.h"
 #include "support/audio_fixtures.h"
 #include "support/file_size_limit.h"
+#include "support/song_fixtures.h"
+#include "tools/import/song_import.h"
 
 namespace procession {
 namespace {
@@ -60,6 +63,8 @@ TEST(HeadlessRunner, BadInputExitsNonZeroWithOneClearLine) {
       {{"--scene", "dance-run-demo", "--autoplay", "--level", "2"}, "--level works on the scene SC Main only"},
       {{"--scene", "SC Main", "--autoplay", "--level", "0"}, "--level takes a whole number from 1, not '0'"},
       {{"--scene", "SC Main", "--autoplay", "--level", "5"}, "--level takes a level from 1 to 4, not 5"},
+      {{"--scene", "dance-run-demo", "--song", "a.json"}, "--song works on the scene SC Main only"},
+      {{"--scene", "SC Main", "--song="}, "--song takes the level file of an imported song"},
       {{"--scene", "metronome", "--assets", "/no/such/folder"}, "--assets takes an existing folder"},
       {{"--scene", "metronome", "--png", "out", "--every", "0"}, "--every takes a positive"},
       {{"--scene", "metronome", "--png", "out", "--every", "-1"}, "--every takes a positive"},
@@ -252,6 +257,30 @@ TEST(HeadlessRunner, AutoplayPlaysTheDanceRunToItsResultAndPrintsTheTexts) {
   EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
   Settings::SetFileOverride({});
   fs::remove(settings);
+}
+
+// An imported song is played by the same run as the game's levels, every marker hit at full accuracy,
+// and winning it unlocks no level of the game.
+TEST(HeadlessRunner, AutoplayPlaysAnImportedSongToRankSAndUnlocksNothing) {
+  testing::ScratchDir dir;
+  std::string error;
+  ASSERT_TRUE(testing::WriteBeatSong(dir.File("beat.wav"), {.tempo = 132, .seconds = 31}, error)) << error;
+  SongImportOptions options;
+  options.folder = dir.File("songs");
+  options.difficulty = ChartDifficulty::Hard;
+  SongImport song;
+  ASSERT_TRUE(ImportSong(dir.File("beat.wav"), options, song, error)) << error;
+  const std::string settings = dir.File("settings.json");
+  auto r = Invoke({"--scene", "SC Main", "--autoplay", "--song", song.level.string(), "--settings", settings});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string tail =
+      "rank: S\ncombo: " + std::to_string(song.chart.markers.size()) + " COMBO\nhit: 100.00% Hit\n";
+  ASSERT_GE(r.out.size(), tail.size()) << r.out;
+  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+  std::ifstream stored(settings);
+  const std::string text((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.find("\"level\": 1"), std::string::npos) << text;
+  Settings::SetFileOverride({});
 }
 
 }  // namespace

@@ -221,7 +221,8 @@ TEST_F(LevelLoaderTest, ATimedBeatSheetGivesEveryBeatItsTimeOrIsRefused) {
 TEST_F(LevelLoaderTest, ASongLevelPlaysTheOggBesideItAndNeedsItsTimedSheetInsideTheRun) {
   std::filesystem::create_directories(dir.File("songs"));
   std::filesystem::copy_file(FindAsset("sounds/Hit 01.ogg"), dir.File("songs/tune.ogg"));
-  const std::string level = Replaced(kLevel, R"("music": "Song")", R"("music": "tune.ogg")");
+  const std::string songLevel = Replaced(kLevel, R"("level": 0)", R"("level": -1)");
+  const std::string level = Replaced(songLevel, R"("music": "Song")", R"("music": "tune.ogg")");
   dir.Write("songs/tune.json", Bytes(level));
   auto sheet = [&](const std::string& times) {
     dir.Write("songs/tune_beats.json", Bytes(R"({"beats": [{"pos": "L", "time": )" + times + "}]}"));
@@ -250,11 +251,16 @@ TEST_F(LevelLoaderTest, ASongLevelPlaysTheOggBesideItAndNeedsItsTimedSheetInside
       {"../tune.ogg", "4", R"(field "music" should name the song's Ogg file beside the level)"},
       {".ogg", "4", R"(field "music" should name the song's Ogg file beside the level)"},
   };
+  // A song standing for the first level would unlock the second when won.
+  dir.Write("songs/tune.json", Bytes(Replaced(kLevel, R"("music": "Song")", R"("music": "tune.ogg")")));
+  EXPECT_FALSE(loader.LoadSong(dir.File("songs/tune.json"), &cameras));
+  ASSERT_EQ(loader.problems.size(), 1u) << Problems();
+  EXPECT_NE(loader.problems[0].find(R"(field "level" should be -1 for a song)"), std::string::npos) << Problems();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.music + std::string(" ") + c.times);
     loader.problems.clear();
     dir.Write("songs/tune.json",
-              Bytes(Replaced(kLevel, R"("music": "Song")", std::string(R"("music": ")") + c.music + "\"")));
+              Bytes(Replaced(songLevel, R"("music": "Song")", std::string(R"("music": ")") + c.music + "\"")));
     sheet(c.times);
     EXPECT_FALSE(loader.LoadSong(dir.File("songs/tune.json"), &cameras));
     ASSERT_EQ(loader.problems.size(), 1u) << Problems();

@@ -92,7 +92,7 @@ SongChart ChartSong(const SongAnalysis& a, const ChartOptions& options) {
   chart.musicFile = options.music;
   DanceData& level = chart.level;
   level.name = options.title;
-  level.level = 0;
+  level.level = -1;  // no place in the game's level list: winning a song unlocks no level
   const double beat = a.beatPeriod, eighth = beat / 2, bar = beat * kBeatsPerBar;
   level.beatTime = static_cast<float>(beat);
   // Slow songs dance slowly: the shipped levels run from 0.8 at 96 BPM to 1.15 at 144.
