@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "dance/level_loader.h"
+#include "dance/marker_spacing.h"
 #include "platform/animation.h"
 #include "platform/assets.h"
 #include "platform/audio.h"
@@ -18,6 +19,8 @@
 #include "platform/localisation.h"
 #include "platform/settings.h"
 #include "sound/audio_data_category.h"
+#include "tools/import/song_analysis.h"
+#include "tools/import/song_chart.h"
 
 namespace procession::fuzz {
 
@@ -180,7 +183,34 @@ void AnimationFiles(const uint8_t* data, size_t size) {
   }
 }
 
+void SongImport(const uint8_t* data, size_t size) {
+  const fs::path file = WriteInput("song", data, size);
+  // Any length is let through to the analysis, up to what keeps one input quick.
+  SongLimits limits;
+  limits.minSeconds = 0;
+  limits.maxSeconds = 30;
+  SongAnalysis analysis;
+  std::string error;
+  if (!AnalyseSong(file.string(), limits, analysis, error)) {
+    Require(!error.empty() && error.find('\n') == std::string::npos, "one line per refusal");
+    return;
+  }
+  Require(std::isfinite(analysis.beatPeriod) && analysis.beatPeriod > 0, "a grid for every analysed song");
+  Require(analysis.beatPhase >= 0 && analysis.beatPhase < analysis.beatPeriod, "the phase inside one beat");
+  for (ChartDifficulty d : {ChartDifficulty::Easy, ChartDifficulty::Normal, ChartDifficulty::Hard}) {
+    const SongChart chart = ChartSong(analysis, ChartOptions{.difficulty = d, .title = "fuzz", .music = "fuzz.ogg"});
+    std::vector<float> times;
+    std::vector<DanceSheetData::PosType> sides;
+    for (const ScoreMarker& m : chart.markers) {
+      times.push_back(static_cast<float>(m.time));
+      sides.push_back(m.pos);
+    }
+    Require(MarkerSpacing::Problems(times, sides, "fuzz").empty(), "charts keep the marker spacing");
+  }
+}
+
 Entry EntryNamed(const std::string& target) {
+  if (target == "song_import") return &SongImport;
   if (target == "data_file") return &DataFile;
   if (target == "settings") return &Settings;
   if (target == "localisation") return &Localisation;
