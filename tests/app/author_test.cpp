@@ -45,9 +45,9 @@ class AuthorTest : public ::testing::Test {
   }
   ~AuthorTest() override { SetAssetDirectory({}); }
 
-  Outcome Invoke(std::vector<std::string> args) {
+  Outcome Invoke(std::vector<std::string> args, bool terminal = false) {
     std::ostringstream out, err;
-    const int status = RunAuthor(args, out, err);
+    const int status = RunAuthor(args, out, err, terminal);
     return {status, out.str(), err.str()};
   }
   std::string Level(const std::string& text) { return dir.Write("levels/one.json", Bytes(text)); }
@@ -249,6 +249,18 @@ TEST_F(AuthorTest, ImportRefusesBadSongsWithOneLineAndWritesNothing) {
   EXPECT_EQ(Invoke({"import", dir.File("song.wav"), "--out", out, "--replace", "--difficulty", "hard"}).status, 0);
   EXPECT_NE(Read(dir.File("songs/song.json")), "");
   EXPECT_NE(Read(dir.File("songs/song_beats.json")), "") << "the hard chart replaced the easy one";
+}
+
+TEST_F(AuthorTest, ImportDrawsItsProgressOnATerminalAndClearsItBeforeTheSummary) {
+  std::string error;
+  ASSERT_TRUE(testing::WriteBeatSong(dir.File("song.wav"), {.seconds = 31}, error)) << error;
+  const Outcome o = Invoke({"import", dir.File("song.wav"), "--out", dir.File("songs")}, true);
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err.rfind("\rImporting [", 0), 0u) << o.err;
+  EXPECT_NE(o.err.find("] 50%"), std::string::npos) << "the bar moves while the song is read";
+  EXPECT_NE(o.err.find("\rImporting [##############################] 100%"), std::string::npos);
+  EXPECT_EQ(o.err.substr(o.err.size() - 1), "\r") << "the bar is wiped before the summary line";
+  EXPECT_EQ(o.out.rfind("song: 120.0 BPM", 0), 0u) << o.out;
 }
 
 TEST(AuthorWrite, AFailedWriteLeavesNoFileBehind) {
