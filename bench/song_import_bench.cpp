@@ -9,8 +9,8 @@
 #include <string>
 
 #include "dance/score.h"
-#include "platform/assets.h"
-#include "platform/log.h"
+#include "platform/core/log.h"
+#include "platform/io/assets.h"
 #include "tools/compose/ogg_writer.h"
 #include "tools/compose/synth.h"
 #include "tools/import/song_analysis.h"

@@ -14,7 +14,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "platform/settings.h"
+#include "platform/io/settings.h"
 #include "support/audio_fixtures.h"
 #include "support/file_size_limit.h"
 #include "support/song_fixtures.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/wav_writer.h"
+#include "platform/io/wav_writer.h"
 
 namespace procession::testing {
 

@@ -10,8 +10,8 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/output_file.h"
-#include "platform/settings.h"
+#include "platform/io/output_file.h"
+#include "platform/io/settings.h"
 #include "tools/compose/ogg_writer.h"
 
 namespace procession {

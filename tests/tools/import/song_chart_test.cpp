@@ -6,7 +6,7 @@
 
 #include "dance/level_loader.h"
 #include "dance/marker_spacing.h"
-#include "platform/data_file.h"
+#include "platform/io/data_file.h"
 
 namespace procession {
 namespace {

@@ -10,8 +10,8 @@
 #include "app/author.h"
 #include "dance/level_loader.h"
 #include "dance/score.h"
-#include "platform/assets.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
+#include "platform/io/assets.h"
 #include "support/audio_fixtures.h"
 
 namespace procession {
