@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config git clang-format
-  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core libfribidi-dev
+  libsdl2-dev libfreetype-dev libharfbuzz-dev fonts-dejavu-core libfribidi-dev
   nlohmann-json3-dev libstb-dev libbox2d-dev libvorbis-dev sox
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -14,7 +14,7 @@ packages=(
 
 # Optional: the peer libraries bench/peers times ours against.
 optional=(
-  libsdl2-mixer-dev
+  libsdl2-mixer-dev libsdl2-ttf-dev
 )
 if [ "${1:-}" = "--peers" ]; then
   packages+=("${optional[@]}")

@@ -219,7 +219,7 @@ class SdlFrame {
 
 bool RunRendererComparison(int rounds) {
   std::string searched;
-  const std::string font = LocateFontWithFontconfig(false, searched);
+  const std::string font = LocateShippedFont(false, searched);
   if (font.empty() || TTF_Init() != 0) {
     std::fprintf(stderr, "renderer peer: no font to draw text with (searched %s)\n", searched.c_str());
     return false;
