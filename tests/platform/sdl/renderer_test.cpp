@@ -559,6 +559,32 @@ TEST(ShippedFontTest, BothWeightsAreFoundInTheAssets) {
   }
 }
 
+// Without a bold face a bold label is the regular face thickened: drawn, and heavier than regular.
+TEST_F(RendererTest, BoldWithoutABoldFaceThickensTheRegularOne) {
+  int ink[2] = {};
+  for (bool bold : {false, true}) {
+    Engine own;
+    SceneObject& o = own.CreateObject("Label", &AddCanvas(own));
+    o.AddComponent<LayoutRect>().SetSizeDelta({800, 200});
+    auto& text = o.AddComponent<TextLabel>();
+    text.SetText("Procession");
+    text.SetFontSize(100);
+    text.bold = bold;
+    Renderer regularOnly(Options([](bool wantBold, std::string& searched) {
+      if (!wantBold) return LocateShippedFont(false, searched);
+      searched = "no bold face (this test)";
+      return std::string();
+    }));
+    PixelBuffer f(1080, 1920);
+    regularOnly.Draw(own, f);
+    EXPECT_FALSE(regularOnly.TextUnavailable());
+    for (int y = 0; y < 1920; ++y)
+      for (int x = 0; x < 1080; ++x) ink[bold] += f.At(x, y).g;
+  }
+  EXPECT_GT(ink[0], 0);
+  EXPECT_GT(ink[1], ink[0] * 1.15) << "the thickened face covers clearly more";
+}
+
 // Lines break after a space when the next word would overflow the rectangle, and always at a new
 // line; the rows of ink show how many lines were set.
 TEST_F(RendererTest, TextWrapsAtSpacesToItsRectangleAndAtNewLines) {
