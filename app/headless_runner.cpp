@@ -13,8 +13,8 @@
 #include "app/scenes/dance_autoplay.h"
 #include "app/scenes/main_scene/main_scene.h"
 #include "dance/game_manager.h"
-#include "platform/audio.h"
-#include "platform/engine.h"
+#include "platform/audio/audio.h"
+#include "platform/core/engine.h"
 #include "platform/sdl/renderer.h"
 
 namespace procession {

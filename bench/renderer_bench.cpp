@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "app/scenes.h"
-#include "platform/engine.h"
+#include "platform/canvas/ui.h"
+#include "platform/core/engine.h"
 #include "platform/sdl/renderer.h"
-#include "platform/ui.h"
 
 namespace procession {
 namespace {

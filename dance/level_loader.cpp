@@ -10,8 +10,8 @@
 #include <set>
 
 #include "dance/score.h"
-#include "platform/assets.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
+#include "platform/io/assets.h"
 #include "sound/audio_center.h"
 
 namespace procession {

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/settings.h"
+#include "platform/io/settings.h"
 #include "support/audio_fixtures.h"
 #include "support/file_size_limit.h"
 

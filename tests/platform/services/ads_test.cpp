@@ -1,0 +1,46 @@
+#include "platform/services/ads.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace procession {
+namespace {
+
+TEST(OfflineAdsMediation, EveryLoadAndShowFailsAtOnceWithNoFill) {
+  auto ads = MakeOfflineAdsMediation();
+  std::vector<std::string> failures;
+  for (AdsEvent e :
+       {AdsEvent::InterstitialLoadFailed, AdsEvent::InterstitialShowFailed, AdsEvent::RewardedVideoShowFailed})
+    ads->Subscribe(e, [&](const AdsEventInfo& i) {
+      failures.push_back(std::string(AdsEventName(i.event)) + " " + (i.error ? i.error->Text() : "?"));
+    });
+  ads->Init("key", {"rewardedvideo", "interstitial"});
+  ads->LoadInterstitial();
+  ads->ShowInterstitial();
+  ads->ShowRewardedVideo("Home");
+  EXPECT_FALSE(ads->IsRewardedVideoAvailable());
+  EXPECT_EQ(failures, (std::vector<std::string>{"InterstitialLoadFailed no fill", "InterstitialShowFailed no fill",
+                                                "RewardedVideoShowFailed no fill"}));
+}
+
+TEST(AdsMediation, HandlersRunInOrderAndOneRemovedDuringTheEventIsSkipped) {
+  RecordingAdsMediation ads;
+  std::vector<int> order;
+  AdsMediation::Handle second = 0;
+  ads.Subscribe(AdsEvent::InterstitialClosed, [&](const AdsEventInfo&) {
+    order.push_back(1);
+    ads.Unsubscribe(second);
+  });
+  second = ads.Subscribe(AdsEvent::InterstitialClosed, [&](const AdsEventInfo&) { order.push_back(2); });
+  ads.Subscribe(AdsEvent::InterstitialOpened, [&](const AdsEventInfo&) { order.push_back(3); });
+  AdsEventInfo info;
+  info.event = AdsEvent::InterstitialClosed;
+  ads.Raise(info);
+  ads.Raise(info);
+  EXPECT_EQ(order, (std::vector<int>{1, 1}));
+}
+
+}  // namespace
+}  // namespace procession
