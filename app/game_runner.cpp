@@ -7,9 +7,9 @@
 #include "app/scenes.h"
 #include "platform/audio/application.h"
 #include "platform/audio/audio.h"
+#include "platform/canvas/renderer.h"
 #include "platform/canvas/ui.h"
 #include "platform/core/engine.h"
-#include "platform/sdl/renderer.h"
 #include "platform/sdl/window.h"
 
 namespace procession {

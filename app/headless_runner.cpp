@@ -14,8 +14,8 @@
 #include "app/scenes/main_scene/main_scene.h"
 #include "dance/game_manager.h"
 #include "platform/audio/audio.h"
+#include "platform/canvas/renderer.h"
 #include "platform/core/engine.h"
-#include "platform/sdl/renderer.h"
 
 namespace procession {
 namespace {

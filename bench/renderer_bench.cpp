@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "app/scenes.h"
+#include "platform/canvas/renderer.h"
 #include "platform/canvas/ui.h"
 #include "platform/core/engine.h"
-#include "platform/sdl/renderer.h"
 
 namespace procession {
 namespace {

@@ -15,9 +15,9 @@
 #include "app/scenes.h"
 #include "platform/canvas/outline.h"
 #include "platform/canvas/render.h"
+#include "platform/canvas/renderer.h"
 #include "platform/canvas/ui.h"
 #include "platform/core/engine.h"
-#include "platform/sdl/renderer.h"
 
 namespace procession::peers {
 namespace {

@@ -13,7 +13,7 @@
 #include "dance/ui_dance_button_area.h"
 #include "dance/ui_trail_beat.h"
 #include "platform/audio/application.h"
-#include "platform/sdl/renderer.h"
+#include "platform/canvas/renderer.h"
 #include "platform/sdl/window.h"
 #include "screens/ui_game.h"
 #include "support/scene_fixture.h"

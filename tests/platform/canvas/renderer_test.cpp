@@ -1,4 +1,4 @@
-#include "platform/sdl/renderer.h"
+#include "platform/canvas/renderer.h"
 
 #include <gtest/gtest.h>
 #include <stb_image.h>

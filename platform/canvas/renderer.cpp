@@ -1,4 +1,4 @@
-#include "platform/sdl/renderer.h"
+#include "platform/canvas/renderer.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
