@@ -81,11 +81,16 @@ TEST_F(UILevelItemTest, DanceDataWritesTheNameAndTheLength) {
   EXPECT_EQ(item->textTime->Text(), "02:05");
 }
 
-TEST_F(UILevelItemTest, PressStartsTheLevelUnlessTheEntryIsLocked) {
+TEST_F(UILevelItemTest, PressStartsTheLevelUnlessTheEntryIsLockedOrHasNoLevel) {
   SceneObject& canvas = engine.CreateObject("Canvas");
   UIGame& game = canvas.AddComponent<UIGame>();
   game.pageGame = &engine.CreateObject("Game", &canvas).AddComponent<UIPage>();
+  game.pageGame->activeWhenIn = true;
   engine.Step();
+  item->OnDown();
+  engine.Step();
+  EXPECT_FALSE(game.pageGame->Owner().ActiveSelf()) << "an unlocked entry without a level does nothing";
+  game.pageGame->activeWhenIn = false;
   item->SetDanceData(std::make_shared<DanceData>());
   item->SetIsLock(true);
   item->OnDown();
