@@ -22,53 +22,10 @@ if ! { cmake --preset sanitize && cmake --build --preset sanitize; } >>"$log" 2>
 fi
 echo "done in $((SECONDS - started)) s"
 
-# Reads ctest's lines: keeps one progress line (rewritten in place on a terminal, every tenth of
-# the run otherwise) and prints each test that did not pass on a line of its own.
-show_progress() {
-  local tty=0 line done=0 total=0 failed=0 shown=-1 name result
-  [[ -t 1 ]] && tty=1
-  while IFS= read -r line; do
-    [[ $line =~ ^\ *([0-9]+)/([0-9]+)\ Test\ +#[0-9]+:\ ([^ ]+) ]] || continue
-    done=${BASH_REMATCH[1]}
-    total=${BASH_REMATCH[2]}
-    name=${BASH_REMATCH[3]}
-    if [[ $line == *'***'* && $line != *'***Skipped'* ]]; then
-      failed=$((failed + 1))
-      result=${line##*\*\*\*}
-      result=${result%%  *}
-      [[ $tty -eq 1 ]] && printf '\r\033[K'
-      echo "FAILED: $name ($result)"
-    fi
-    if [[ $tty -eq 1 ]]; then
-      printf '\r\033[Ktests: %d/%d run, %d failed' "$done" "$total" "$failed"
-    elif ((done * 10 / total != shown)); then
-      shown=$((done * 10 / total))
-      echo "tests: $done/$total run, $failed failed"
-    fi
-  done
-  [[ $tty -eq 1 && $total -gt 0 ]] && echo
-  return 0
-}
-
+# shellcheck source=scripts/test_progress.sh
+source scripts/test_progress.sh
 set +e
 ctest --preset sanitize -j "$(nproc)" --output-on-failure 2>&1 | tee -a "$log" | show_progress
 status=${PIPESTATUS[0]}
 set -e
-total=$(sed -n 's/.* tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -n 1)
-failed=$(sed -n 's/.*, \([0-9]*\) tests failed out of .*/\1/p' "$log" | tail -n 1)
-skipped=$(grep -c '(Skipped)$' "$log" || true)
-if [[ "$skipped" -gt 0 ]]; then
-  were=$([[ "$skipped" -eq 1 ]] && echo "was" || echo "were")
-  echo "$skipped $were skipped (listed in the log; ctest --preset sanitize -V -R NAME says why)."
-fi
-echo "full log: $log"
-if [[ "$status" -eq 0 && "${failed:-1}" -eq 0 ]]; then
-  echo "tests: $(( ${total:-0} - skipped )) passed, 0 failed"
-else
-  if [[ -n "$total" && -n "$failed" ]]; then
-    echo "tests: $(( total - failed - skipped )) passed, $failed failed"
-  else
-    echo "the test run stopped before its summary (see the log)"
-  fi
-  exit 1
-fi
+summarise "$log" "$status"
