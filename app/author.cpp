@@ -12,9 +12,9 @@
 #include <system_error>
 
 #include "dance/level_loader.h"
-#include "platform/assets.h"
-#include "platform/engine.h"
-#include "platform/output_file.h"
+#include "platform/core/engine.h"
+#include "platform/io/assets.h"
+#include "platform/io/output_file.h"
 #include "sound/audio_center.h"
 
 namespace procession {

@@ -8,10 +8,10 @@
 #include <ostream>
 
 #include "app/scenes.h"
-#include "platform/assets.h"
-#include "platform/engine.h"
-#include "platform/localisation.h"
-#include "platform/settings.h"
+#include "platform/core/engine.h"
+#include "platform/io/assets.h"
+#include "platform/io/localisation.h"
+#include "platform/io/settings.h"
 
 namespace procession {
 

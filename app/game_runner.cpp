@@ -5,12 +5,12 @@
 
 #include "app/player_settings.h"
 #include "app/scenes.h"
-#include "platform/application.h"
-#include "platform/audio.h"
-#include "platform/engine.h"
+#include "platform/audio/application.h"
+#include "platform/audio/audio.h"
+#include "platform/canvas/ui.h"
+#include "platform/core/engine.h"
 #include "platform/sdl/renderer.h"
 #include "platform/sdl/window.h"
-#include "platform/ui.h"
 
 namespace procession {
 namespace {

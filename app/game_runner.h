@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "platform/engine.h"
-#include "platform/input_event.h"
+#include "platform/core/engine.h"
+#include "platform/core/input_event.h"
 
 namespace procession {
 

@@ -14,10 +14,10 @@
 #include "app/scenes/dance_autoplay.h"
 #include "app/scenes/main_scene/main_scene.h"
 #include "dance/game_manager.h"
-#include "platform/audio.h"
-#include "platform/engine.h"
+#include "platform/audio/audio.h"
+#include "platform/core/engine.h"
+#include "platform/io/settings.h"
 #include "platform/sdl/renderer.h"
-#include "platform/settings.h"
 
 namespace procession {
 namespace {

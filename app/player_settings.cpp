@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "platform/log.h"
-#include "platform/settings.h"
+#include "platform/core/log.h"
+#include "platform/io/settings.h"
 
 namespace procession {
 

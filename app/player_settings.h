@@ -2,7 +2,7 @@
 // The player's own choices kept in the settings store: the music and effects volumes and whether
 // the game window is fullscreen. Absent keys give the defaults; a value out of range gives its
 // default with one log line.
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 
 namespace procession {
 

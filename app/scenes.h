@@ -1,6 +1,6 @@
 #pragma once
 // Every scene the executables know, registered on an engine by name.
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace procession {
 void RegisterScenes(Engine& engine);

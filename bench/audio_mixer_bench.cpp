@@ -13,8 +13,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/internal/audio_core.h"
+#include "platform/audio/audio.h"
+#include "platform/audio/internal/audio_core.h"
 
 namespace procession {
 namespace {

@@ -11,9 +11,9 @@
 #include "bench/allocation_counter.h"
 #include "dance/fx_manager.h"
 #include "dance/ui_dance_button_area.h"
-#include "platform/audio.h"
-#include "platform/engine.h"
-#include "platform/settings.h"
+#include "platform/audio/audio.h"
+#include "platform/core/engine.h"
+#include "platform/io/settings.h"
 #include "screens/ui_game.h"
 
 namespace procession {

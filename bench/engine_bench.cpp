@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace procession {
 namespace {

@@ -4,10 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/allocation_counter.h"
-#include "platform/engine.h"
-#include "platform/particle_system.h"
-#include "platform/pointer.h"
-#include "platform/ui.h"
+#include "platform/canvas/particle_system.h"
+#include "platform/canvas/pointer.h"
+#include "platform/canvas/ui.h"
+#include "platform/core/engine.h"
 
 namespace procession {
 namespace {

@@ -3,8 +3,8 @@
 // cloning the template. The "items" counter is the number of items ever made.
 #include <benchmark/benchmark.h>
 
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "platform/canvas/ui.h"
+#include "platform/core/engine.h"
 #include "screens/ui_pop_tip.h"
 #include "screens/ui_pop_tip_item.h"
 #include "tween/tween_alpha.h"

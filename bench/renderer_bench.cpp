@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "app/scenes.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/sdl/renderer.h"
 
 namespace procession {

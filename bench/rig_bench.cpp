@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "bench/allocation_counter.h"
-#include "platform/animation.h"
-#include "platform/assets.h"
-#include "platform/engine.h"
-#include "platform/figure.h"
-#include "platform/physics.h"
+#include "platform/canvas/figure.h"
+#include "platform/core/engine.h"
+#include "platform/io/assets.h"
+#include "platform/motion/animation.h"
+#include "platform/motion/physics.h"
 
 namespace procession {
 namespace {

@@ -15,11 +15,11 @@
 #include "bench/allocation_counter.h"
 #include "dance/fx_manager.h"
 #include "dance/ui_dance_button_area.h"
-#include "platform/audio.h"
-#include "platform/engine.h"
-#include "platform/physics.h"
+#include "platform/audio/audio.h"
+#include "platform/core/engine.h"
+#include "platform/io/settings.h"
+#include "platform/motion/physics.h"
 #include "platform/sdl/renderer.h"
-#include "platform/settings.h"
 #include "screens/ui_game.h"
 
 namespace procession {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "bench/allocation_counter.h"
-#include "platform/engine.h"
-#include "platform/tweening.h"
-#include "platform/ui.h"
+#include "platform/canvas/ui.h"
+#include "platform/core/engine.h"
+#include "platform/motion/tweening.h"
 #include "tween/tween_alpha.h"
 #include "tween/tween_scale.h"
 

@@ -1,5 +1,6 @@
 include(CMakePackageConfigHelpers)
-install(TARGETS procession_platform procession_platform_sdl procession_game EXPORT procession-targets
+get_property(procession_platform_targets GLOBAL PROPERTY PROCESSION_PLATFORM_TARGETS)
+install(TARGETS ${procession_platform_targets} procession_game EXPORT procession-targets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/procession)

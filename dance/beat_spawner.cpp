@@ -4,7 +4,7 @@
 #include "dance/level_loader.h"
 #include "dance/score.h"
 #include "dance/ui_trail_beat.h"
-#include "platform/log.h"
+#include "platform/core/log.h"
 
 namespace procession {
 

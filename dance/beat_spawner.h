@@ -10,8 +10,8 @@
 #include "dance/dance_sheet_data.h"
 #include "dance/ui_dance_button_area.h"
 #include "dance/ui_trail_beat.h"
-#include "platform/engine.h"
-#include "platform/ref.h"
+#include "platform/core/engine.h"
+#include "platform/core/ref.h"
 
 namespace procession {
 

@@ -5,7 +5,7 @@
 
 #include "dance/global_data.h"
 #include "dance/prefab_category.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace procession {
 

@@ -11,8 +11,8 @@
 
 #include "dance/dance_data.h"
 #include "dance/dance_sheet_data.h"
-#include "platform/engine.h"
-#include "platform/vcam.h"
+#include "platform/canvas/vcam.h"
+#include "platform/core/engine.h"
 #include "sound/audio_unit.h"
 #include "team/fx_coffin_team.h"
 #include "team/fx_success.h"

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "dance/dance_data.h"
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "platform/canvas/ui.h"
+#include "platform/core/engine.h"
 
 namespace procession {
 

@@ -3,7 +3,7 @@
 // its window, 1 at its centre, towards 2 at its end).
 #include <vector>
 
-#include "platform/math.h"
+#include "platform/core/math.h"
 
 namespace procession {
 

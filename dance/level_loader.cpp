@@ -10,9 +10,9 @@
 #include <set>
 
 #include "dance/score.h"
-#include "platform/assets.h"
-#include "platform/data_file.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
+#include "platform/io/assets.h"
+#include "platform/io/data_file.h"
 #include "sound/audio_center.h"
 
 namespace procession {

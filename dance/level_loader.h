@@ -20,7 +20,7 @@
 #include "dance/dance_data_category.h"
 #include "dance/dance_sheet_data.h"
 #include "dance/grade_config.h"
-#include "platform/data_file.h"
+#include "platform/io/data_file.h"
 #include "sound/audio_data_category.h"
 
 namespace procession {

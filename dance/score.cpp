@@ -6,10 +6,10 @@
 #include <map>
 #include <sstream>
 
-#include "platform/assets.h"
-#include "platform/data_fields.h"
-#include "platform/data_file.h"
-#include "platform/log.h"
+#include "platform/core/log.h"
+#include "platform/io/assets.h"
+#include "platform/io/data_fields.h"
+#include "platform/io/data_file.h"
 
 namespace procession {
 

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "dance/dance_sheet_data.h"
-#include "platform/data_file.h"
+#include "platform/io/data_file.h"
 
 namespace procession {
 

@@ -1,8 +1,8 @@
 #pragma once
 // The ring shown where a finger lands on the tap area: it fades and grows in again on every show,
 // with a burst of sparks.
-#include "platform/engine.h"
-#include "platform/particle_system.h"
+#include "platform/canvas/particle_system.h"
+#include "platform/core/engine.h"
 #include "tween/tween_alpha.h"
 #include "tween/tween_scale.h"
 

@@ -5,10 +5,10 @@
 // tap combo and counts a miss. Every tap shows the tap circle where it landed.
 #include "dance/ui_click_circle.h"
 #include "dance/ui_energe_bar.h"
-#include "platform/engine.h"
-#include "platform/pointer.h"
-#include "platform/render.h"
-#include "platform/ui.h"
+#include "platform/canvas/pointer.h"
+#include "platform/canvas/render.h"
+#include "platform/canvas/ui.h"
+#include "platform/core/engine.h"
 #include "services/haptic_type.h"
 
 namespace procession {

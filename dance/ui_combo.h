@@ -2,8 +2,8 @@
 // The running combo of the game page: hidden while the count is below minDisplayCount, the number
 // pops on every change, and a highlight comes in at fillDisplayCount and stays until the scene is
 // loaded again. Its scene object carries a TweenScale and a TweenAlpha that show and hide it.
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "platform/canvas/ui.h"
+#include "platform/core/engine.h"
 
 namespace procession {
 

@@ -2,9 +2,9 @@
 // One dance button at the end of a trail. It pulses on every beat through its own TweenScale, is
 // shown and hidden through its own TweenScale and TweenAlpha, and tints its fill by how well the
 // first marker of its side inside its window is placed.
-#include "platform/color_gradient.h"
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "platform/canvas/color_gradient.h"
+#include "platform/canvas/ui.h"
+#include "platform/core/engine.h"
 
 namespace procession {
 

@@ -7,8 +7,8 @@
 #include "dance/dance_sheet_data.h"
 #include "dance/ui_dance_button.h"
 #include "dance/ui_trail_beat.h"
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "platform/canvas/ui.h"
+#include "platform/core/engine.h"
 
 namespace procession {
 

@@ -4,9 +4,9 @@
 // long as the object exists) and, while enabled, more the faster the beat. While enabled it hands
 // the energy to the bearer team as its dance percent, stops the camera switching while the energy
 // is at or below 0.3, and fails the run once the energy is empty.
-#include "platform/engine.h"
-#include "platform/reactive.h"
-#include "platform/ui.h"
+#include "platform/canvas/ui.h"
+#include "platform/core/engine.h"
+#include "platform/motion/reactive.h"
 #include "team/fx_coffin_team.h"
 
 namespace procession {

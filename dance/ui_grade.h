@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "dance/grade_config.h"
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "platform/canvas/ui.h"
+#include "platform/core/engine.h"
 #include "tween/tween_alpha.h"
 
 namespace procession {

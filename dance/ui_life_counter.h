@@ -1,7 +1,7 @@
 #pragma once
 // A number of lives; the icon pulses when the number drops.
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "platform/canvas/ui.h"
+#include "platform/core/engine.h"
 #include "tween/tween_scale.h"
 
 namespace procession {

@@ -1,6 +1,6 @@
 #include "dance/ui_rhythm_tip.h"
 
-#include "platform/tweening.h"
+#include "platform/motion/tweening.h"
 
 namespace procession {
 

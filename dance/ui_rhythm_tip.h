@@ -1,7 +1,7 @@
 #pragma once
 // A hint that pulses four times each time it is enabled (a scale loop towards 1.2 and back, 8 legs
 // of 0.5 s) and then deactivates its scene object. A pulse started by an earlier enable goes on.
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace procession {
 

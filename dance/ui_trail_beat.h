@@ -5,12 +5,12 @@
 // record after the visual is destroyed (1 s after a hit, or once the trail percent passes 2); the
 // record then stops updating and keeps its last values.
 #include "dance/dance_sheet_data.h"
-#include "platform/color_gradient.h"
-#include "platform/engine.h"
-#include "platform/math.h"
-#include "platform/particle_system.h"
-#include "platform/ui.h"
-#include "platform/value_curve.h"
+#include "platform/canvas/color_gradient.h"
+#include "platform/canvas/particle_system.h"
+#include "platform/canvas/ui.h"
+#include "platform/canvas/value_curve.h"
+#include "platform/core/engine.h"
+#include "platform/core/math.h"
 
 namespace procession {
 

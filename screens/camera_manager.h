@@ -1,7 +1,7 @@
 #pragma once
 // Holds the scene's main camera, through which world positions are mapped onto the canvas.
-#include "platform/engine.h"
-#include "platform/render.h"
+#include "platform/canvas/render.h"
+#include "platform/core/engine.h"
 
 namespace procession {
 

@@ -1,6 +1,6 @@
 #include "screens/game_action_map.h"
 
-#include "platform/pointer.h"
+#include "platform/canvas/pointer.h"
 
 namespace procession {
 

@@ -19,7 +19,7 @@ enum class GameAction {
 };
 
 struct ActionBinding {
-  int key = 0;  // a code of platform/pointer.h, or a character
+  int key = 0;  // a code of platform/canvas/pointer.h, or a character
   GameAction action = GameAction::Left;
 };
 

@@ -4,8 +4,8 @@
 // key: key down acts as a pointer down, key up as a pointer up and a click.
 #include <memory>
 
-#include "platform/engine.h"
-#include "platform/pointer.h"
+#include "platform/canvas/pointer.h"
+#include "platform/core/engine.h"
 #include "services/haptic_type.h"
 #include "sound/audio_data.h"
 
@@ -22,7 +22,7 @@ class UIButton : public Component, public PointerHandler, public KeyHandler {
   InspectorEvent PointerMove;         // a navigation move while this is the selected element
   std::shared_ptr<AudioData> audioClick;
   HapticType hapticType = HapticType::None;
-  int altKey = 0;  // a key code of platform/pointer.h or a character; 0 for none
+  int altKey = 0;  // a key code of platform/canvas/pointer.h or a character; 0 for none
 
   void OnPointerEnter(const PointerEvent& event) override;
   void OnPointerExit(const PointerEvent& event) override;

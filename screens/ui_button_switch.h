@@ -2,7 +2,7 @@
 // A button with an on/off side that flips on every pointer down and raises On or Off.
 #include <functional>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "screens/ui_button.h"
 
 namespace procession {

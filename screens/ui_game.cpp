@@ -1,7 +1,7 @@
 #include "screens/ui_game.h"
 
 #include "dance/game_manager.h"
-#include "platform/ui.h"
+#include "platform/canvas/ui.h"
 #include "screens/camera_manager.h"
 
 namespace procession {

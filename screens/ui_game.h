@@ -8,8 +8,8 @@
 #include "dance/ui_combo.h"
 #include "dance/ui_dance_button_area.h"
 #include "dance/ui_grade.h"
-#include "platform/engine.h"
-#include "platform/math.h"
+#include "platform/core/engine.h"
+#include "platform/core/math.h"
 #include "screens/ui_page.h"
 
 namespace procession {

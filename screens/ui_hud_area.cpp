@@ -1,6 +1,6 @@
 #include "screens/ui_hud_area.h"
 
-#include "platform/ui.h"
+#include "platform/canvas/ui.h"
 #include "screens/ui_game.h"
 #include "screens/ui_hud_item.h"
 

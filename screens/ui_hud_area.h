@@ -3,8 +3,8 @@
 // the canvas position of a world point, and the copy runs its keys and destroys itself.
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/math.h"
+#include "platform/core/engine.h"
+#include "platform/core/math.h"
 
 namespace procession {
 

@@ -4,10 +4,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/math.h"
-#include "platform/tweening.h"
-#include "platform/ui.h"
+#include "platform/canvas/ui.h"
+#include "platform/core/engine.h"
+#include "platform/core/math.h"
+#include "platform/motion/tweening.h"
 #include "sound/audio_data.h"
 
 namespace procession {

@@ -12,9 +12,9 @@
 // active element, so Confirm always has something to press while a listed element is shown.
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/pointer.h"
-#include "platform/ui.h"
+#include "platform/canvas/pointer.h"
+#include "platform/canvas/ui.h"
+#include "platform/core/engine.h"
 
 namespace procession {
 

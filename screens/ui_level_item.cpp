@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 #include "screens/ui_game.h"
 #include "sound/audio_data.h"
 

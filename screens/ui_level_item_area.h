@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "dance/dance_data_category.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "screens/ui_level_item.h"
 
 namespace procession {

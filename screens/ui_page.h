@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "sound/audio_data.h"
 
 namespace procession {

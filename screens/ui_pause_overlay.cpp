@@ -1,7 +1,7 @@
 #include "screens/ui_pause_overlay.h"
 
-#include "platform/application.h"
-#include "platform/audio.h"
+#include "platform/audio/application.h"
+#include "platform/audio/audio.h"
 #include "screens/game_action_map.h"
 
 namespace procession {

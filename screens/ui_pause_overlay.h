@@ -7,9 +7,9 @@
 // Previous and Next actions move the highlight between the two buttons and Confirm presses the
 // highlighted one; the mouse and touch press them directly, and the mouse moving onto a button
 // highlights it, so Confirm presses what the pointer shows.
-#include "platform/engine.h"
-#include "platform/pointer.h"
-#include "platform/ui.h"
+#include "platform/canvas/pointer.h"
+#include "platform/canvas/ui.h"
+#include "platform/core/engine.h"
 #include "screens/ui_button.h"
 #include "screens/ui_page.h"
 

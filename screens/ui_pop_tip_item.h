@@ -4,8 +4,8 @@
 #include <memory>
 #include <optional>
 
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "platform/canvas/ui.h"
+#include "platform/core/engine.h"
 #include "screens/ui_pop_tip.h"
 #include "sound/audio_data.h"
 

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "platform/assets.h"
-#include "platform/data_file.h"
+#include "platform/io/assets.h"
+#include "platform/io/data_file.h"
 
 namespace procession {
 

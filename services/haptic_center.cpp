@@ -1,6 +1,6 @@
 #include "services/haptic_center.h"
 
-#include "platform/persistent_instance.h"
+#include "platform/core/persistent_instance.h"
 
 namespace procession {
 

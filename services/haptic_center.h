@@ -1,8 +1,8 @@
 #pragma once
 // Gives touches a short vibration: a singleton made from the "SYS Haptic Center" template that
 // survives scene loads and forwards to the device's haptics plugin.
-#include "platform/engine.h"
-#include "platform/haptics.h"
+#include "platform/core/engine.h"
+#include "platform/services/haptics.h"
 #include "services/haptic_type.h"
 
 namespace procession {

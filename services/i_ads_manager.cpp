@@ -1,9 +1,9 @@
 #include "services/i_ads_manager.h"
 
-#include "platform/analytics.h"
-#include "platform/application.h"
-#include "platform/attribution.h"
-#include "platform/social.h"
+#include "platform/audio/application.h"
+#include "platform/services/analytics.h"
+#include "platform/services/attribution.h"
+#include "platform/services/social.h"
 
 namespace procession {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ads.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
+#include "platform/services/ads.h"
 #include "services/ads_config.h"
 #include "services/singleton_mono_behavior.h"
 

@@ -5,7 +5,7 @@
 // SingletonMonoBehavior<T> and names itself in `static constexpr const char* kTypeName`.
 #include <string>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace procession {
 

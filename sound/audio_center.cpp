@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/assets.h"
-#include "platform/persistent_instance.h"
+#include "platform/core/persistent_instance.h"
+#include "platform/io/assets.h"
 
 namespace procession {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/engine.h"
+#include "platform/audio/audio.h"
+#include "platform/core/engine.h"
 #include "sound/audio_data.h"
 #include "sound/audio_data_category.h"
 #include "sound/audio_unit.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/math.h"
+#include "platform/audio/audio.h"
+#include "platform/core/math.h"
 
 namespace procession {
 

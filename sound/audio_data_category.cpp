@@ -6,8 +6,8 @@
 #include <map>
 #include <set>
 
-#include "platform/assets.h"
-#include "platform/data_file.h"
+#include "platform/io/assets.h"
+#include "platform/io/data_file.h"
 
 namespace procession {
 

@@ -6,8 +6,8 @@
 // and does nothing that needs the scene object.
 #include <memory>
 
-#include "platform/audio.h"
-#include "platform/engine.h"
+#include "platform/audio/audio.h"
+#include "platform/core/engine.h"
 #include "sound/audio_data.h"
 
 namespace procession {

@@ -2,7 +2,7 @@
 // An authoring aid of the characters' rigs: snaps its object onto a target.
 #include <vector>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace procession {
 

@@ -8,8 +8,8 @@
 // of a tired dancer (weight 1 - dance percent); the playback speed is the dance speed.
 #include <string>
 
-#include "platform/animation.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
+#include "platform/motion/animation.h"
 
 namespace procession {
 

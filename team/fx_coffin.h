@@ -2,9 +2,9 @@
 // The coffin the bearers carry: it keeps its first-frame distance to a follow target while it is
 // not kinematic, and switches its body and lid between kinematic and physics-driven together with
 // the ragdoll of the body lying in it.
-#include "platform/engine.h"
-#include "platform/math.h"
-#include "platform/physics.h"
+#include "platform/core/engine.h"
+#include "platform/core/math.h"
+#include "platform/motion/physics.h"
 
 namespace procession {
 

@@ -6,7 +6,7 @@
 // driver and its level whenever it looks its members up.
 #include <vector>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "team/fx_character.h"
 #include "team/fx_coffin.h"
 

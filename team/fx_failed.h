@@ -1,6 +1,6 @@
 #pragma once
 // A marker component of the failed-run effects: it has no behaviour of its own.
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace procession {
 

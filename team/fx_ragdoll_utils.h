@@ -4,9 +4,9 @@
 // ragdoll is on, and drops held props as loose physics copies.
 #include <vector>
 
-#include "platform/animation.h"
-#include "platform/engine.h"
-#include "platform/physics.h"
+#include "platform/core/engine.h"
+#include "platform/motion/animation.h"
+#include "platform/motion/physics.h"
 
 namespace procession {
 

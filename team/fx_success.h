@@ -1,8 +1,8 @@
 #pragma once
 // The coffin finale at the end of a dance run: the finale object scales in, the coffin turns, and
 // the body in the coffin sits up and starts clapping. Its object carries the TweenScale sent In.
-#include "platform/animation.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
+#include "platform/motion/animation.h"
 #include "tween/tween_rotation.h"
 
 namespace procession {

@@ -5,12 +5,12 @@
 // fading by a value curve (the alpha of a sprite or UI image, the intensity of a light).
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/math.h"
-#include "platform/particle_system.h"
-#include "platform/render.h"
-#include "platform/ui.h"
-#include "platform/value_curve.h"
+#include "platform/canvas/particle_system.h"
+#include "platform/canvas/render.h"
+#include "platform/canvas/ui.h"
+#include "platform/canvas/value_curve.h"
+#include "platform/core/engine.h"
+#include "platform/core/math.h"
 
 namespace procession {
 

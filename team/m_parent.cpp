@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/animation.h"
+#include "platform/motion/animation.h"
 
 namespace procession {
 

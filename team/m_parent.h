@@ -2,7 +2,7 @@
 // Moves a prop between three parent points (ground, hand, back) by switching the weights of the
 // multi-parent constraint on `mParentCon`. A request is applied once, at the next update after it
 // was made; a later request before then replaces an earlier one.
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace procession {
 

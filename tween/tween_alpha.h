@@ -1,8 +1,8 @@
 #pragma once
 // Animates the opacity of its scene object: the canvas group's when there is one, else the alpha
 // of the UI image and of the sprite renderer (both, when both are there).
-#include "platform/render.h"
-#include "platform/ui.h"
+#include "platform/canvas/render.h"
+#include "platform/canvas/ui.h"
 #include "tween/tween_component.h"
 
 namespace procession {

@@ -1,7 +1,7 @@
 #pragma once
 // Animates the audio source's pitch. With `relative` the value is added to the origin (the pitch when first
 // needed), else with `multiplier` it multiplies the origin.
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 #include "tween/value_tween.h"
 
 namespace procession {

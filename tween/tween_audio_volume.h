@@ -1,7 +1,7 @@
 #pragma once
 // Animates the audio source's volume. With `relative` the value is added to the origin (the volume when first
 // needed), else with `multiplier` it multiplies the origin.
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 #include "tween/value_tween.h"
 
 namespace procession {

@@ -1,6 +1,6 @@
 #pragma once
 // Animates the colour of its scene object's text label, or of its UI image when it has no label.
-#include "platform/ui.h"
+#include "platform/canvas/ui.h"
 #include "tween/tween_component.h"
 
 namespace procession {

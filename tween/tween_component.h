@@ -17,8 +17,8 @@
 #include <functional>
 #include <type_traits>
 
-#include "platform/engine.h"
-#include "platform/tweening.h"
+#include "platform/core/engine.h"
+#include "platform/motion/tweening.h"
 
 namespace procession {
 

@@ -2,7 +2,7 @@
 // Swaps the material of its scene object's mesh renderer between an In and an Out material, at
 // once: there is no animation, time, ease, delay, event or flag. The renderer is looked up when
 // first needed, and again while it is absent; without one only the state changes.
-#include "platform/render.h"
+#include "platform/canvas/render.h"
 
 namespace procession {
 

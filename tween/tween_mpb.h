@@ -5,7 +5,7 @@
 // animated; a Float property takes the first, Color and Vector properties take all four as a colour.
 #include <string>
 
-#include "platform/render.h"
+#include "platform/canvas/render.h"
 #include "tween/tween_component.h"
 
 namespace procession {

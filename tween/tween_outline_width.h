@@ -4,7 +4,7 @@
 // disables it when an Out animation completes (`disableWhenOut`). Its animations start to move at
 // once and run on the tweening library's default clock. The outline effect is looked up when
 // first needed, and again while it is absent.
-#include "platform/outline.h"
+#include "platform/canvas/outline.h"
 #include "tween/tween_component.h"
 
 namespace procession {

@@ -2,7 +2,7 @@
 // Animates the position of its scene object: the anchored position (x, y) of its layout rectangle
 // when it has one, else its local position (x, y, z). Axes whose flag is off are left as they are;
 // with `relative` the value is an offset from the origin, the position captured at first need.
-#include "platform/ui.h"
+#include "platform/canvas/ui.h"
 #include "tween/tween_component.h"
 
 namespace procession {

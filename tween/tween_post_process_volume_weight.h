@@ -2,7 +2,7 @@
 // Animates the blend weight of its scene object's post-processing volume. Its animations start to
 // move at once: it has no delays. With `relative` the value is added to the origin (the weight
 // when first needed), else with `multiplier` it multiplies the origin.
-#include "platform/postprocess.h"
+#include "platform/canvas/postprocess.h"
 #include "tween/value_tween.h"
 
 namespace procession {

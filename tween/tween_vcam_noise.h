@@ -2,7 +2,7 @@
 // Animates the noise of its scene object's virtual camera: the first component is the amplitude
 // gain, the second the frequency gain. With `relative` each is added to the origin, the pair of
 // gains when first needed. A camera without a noise stage is left alone.
-#include "platform/vcam.h"
+#include "platform/canvas/vcam.h"
 #include "tween/tween_component.h"
 
 namespace procession {

@@ -3,7 +3,7 @@
 // caller runs one step per frame, from Update.
 #include <cstdint>
 
-#include "platform/math.h"
+#include "platform/core/math.h"
 
 namespace procession {
 

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "platform/localisation.h"
+#include "platform/io/localisation.h"
 
 namespace procession {
 

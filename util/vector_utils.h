@@ -1,7 +1,7 @@
 #pragma once
 // Angle and length operations on 2-D vectors. Angles are in radians unless the name says degrees.
 // A vector passed by non-const reference is the caller's own and is changed in place.
-#include "platform/math.h"
+#include "platform/core/math.h"
 
 namespace procession {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/animation.h"
-#include "platform/engine.h"
-#include "platform/math.h"
+#include "platform/core/engine.h"
+#include "platform/core/math.h"
+#include "platform/motion/animation.h"
 #include "team/fx_coffin_team.h"
 #include "team/fx_success.h"
 

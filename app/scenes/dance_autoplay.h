@@ -4,7 +4,7 @@
 #include <string>
 
 #include "dance/ui_click_circle_area.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace procession {
 

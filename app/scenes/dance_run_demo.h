@@ -3,7 +3,7 @@
 // the grade word and the combo, and a result page with the five result texts. The run starts on
 // its own shortly after the scene loads; F or the left arrow presses LEFT, J or the right arrow
 // presses RIGHT, and a click or touch on a button presses it.
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace procession {
 

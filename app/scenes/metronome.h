@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace procession {
 // "metronome": one object whose routine logs a line on every beat of 0.5 s, on the routine's own

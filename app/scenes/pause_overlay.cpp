@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/scenes/scene_elements.h"
-#include "platform/ui.h"
+#include "platform/canvas/ui.h"
 #include "screens/ui_button.h"
 
 namespace procession {

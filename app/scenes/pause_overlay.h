@@ -3,7 +3,7 @@
 // a Resume and a Menu button and a highlight for the keys and the gamepad, held by a
 // UIPauseOverlay. Built as the canvas's last child, so it is drawn over the pages and takes their
 // presses while it shows.
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "screens/ui_page.h"
 #include "screens/ui_pause_overlay.h"
 

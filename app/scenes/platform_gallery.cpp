@@ -4,13 +4,13 @@
 #include <string>
 
 #include "app/scenes/scene_elements.h"
-#include "platform/color_gradient.h"
-#include "platform/data_file.h"
-#include "platform/particle_system.h"
-#include "platform/pointer.h"
-#include "platform/render.h"
-#include "platform/ui.h"
-#include "platform/value_curve.h"
+#include "platform/canvas/color_gradient.h"
+#include "platform/canvas/particle_system.h"
+#include "platform/canvas/pointer.h"
+#include "platform/canvas/render.h"
+#include "platform/canvas/ui.h"
+#include "platform/canvas/value_curve.h"
+#include "platform/io/data_file.h"
 
 namespace procession {
 namespace {

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace procession {
 // "platform-gallery": cells showing the platform pieces the dance run builds on: a particle burst

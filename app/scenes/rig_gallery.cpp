@@ -7,11 +7,11 @@
 
 #include "app/scenes/bearer_team.h"
 #include "app/scenes/scene_elements.h"
-#include "platform/animation.h"
-#include "platform/figure.h"
-#include "platform/physics.h"
-#include "platform/render.h"
-#include "platform/ui.h"
+#include "platform/canvas/figure.h"
+#include "platform/canvas/render.h"
+#include "platform/canvas/ui.h"
+#include "platform/motion/animation.h"
+#include "platform/motion/physics.h"
 
 namespace procession {
 namespace {

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace procession {
 // "rig-gallery": the pose rig at work. Above, four figures, one for each dance number; below, a

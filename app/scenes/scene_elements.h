@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/engine.h"
-#include "platform/math.h"
-#include "platform/render.h"
-#include "platform/ui.h"
+#include "platform/canvas/render.h"
+#include "platform/canvas/ui.h"
+#include "platform/core/engine.h"
+#include "platform/core/math.h"
 #include "screens/ui_button.h"
 #include "sound/audio_center.h"
 #include "sound/audio_data.h"

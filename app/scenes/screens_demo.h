@@ -4,7 +4,7 @@
 // numbers over a moving point. The mouse hovers, presses and double-clicks; Tab and the arrows move
 // the selection and Return presses. The demo keeps its progress in memory, never in the player's
 // settings file. The vendor services start as in the game, on their offline backends.
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace procession {
 

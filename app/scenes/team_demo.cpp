@@ -8,8 +8,8 @@
 #include "app/scenes/scene_elements.h"
 #include "dance/fx_manager.h"
 #include "dance/level_loader.h"
-#include "platform/render.h"
-#include "platform/ui.h"
+#include "platform/canvas/render.h"
+#include "platform/canvas/ui.h"
 
 namespace procession {
 namespace {

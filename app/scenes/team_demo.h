@@ -2,7 +2,7 @@
 // "team-demo": the bearer team of the test level dancing each dance number in turn, tiring (the
 // slump) and recovering, then falling as ragdolls and dropping their props, standing again, and the
 // coffin finale. `procession-headless --scene team-demo --png DIR` shows it frame by frame.
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace procession {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace procession {
 // "tween-gallery": a grid of labelled cells, each showing one tween member animating a visible

@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/internal/audio_core.h"
+#include "platform/audio/audio.h"
+#include "platform/audio/internal/audio_core.h"
 
 // SDL2_mixer mixes in a callback that SDL's audio thread calls. To time that callback alone, this
 // program provides the five device functions SDL2_mixer calls: opening a device hands back the

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "app/scenes.h"
-#include "platform/engine.h"
-#include "platform/outline.h"
-#include "platform/render.h"
+#include "platform/canvas/outline.h"
+#include "platform/canvas/render.h"
+#include "platform/canvas/ui.h"
+#include "platform/core/engine.h"
 #include "platform/sdl/renderer.h"
-#include "platform/ui.h"
 
 namespace procession::peers {
 namespace {

@@ -3,7 +3,7 @@
 // controller that can rumble (light, medium and heavy of rising strength); without one, nothing.
 #include <memory>
 
-#include "platform/haptics.h"
+#include "platform/services/haptics.h"
 
 namespace procession {
 

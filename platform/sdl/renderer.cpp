@@ -21,13 +21,13 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/outline.h"
-#include "platform/output_file.h"
-#include "platform/particle_system.h"
-#include "platform/postprocess.h"
-#include "platform/render.h"
-#include "platform/settings.h"
-#include "platform/ui.h"
+#include "platform/canvas/outline.h"
+#include "platform/canvas/particle_system.h"
+#include "platform/canvas/postprocess.h"
+#include "platform/canvas/render.h"
+#include "platform/canvas/ui.h"
+#include "platform/io/output_file.h"
+#include "platform/io/settings.h"
 
 namespace procession {
 

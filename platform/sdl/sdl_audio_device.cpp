@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "platform/internal/audio_core.h"
+#include "platform/audio/internal/audio_core.h"
 
 namespace procession::detail {
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <utility>
 
-#include "platform/haptics.h"
-#include "platform/internal/audio_output.h"
+#include "platform/audio/internal/audio_output.h"
 #include "platform/sdl/controller_rumble_haptics.h"
 #include "platform/sdl/internal/sdl_audio_device.h"
+#include "platform/services/haptics.h"
 
 namespace procession {
 

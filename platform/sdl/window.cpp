@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/pointer.h"
+#include "platform/canvas/pointer.h"
 
 #include "platform/sdl/internal/pad_keys.h"
 #include "platform/sdl/renderer.h"

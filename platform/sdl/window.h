@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace procession {
 
@@ -43,7 +43,7 @@ class GameWindow {
 
   // Appends the pending pointer and key events. Pointer positions are in drawable pixels and every
   // time is on the Seconds() clock; a key is its character code for printable keys, the codes of
-  // platform/pointer.h for arrows, Return, F11 and gamepad buttons, else the platform's key code
+  // platform/canvas/pointer.h for arrows, Return, F11 and gamepad buttons, else the platform's key code
   // (Escape is 27). Mouse buttons keep their numbers as pointer ids; touches take ids from
   // kTouchPointerBase. F11 and Alt+Enter toggle fullscreen here and are not passed on. Every time is
   // the event's own, as the system stamped it, so a press between two frames keeps its moment.

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/assets.h"
+#include "platform/io/assets.h"
 #include "support/audio_fixtures.h"
 
 namespace procession {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/assets.h"
-#include "platform/localisation.h"
-#include "platform/settings.h"
+#include "platform/io/assets.h"
+#include "platform/io/localisation.h"
+#include "platform/io/settings.h"
 #include "support/audio_fixtures.h"
 
 namespace procession {

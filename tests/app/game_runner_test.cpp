@@ -12,7 +12,7 @@
 #include "app/scenes/dance_run_demo.h"
 #include "dance/ui_dance_button_area.h"
 #include "dance/ui_trail_beat.h"
-#include "platform/application.h"
+#include "platform/audio/application.h"
 #include "platform/sdl/renderer.h"
 #include "platform/sdl/window.h"
 #include "screens/ui_game.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/settings.h"
+#include "platform/io/settings.h"
 #include "support/audio_fixtures.h"
 #include "support/file_size_limit.h"
 

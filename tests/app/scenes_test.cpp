@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/engine.h"
-#include "platform/render.h"
-#include "platform/ui.h"
+#include "platform/audio/audio.h"
+#include "platform/canvas/render.h"
+#include "platform/canvas/ui.h"
+#include "platform/core/engine.h"
 
 namespace procession {
 namespace {

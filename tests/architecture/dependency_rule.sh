@@ -1,14 +1,29 @@
 #!/usr/bin/env bash
 # The dependency rule, checked on every #include of the tree:
-#   - platform/ outside platform/sdl/ includes no SDL header, nothing of platform/sdl/ and no game
-#     or app folder: the core never names its backends;
-#   - the game folders include platform/ headers (not platform/sdl/ nor internal ones), their own
-#     folders' headers and the C++ standard library, nothing else;
-#   - internal headers (any internal/ folder) are included only from platform/, tests/ and bench/.
+#   - every platform file lives in a module folder, and a module includes only itself and the
+#     modules it may use (the map below, drawn in docs/engine.md); only platform/sdl/ includes SDL;
+#     platform/ includes no game or app folder;
+#   - an internal/ header is included by its own module, by the modules that may use that module,
+#     by tests/ and by bench/, and by nothing else;
+#   - the game folders include the public headers of the platform modules (not platform/sdl/ nor
+#     internal ones), their own folders' headers and the C++ standard library, nothing else.
 # Prints one line per breach (file:line: the include and the rule) and fails when there is any.
 set -uo pipefail
 root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
 cd "$root" || exit 2
+
+# The module map: each module and the modules it may use.
+modules=(core io audio motion canvas services sdl)
+declare -A may_use=(
+  [core]=""
+  [io]="core"
+  [audio]="core io"
+  [motion]="core io"
+  [canvas]="core io motion"
+  [services]="core io"
+  [sdl]="core io audio motion canvas services"
+)
+game_modules="core|io|audio|motion|canvas|services"
 
 game_dirs=(util tween sound services dance team screens)
 game_pattern=$(IFS='|'; echo "${game_dirs[*]}")
@@ -36,14 +51,30 @@ includes() {
   done
 }
 
+is_module() { [[ -n ${may_use[$1]+set} ]]; }
+
+while IFS= read -r f; do
+  breach "$f" "every platform file lives in a module folder (platform/MODULE/, docs/engine.md)"
+done < <(git ls-files -- 'platform/*' | grep -E '^platform/[^/]+\.(h|cpp)$')
+
 while IFS= read -r entry; do
   where=${entry%:*}
   header=${entry##*:}
-  case "$where" in platform/sdl/*) continue ;; esac
-  if [[ $header =~ ^\<SDL || $header =~ ^\"platform/sdl/ ]]; then
-    breach "$where" "$header: the platform core names no backend (SDL belongs in platform/sdl/)"
+  module=$(echo "$where" | cut -d/ -f2)
+  is_module "$module" || continue  # reported above, or not a module's file
+  if [[ $header =~ ^\<SDL ]]; then
+    [ "$module" = sdl ] || breach "$where" "$header: only platform/sdl/ includes SDL"
   elif [[ $header =~ ^\"($game_pattern|app)/ ]]; then
     breach "$where" "$header: platform/ includes nothing above it"
+  elif [[ $header =~ ^\"platform/([a-z_]+)/ ]]; then
+    used=${BASH_REMATCH[1]}
+    if ! is_module "$used"; then
+      breach "$where" "$header: platform headers live in a module folder"
+    elif [ "$used" != "$module" ] && [[ " ${may_use[$module]} " != *" $used "* ]]; then
+      breach "$where" "$header: the $module module may use ${may_use[$module]:-no other module}"
+    fi
+  elif [[ $header =~ ^\"platform/ ]]; then
+    breach "$where" "$header: platform headers live in a module folder"
   fi
 done < <(includes platform)
 
@@ -53,15 +84,15 @@ if [ ${#game_paths[@]} -gt 0 ]; then
   while IFS= read -r entry; do
     where=${entry%:*}
     header=${entry##*:}
-    if [[ $header =~ ^\<([a-z_]+)\>$ ]]; then
+    if [[ $header =~ ^\<([^>]+)\>$ ]]; then
       [[ $std_headers == *" ${BASH_REMATCH[1]} "* ]] && continue
       breach "$where" "$header: game code includes no third-party header"
-    elif [[ $header =~ ^\"platform/(sdl|internal)/ || $header =~ ^\"platform/.*/internal/ ]]; then
+    elif [[ $header =~ ^\"platform/sdl/ || $header =~ /internal/ ]]; then
       breach "$where" "$header: game code includes the platform's public headers only"
-    elif [[ $header =~ ^\"platform/[a-z_]+\.h\"$ || $header =~ ^\"($game_pattern)/[a-z_/]+\.h\"$ ]]; then
+    elif [[ $header =~ ^\"platform/($game_modules)/[a-z_]+\.h\"$ || $header =~ ^\"($game_pattern)/[a-z_/]+\.h\"$ ]]; then
       continue
     else
-      breach "$where" "$header: game code includes platform/*.h, game headers and the standard library only"
+      breach "$where" "$header: game code includes platform/MODULE/*.h, game headers and the standard library only"
     fi
   done < <(includes "${game_paths[@]}")
 fi

@@ -7,8 +7,8 @@
 #include "dance/fx_manager.h"
 #include "dance/level_loader.h"
 #include "dance/score.h"
-#include "platform/assets.h"
-#include "platform/log.h"
+#include "platform/core/log.h"
+#include "platform/io/assets.h"
 #include "support/dance_trail_fixture.h"
 
 namespace procession {

@@ -10,7 +10,7 @@
 #include "dance/ui_dance_button_area.h"
 #include "dance/ui_grade.h"
 #include "dance/ui_trail_beat.h"
-#include "platform/postprocess.h"
+#include "platform/canvas/postprocess.h"
 #include "screens/ui_game.h"
 #include "support/sound_fixture.h"
 #include "support/team_fixture.h"

@@ -6,7 +6,7 @@
 
 #include "dance/fx_manager.h"
 #include "dance/ui_combo.h"
-#include "platform/settings.h"
+#include "platform/io/settings.h"
 #include "screens/ui_game.h"
 #include "screens/ui_page.h"
 

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "platform/assets.h"
+#include "platform/io/assets.h"
 #include "support/audio_fixtures.h"
 
 namespace procession {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "dance/level_loader.h"
-#include "platform/assets.h"
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/io/assets.h"
 #include "sound/audio_center.h"
 
 namespace procession {

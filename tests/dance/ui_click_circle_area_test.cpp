@@ -8,7 +8,7 @@
 
 #include "dance/fx_manager.h"
 #include "dance/game_manager.h"
-#include "platform/haptics.h"
+#include "platform/services/haptics.h"
 #include "services/haptic_center.h"
 
 namespace procession {

@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "dance/level_loader.h"
-#include "platform/animation.h"
-#include "platform/assets.h"
-#include "platform/audio.h"
-#include "platform/data_file.h"
-#include "platform/engine.h"
-#include "platform/internal/audio_core.h"
-#include "platform/localisation.h"
-#include "platform/settings.h"
+#include "platform/audio/audio.h"
+#include "platform/audio/internal/audio_core.h"
+#include "platform/core/engine.h"
+#include "platform/io/assets.h"
+#include "platform/io/data_file.h"
+#include "platform/io/localisation.h"
+#include "platform/io/settings.h"
+#include "platform/motion/animation.h"
 #include "sound/audio_data_category.h"
 
 namespace procession::fuzz {

@@ -1,7 +1,7 @@
 // A program of another project that uses both libraries.
 #include <cstdio>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace procession {
 const char* GameLibraryVersion();

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/pointer.h"
+#include "platform/canvas/pointer.h"
 
 namespace procession {
 namespace {

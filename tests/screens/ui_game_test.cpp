@@ -7,8 +7,8 @@
 
 #include "dance/fx_manager.h"
 #include "dance/game_manager.h"
-#include "platform/render.h"
-#include "platform/ui.h"
+#include "platform/canvas/render.h"
+#include "platform/canvas/ui.h"
 #include "screens/camera_manager.h"
 #include "support/sound_fixture.h"
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/render.h"
-#include "platform/ui.h"
+#include "platform/canvas/render.h"
+#include "platform/canvas/ui.h"
 #include "screens/camera_manager.h"
 #include "screens/ui_game.h"
 #include "screens/ui_hud_item.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "dance/game_manager.h"
-#include "platform/settings.h"
+#include "platform/io/settings.h"
 
 namespace procession {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 #include "screens/ui_game.h"
 #include "screens/ui_page.h"
 #include "sound/audio_data.h"

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/application.h"
-#include "platform/audio.h"
+#include "platform/audio/application.h"
+#include "platform/audio/audio.h"
 #include "support/input_steps.h"
 
 namespace procession {

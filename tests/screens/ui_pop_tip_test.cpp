@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui.h"
+#include "platform/canvas/ui.h"
 #include "screens/ui_pop_tip_item.h"
 #include "tween/tween_alpha.h"
 #include "tween/tween_position.h"

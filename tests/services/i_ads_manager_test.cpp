@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/analytics.h"
-#include "platform/application.h"
-#include "platform/attribution.h"
-#include "platform/settings.h"
-#include "platform/social.h"
+#include "platform/audio/application.h"
+#include "platform/io/settings.h"
+#include "platform/services/analytics.h"
+#include "platform/services/attribution.h"
+#include "platform/services/social.h"
 
 namespace procession {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/assets.h"
-#include "platform/data_file.h"
+#include "platform/io/assets.h"
+#include "platform/io/data_file.h"
 #include "support/audio_fixtures.h"
 
 namespace procession {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 
 namespace procession::testing {
 

@@ -1,9 +1,9 @@
 #pragma once
 // Input as the window hands it over, one event a step: the event carries the engine's real time now,
 // so the step that follows delivers it.
-#include "platform/engine.h"
-#include "platform/input_event.h"
-#include "platform/math.h"
+#include "platform/core/engine.h"
+#include "platform/core/input_event.h"
+#include "platform/core/math.h"
 
 namespace procession::testing {
 

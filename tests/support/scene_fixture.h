@@ -8,10 +8,10 @@
 
 #include "app/scenes.h"
 #include "app/scenes/main_scene/main_scene_parts.h"
-#include "platform/audio.h"
-#include "platform/engine.h"
-#include "platform/input_event.h"
-#include "platform/settings.h"
+#include "platform/audio/audio.h"
+#include "platform/core/engine.h"
+#include "platform/core/input_event.h"
+#include "platform/io/settings.h"
 
 namespace procession::testing {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/engine.h"
+#include "platform/audio/audio.h"
+#include "platform/core/engine.h"
 #include "sound/audio_center.h"
 
 namespace procession::testing {

@@ -12,8 +12,8 @@
 
 #include "dance/dance_data.h"
 #include "dance/fx_manager.h"
-#include "platform/animation.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
+#include "platform/motion/animation.h"
 #include "team/fx_character.h"
 
 namespace procession::testing {

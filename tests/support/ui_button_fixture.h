@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/haptics.h"
-#include "platform/pointer.h"
-#include "platform/ui.h"
+#include "platform/canvas/pointer.h"
+#include "platform/canvas/ui.h"
+#include "platform/services/haptics.h"
 #include "services/haptic_center.h"
 #include "support/sound_fixture.h"
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/animation.h"
+#include "platform/motion/animation.h"
 
 namespace procession {
 namespace {

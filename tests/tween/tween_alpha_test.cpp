@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/render.h"
-#include "platform/ui.h"
+#include "platform/canvas/render.h"
+#include "platform/canvas/ui.h"
 
 namespace procession {
 namespace {

@@ -2,7 +2,7 @@
 // plain value), the origin captured once, and the source found at creation only.
 #include <gtest/gtest.h>
 
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 #include "tween/tween_audio_pitch.h"
 #include "tween/tween_audio_volume.h"
 

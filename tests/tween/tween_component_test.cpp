@@ -11,12 +11,12 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/outline.h"
-#include "platform/postprocess.h"
-#include "platform/render.h"
-#include "platform/ui.h"
-#include "platform/vcam.h"
+#include "platform/audio/audio.h"
+#include "platform/canvas/outline.h"
+#include "platform/canvas/postprocess.h"
+#include "platform/canvas/render.h"
+#include "platform/canvas/ui.h"
+#include "platform/canvas/vcam.h"
 #include "tween/tween_alpha.h"
 #include "tween/tween_audio_pitch.h"
 #include "tween/tween_audio_volume.h"

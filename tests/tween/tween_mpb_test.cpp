@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/render.h"
+#include "platform/canvas/render.h"
 
 namespace procession {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/outline.h"
+#include "platform/canvas/outline.h"
 
 namespace procession {
 namespace {

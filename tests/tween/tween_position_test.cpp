@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ui.h"
+#include "platform/canvas/ui.h"
 
 namespace procession {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/postprocess.h"
+#include "platform/canvas/postprocess.h"
 
 namespace procession {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/vcam.h"
+#include "platform/canvas/vcam.h"
 
 namespace procession {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace procession {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "platform/localisation.h"
+#include "platform/io/localisation.h"
 
 namespace procession {
 namespace {

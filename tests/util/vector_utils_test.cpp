@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace procession {
 namespace {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "dance/score.h"
-#include "platform/log.h"
-#include "platform/output_file.h"
-#include "platform/wav_writer.h"
+#include "platform/core/log.h"
+#include "platform/io/output_file.h"
+#include "platform/io/wav_writer.h"
 #include "tools/compose/ogg_writer.h"
 #include "tools/compose/synth.h"
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/output_file.h"
+#include "platform/io/output_file.h"
 
 namespace procession {
 

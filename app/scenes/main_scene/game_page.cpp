@@ -7,7 +7,7 @@
 #include "dance/ui_click_circle_area.h"
 #include "dance/ui_energe_bar.h"
 #include "dance/ui_life_counter.h"
-#include "platform/value_curve.h"
+#include "platform/canvas/value_curve.h"
 #include "tween/tween_scale.h"
 
 namespace procession::main_scene {

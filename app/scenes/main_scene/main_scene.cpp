@@ -5,8 +5,8 @@
 #include "app/scenes/pause_overlay.h"
 #include "app/scenes/run_elements.h"
 #include "dance/level_loader.h"
-#include "platform/input_event.h"
-#include "platform/pointer.h"
+#include "platform/canvas/pointer.h"
+#include "platform/core/input_event.h"
 #include "screens/ui_level_item_area.h"
 
 namespace procession {

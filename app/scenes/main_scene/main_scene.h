@@ -4,7 +4,7 @@
 // (GameManager::GameReStart) loads it afresh with the stored progress.
 #include <string>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace procession {
 

@@ -15,7 +15,7 @@ class VirtualGameController {
 
   bool Attached() const { return index_ >= 0; }
   // Holds or lets go the button the game window reports as `padKey` (keys::kPad... of
-  // platform/pointer.h); the event follows at the window's next poll. False for a key no button has.
+  // platform/canvas/pointer.h); the event follows at the window's next poll. False for a key no button has.
   bool SetButton(int padKey, bool down);
   // Low- and high-frequency motor strengths of each rumble, in order.
   const std::vector<std::pair<int, int>>& Rumbles() const { return rumbles_; }

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/particle_system.h"
-#include "platform/ui.h"
+#include "platform/canvas/particle_system.h"
+#include "platform/canvas/ui.h"
 
 namespace procession {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine.h"
-#include "platform/pointer.h"
-#include "platform/ui.h"
+#include "platform/canvas/pointer.h"
+#include "platform/canvas/ui.h"
+#include "platform/core/engine.h"
 #include "screens/ui_button.h"
 
 namespace procession {

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "app/scenes.h"
-#include "platform/audio.h"
-#include "platform/pointer.h"
-#include "platform/settings.h"
-#include "platform/ui.h"
+#include "platform/audio/audio.h"
+#include "platform/canvas/pointer.h"
+#include "platform/canvas/ui.h"
+#include "platform/io/settings.h"
 #include "screens/ui_button.h"
 #include "screens/ui_hud_area.h"
 #include "screens/ui_hud_item.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/scenes.h"
-#include "platform/animation.h"
+#include "platform/motion/animation.h"
 #include "team/fx_coffin_team.h"
 #include "team/fx_success.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/canvas/ui.h"
 #include "platform/sdl/renderer.h"
-#include "platform/ui.h"
 
 namespace procession {
 namespace {

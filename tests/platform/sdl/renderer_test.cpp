@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <limits>
 
-#include "platform/particle_system.h"
-#include "platform/postprocess.h"
-#include "platform/render.h"
-#include "platform/settings.h"
-#include "platform/ui.h"
+#include "platform/canvas/particle_system.h"
+#include "platform/canvas/postprocess.h"
+#include "platform/canvas/render.h"
+#include "platform/canvas/ui.h"
+#include "platform/io/settings.h"
 #include "support/audio_fixtures.h"
 #include "support/file_size_limit.h"
 

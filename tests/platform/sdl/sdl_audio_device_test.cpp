@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/internal/audio_core.h"
+#include "platform/audio/internal/audio_core.h"
 
 namespace procession::detail {
 namespace {

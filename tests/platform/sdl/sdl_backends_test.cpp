@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/engine.h"
-#include "platform/haptics.h"
-#include "platform/internal/audio_output.h"
+#include "platform/audio/internal/audio_output.h"
+#include "platform/core/engine.h"
+#include "platform/services/haptics.h"
 #include "support/audio_fixtures.h"
 
 namespace procession {

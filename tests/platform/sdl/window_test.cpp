@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pointer.h"
+#include "platform/canvas/pointer.h"
 #include "platform/sdl/internal/virtual_game_controller.h"
 
 namespace procession {

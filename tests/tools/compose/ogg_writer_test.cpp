@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 #include "support/audio_fixtures.h"
 
 namespace procession {

@@ -10,7 +10,7 @@
 #include "app/scenes/main_scene/main_scene_parts.h"
 #include "dance/fx_manager.h"
 #include "dance/game_manager.h"
-#include "platform/settings.h"
+#include "platform/io/settings.h"
 #include "screens/ui_game.h"
 #include "screens/ui_level_item.h"
 #include "screens/ui_level_item_area.h"

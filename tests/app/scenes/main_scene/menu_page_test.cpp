@@ -4,9 +4,9 @@
 #include <string>
 
 #include "app/scenes/main_scene/main_scene_parts.h"
-#include "platform/input_event.h"
-#include "platform/pointer.h"
-#include "platform/settings.h"
+#include "platform/canvas/pointer.h"
+#include "platform/core/input_event.h"
+#include "platform/io/settings.h"
 #include "screens/ui_level_item_area.h"
 #include "screens/ui_pause_overlay.h"
 #include "support/input_steps.h"

@@ -3,8 +3,8 @@
 
 #include <functional>
 
-#include "platform/assets.h"
-#include "platform/localisation.h"
+#include "platform/io/assets.h"
+#include "platform/io/localisation.h"
 #include "support/scene_fixture.h"
 
 namespace procession {

@@ -1,0 +1,57 @@
+#include "platform/canvas/vcam.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace procession {
+namespace {
+
+uint64_t nextActivation = 0;
+
+// Every virtual camera in existence, of every engine, so that finding the live one looks at the few
+// cameras rather than at every component of the scene. Entries leave with their camera.
+std::vector<VirtualCamera*>& AllCameras() {
+  static std::vector<VirtualCamera*> cameras;
+  return cameras;
+}
+
+}  // namespace
+
+VirtualCamera::VirtualCamera() { AllCameras().push_back(this); }
+
+// A copy has not been enabled yet: its activation order starts at 0, as a new camera's does.
+VirtualCamera::VirtualCamera(const VirtualCamera& other)
+    : Component(other), priority_(other.priority_), noise_(other.noise_) {
+  AllCameras().push_back(this);
+}
+
+VirtualCamera::~VirtualCamera() {
+  std::vector<VirtualCamera*>& cameras = AllCameras();
+  cameras.erase(std::find(cameras.begin(), cameras.end(), this));
+}
+
+void VirtualCamera::OnEnable() { activationOrder_ = ++nextActivation; }
+
+// Activation orders are unique among enabled cameras, so the winner does not depend on the order
+// the cameras are looked at in.
+VirtualCamera* VirtualCamera::Live(const Engine& engine) {
+  VirtualCamera* best = nullptr;
+  for (VirtualCamera* cam : AllCameras()) {
+    if (cam->IsDestroyed() || !cam->IsActiveAndEnabled()) continue;
+    if (&cam->Owner().GetEngine() != &engine || !cam->Owner().ActiveInHierarchy()) continue;
+    if (!best || cam->Priority() > best->Priority() ||
+        (cam->Priority() == best->Priority() && cam->ActivationOrder() > best->ActivationOrder()))
+      best = cam;
+  }
+  return best;
+}
+
+void CameraBrain::Update() {
+  VirtualCamera* live = VirtualCamera::Live(Owner().GetEngine());
+  following_ = live;
+  if (!live || &live->Owner() == &Owner()) return;
+  Owner().SetPosition(live->Owner().Position());
+  Owner().SetRotation(live->Owner().Rotation());
+}
+
+}  // namespace procession

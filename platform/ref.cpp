@@ -1,7 +1,0 @@
-#include "platform/ref.h"
-
-namespace procession {
-
-Object::~Object() { life_->alive = false; }
-
-}  // namespace procession

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/audio/audio.h"
+#include "support/audio_fixtures.h"
+#include "support/file_size_limit.h"
+
+namespace procession {
+namespace {
+
+using testing::ReadWav16;
+using testing::ScratchDir;
+
+TEST(AudioSystem, NullOutputMixesExactlyTheFramesOfTheRealClock) {
+  Engine engine;
+  AudioSystem audio;
+  audio.OpenNullOutput(engine);
+  EXPECT_EQ(audio.OutputKind(), AudioOutputKind::Null);
+  for (int step = 1; step <= 1000; ++step) {
+    engine.Step(Engine::kFixedStep);
+    ASSERT_EQ(audio.FramesProduced(), std::llround(step * Engine::kFixedStep * 48000)) << "step " << step;
+  }
+  EXPECT_EQ(audio.OutputLatencyFrames(), 0);
+  EXPECT_EQ(audio.PlaybackFrames(), audio.FramesProduced());
+  EXPECT_DOUBLE_EQ(audio.PlaybackSeconds(), static_cast<double>(audio.FramesProduced()) / 48000);
+}
+
+TEST(AudioSystem, NullOutputStartsCountingWhenOpened) {
+  Engine engine;
+  engine.Run(0.5, 0.01);
+  AudioSystem audio;
+  audio.OpenNullOutput(engine);
+  engine.Run(0.1, 0.01);
+  EXPECT_EQ(audio.FramesProduced(), 4800);
+}
+
+TEST(AudioSystem, NullOutputWritesTheWholeMixToAWavFile) {
+  ScratchDir dir;
+  const std::string path = dir.File("mix.wav");
+  {
+    Engine engine;
+    AudioSystem audio;
+    ASSERT_TRUE(audio.OpenNullOutput(engine, path));
+    ASSERT_TRUE(audio.Mixer().SetFloat("Music Volume", 20.f * std::log10(0.5f)));
+    auto& s = engine.CreateObject("music").AddComponent<AudioSource>();
+    s.SetClip(AudioClip::FromSamples("c", 1, 48000, std::vector<float>(960, 0.5f)));
+    s.SetOutputGroup(audio.Mixer().FindGroup("Music"));
+    s.SetVolume(0.5f);
+    s.Play(0.01f);
+    engine.Run(0.1, 0.01);
+    audio.CloseOutput();
+  }
+  auto wav = ReadWav16(path);
+  EXPECT_EQ(wav.channels, 2);
+  EXPECT_EQ(wav.rate, 48000);
+  ASSERT_EQ(wav.samples.size(), 2u * 4800);
+  const int16_t level = static_cast<int16_t>(std::lrint(0.125f * 32767));
+  for (size_t f = 0; f < 480; ++f) ASSERT_EQ(wav.samples[2 * f], 0) << "delay, frame " << f;
+  for (size_t f = 480; f < 1440; ++f) {
+    ASSERT_NEAR(wav.samples[2 * f], level, 1) << "frame " << f;
+    ASSERT_EQ(wav.samples[2 * f + 1], wav.samples[2 * f]);
+  }
+  for (size_t f = 1440 + 200; f < 4800; ++f) ASSERT_EQ(wav.samples[2 * f], 0) << "after the end, frame " << f;
+}
+
+// Plays its clip from the first update at or after `at` seconds of real time, noting that time.
+class PlayAt : public Component {
+ public:
+  double at = 0;
+  double playedAt = -1;
+  double clockBefore = -1, clockAfter = -1;  // the playback clock around the Play
+  void Update() override {
+    if (playedAt < 0 && Time::RealNow() >= at) {
+      playedAt = Time::RealNow();
+      clockBefore = AudioSystem::Current().PlaybackSeconds();
+      GetComponent<AudioSource>()->Play();
+      clockAfter = AudioSystem::Current().PlaybackSeconds();
+    }
+  }
+};
+
+TEST(AudioSystem, SoundStartedDuringAStepBeginsInTheRecordingAtTheTimeThatStepEndsOn) {
+  for (const double step : {1.0 / 1024, 0.01, 1.0 / 60, 0.125, 0.3}) {
+    ScratchDir dir;
+    const std::string path = dir.File("mix.wav");
+    double playedAt = -1;
+    {
+      Engine engine;
+      AudioSystem audio;
+      std::string error;
+      ASSERT_TRUE(audio.OpenNullOutput(engine, path, error)) << error;
+      auto& o = engine.CreateObject("tick");
+      o.AddComponent<AudioSource>().SetClip(AudioClip::FromSamples("c", 1, 48000, std::vector<float>(4800, 0.5f)));
+      auto& player = o.AddComponent<PlayAt>();
+      player.at = 0.5;
+      engine.Run(1.0, step);
+      playedAt = player.playedAt;
+      EXPECT_DOUBLE_EQ(player.clockBefore, std::llround(playedAt * 48000) / 48000.0) << "step " << step;
+      EXPECT_DOUBLE_EQ(player.clockAfter, player.clockBefore) << "step " << step;
+      ASSERT_TRUE(audio.FinishRecording(error)) << error;
+    }
+    auto wav = ReadWav16(path);
+    size_t first = 0;
+    while (first < wav.samples.size() / 2 && wav.samples[2 * first] == 0) ++first;
+    EXPECT_EQ(static_cast<int64_t>(first), std::llround(playedAt * 48000)) << "step " << step;
+  }
+}
+
+TEST(AudioSystem, FailedRecordingLeavesNoFileAndSaysWhy) {
+  ScratchDir dir;
+  Engine engine;
+  AudioSystem audio;
+  std::string error;
+  ASSERT_TRUE(audio.OpenNullOutput(engine, dir.File("mix.wav"), error)) << error;
+  {
+    testing::FileSizeLimit limit(10000);
+    engine.Run(1.0, 0.01);
+    EXPECT_FALSE(audio.FinishRecording(error));
+  }
+  EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
+  EXPECT_EQ(audio.OutputKind(), AudioOutputKind::Null) << "the mix goes on";
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}
+
+TEST(AudioSystem, UnwritableWavPathStillRunsTheNullOutput) {
+  Engine engine;
+  AudioSystem audio;
+  LogCapture log;
+  EXPECT_FALSE(audio.OpenNullOutput(engine, "/nonexistent-folder/for/sure/mix.wav"));
+  EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+  EXPECT_EQ(audio.OutputKind(), AudioOutputKind::Null);
+  engine.Step(0.01);
+  EXPECT_EQ(audio.FramesProduced(), 480);
+}
+
+TEST(AudioSystem, WithoutADeviceBackendRunsOnTheNullOutputAndSaysSoOnce) {
+  Engine engine;
+  LogCapture log;
+  EXPECT_EQ(testing::OpenOutputTwiceOnTheNullDevice(engine, log), 1u);
+}
+
+TEST(AudioSystem, SettingsOutOfRangeFallBackToDefaultsWithAnError) {
+  LogCapture log;
+  AudioSystem audio(AudioSettings{.sampleRate = 1000, .bufferFrames = 3, .voices = 0});
+  EXPECT_EQ(audio.Settings().sampleRate, 48000);
+  EXPECT_EQ(audio.Settings().bufferFrames, 512);
+  EXPECT_EQ(audio.Settings().voices, 256);
+  EXPECT_EQ(audio.SampleRate(), 48000);
+  EXPECT_EQ(log.Count(LogLevel::Error), 3u);
+}
+
+TEST(AudioSystem, NewestSystemIsCurrentAndThePreviousComesBack) {
+  AudioSystem outer;
+  EXPECT_EQ(&AudioSystem::Current(), &outer);
+  {
+    AudioSystem inner;
+    EXPECT_EQ(AudioSystem::CurrentOrNull(), &inner);
+  }
+  EXPECT_EQ(AudioSystem::CurrentOrNull(), &outer);
+  auto* a = new AudioSystem();
+  auto* b = new AudioSystem();
+  delete a;  // out of order: b stays current and falls back to outer
+  EXPECT_EQ(AudioSystem::CurrentOrNull(), b);
+  delete b;
+  EXPECT_EQ(AudioSystem::CurrentOrNull(), &outer);
+}
+
+TEST(AudioSystem, SourcesBindToTheSystemCurrentWhenTheyFirstPlay) {
+  Engine engine;
+  AudioSystem first;
+  first.OpenNullOutput(engine);
+  auto& s = engine.CreateObject("s").AddComponent<AudioSource>();
+  s.SetClip(AudioClip::FromSamples("c", 1, 48000, std::vector<float>(48000, 0.1f)));
+  s.Play();
+  {
+    AudioSystem second;  // sources already bound stay with the first
+    engine.Run(0.01, 0.01);
+    EXPECT_EQ(s.TimeSamples(), 480);
+  }
+}
+
+TEST(AudioSystem, MixForTestIsRefusedWhileAnOutputRuns) {
+  Engine engine;
+  AudioSystem audio;
+  audio.OpenNullOutput(engine);
+  std::vector<float> out(8, 1.f);
+  LogCapture log;
+  audio.MixForTest(out.data(), 4);
+  EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+  EXPECT_EQ(out, std::vector<float>(8, 0.f));
+  EXPECT_EQ(audio.FramesProduced(), 0);
+}
+
+}  // namespace
+}  // namespace procession
