@@ -5,12 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
+
+#include "platform/io/internal/file_replace_fault.h"
 
 namespace procession {
 
@@ -60,7 +63,14 @@ int CreateUnique(const std::string& stem, unsigned mode, std::string& path) {
   return -1;
 }
 
+std::atomic<int> replaceFault{0};
+
 }  // namespace
+
+namespace detail {
+void SetFileReplaceFault(int error) { replaceFault.store(error, std::memory_order_relaxed); }
+int FileReplaceFault() { return replaceFault.load(std::memory_order_relaxed); }
+}  // namespace detail
 
 OutputFile::~OutputFile() { Abandon(); }
 
@@ -142,6 +152,7 @@ bool OutputFile::Commit(std::string& error) {
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0 && !Failed()) Fail("close", errno);
+  if (const int fault = detail::FileReplaceFault(); fault != 0 && !Failed()) Fail("rename into place", fault);
   if (!Failed() && ::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) Fail("rename into place", errno);
   if (Failed()) {
     ::unlink(tempPath_.c_str());

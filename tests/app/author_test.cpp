@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "platform/io/assets.h"
 #include "support/audio_fixtures.h"
+#include "support/replace_fault.h"
 
 namespace procession {
 namespace {
@@ -191,6 +193,20 @@ TEST_F(AuthorTest, UpdateRangesRefusesALevelTheUserMadeReadOnlyAndLeavesItUnchan
   struct stat st {};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0444u);
+}
+
+TEST(AuthorWrite, AWriteInterruptedBeforeTheRenameLeavesTheOldLevelWholeAndReadable) {
+  ScratchDir dir;
+  const std::string path = dir.File("level.json");
+  std::string error;
+  ASSERT_TRUE(detail::WriteFileAtomically(path, "{\"name\": \"old\"}\n", error)) << error;
+  {
+    testing::ReplaceFault fault(EIO);
+    EXPECT_FALSE(detail::WriteFileAtomically(path, "{\"name\": \"new\"}\n", error));
+  }
+  EXPECT_NE(error.find("the file is unchanged"), std::string::npos) << error;
+  EXPECT_EQ(Read(path), "{\"name\": \"old\"}\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1);
 }
 
 TEST(AuthorWrite, AFailedWriteLeavesNoFileBehind) {
