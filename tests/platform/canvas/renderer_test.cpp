@@ -15,6 +15,7 @@
 #include "platform/io/settings.h"
 #include "support/audio_fixtures.h"
 #include "support/file_size_limit.h"
+#include "support/replace_fault.h"
 
 namespace procession {
 namespace {
@@ -909,6 +910,30 @@ TEST(PixelBufferPng, FailedWriteLeavesTheEarlierPictureWhole) {
   }
   EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
   EXPECT_EQ(fs::file_size(path), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+}
+
+TEST(PixelBufferPng, WriteInterruptedBeforeTheRenameLeavesTheEarlierPictureReadable) {
+  testing::ScratchDir dir;
+  const std::string path = dir.File("a.png");
+  PixelBuffer small(2, 2);
+  small.Fill({1, 2, 3, 255});
+  std::string error;
+  ASSERT_TRUE(WritePng(small, path, error)) << error;
+  PixelBuffer other(8, 8);
+  other.Fill({200, 100, 50, 255});
+  {
+    testing::ReplaceFault fault(EIO);
+    EXPECT_FALSE(WritePng(other, path, error));
+  }
+  EXPECT_NE(error.find(std::strerror(EIO)), std::string::npos) << error;
+  int w = 0, h = 0, channels = 0;
+  unsigned char* read = stbi_load(path.c_str(), &w, &h, &channels, 4);
+  ASSERT_NE(read, nullptr) << "the earlier picture still reads";
+  EXPECT_EQ(w, 2);
+  EXPECT_EQ(h, 2);
+  EXPECT_EQ((Rgba8{read[0], read[1], read[2], read[3]}), (Rgba8{1, 2, 3, 255}));
+  stbi_image_free(read);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 }
 
