@@ -1,5 +1,8 @@
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(PROCESSION_SDL2 REQUIRED IMPORTED_TARGET sdl2)
+# SDL2 only for the desktop backends (PROCESSION_SDL, on unless a build turns it off).
+if(NOT DEFINED PROCESSION_SDL OR PROCESSION_SDL)
+  pkg_check_modules(PROCESSION_SDL2 REQUIRED IMPORTED_TARGET sdl2)
+endif()
 pkg_check_modules(PROCESSION_FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(PROCESSION_HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz)
 pkg_check_modules(PROCESSION_FRIBIDI REQUIRED IMPORTED_TARGET fribidi)
