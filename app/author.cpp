@@ -1,5 +1,10 @@
 #include "app/author.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -476,14 +481,33 @@ std::string DataText(const DataValue& value) {
 }
 
 bool WriteFileAtomically(const std::string& path, const std::string& text, std::string& error) {
+  // The rename would replace a file the user made read-only (even for root, who may write
+  // anything): its write bits say it is not to change.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+      ((st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0)) {
+    error = path + ": is read-only; make it writable to update it; the file is unchanged";
+    return false;
+  }
+  // Held until the new text is in place, so that the leftovers removed below are never those of
+  // another update of the same file still under way.
+  const int lock = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+    ::close(lock);
+    error = path + ": another update of it is under way; the file is unchanged";
+    return false;
+  }
+  OutputFile::RemoveLeftovers(path);
   // A failed write is kept by the file and reported by Commit.
   OutputFile file;
+  bool written = false;
   if (file.Open(path, error)) {
     file.Write(text.data(), text.size());
-    if (file.Commit(error)) return true;
+    written = file.Commit(error);
   }
-  error += "; the file is unchanged";
-  return false;
+  if (lock >= 0) ::close(lock);
+  if (!written) error += "; the file is unchanged";
+  return written;
 }
 
 }  // namespace detail

@@ -27,7 +27,9 @@ namespace detail {
 // when short. Numbers are written in their shortest form that reads back as the same double.
 std::string DataText(const DataValue& value);
 // Replaces `path` with `text` atomically: a temporary file beside it, flushed to disk, renamed over
-// it, and the folder flushed. False with `error` set when any step fails; `path` is then untouched.
+// it, and the folder flushed. A read-only `path`, or one another write holds, is refused; temporary
+// files an earlier write killed before its end left beside `path` are removed first. False with
+// `error` set (one line) when any step fails; `path` is then untouched.
 bool WriteFileAtomically(const std::string& path, const std::string& text, std::string& error);
 }  // namespace detail
 

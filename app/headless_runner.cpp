@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <ostream>
@@ -14,8 +15,9 @@
 #include "app/scenes/main_scene/main_scene.h"
 #include "dance/game_manager.h"
 #include "platform/audio/audio.h"
+#include "platform/canvas/renderer.h"
 #include "platform/core/engine.h"
-#include "platform/sdl/renderer.h"
+#include "platform/io/settings.h"
 
 namespace procession {
 namespace {
@@ -30,7 +32,9 @@ const char* kUsage =
     "                      (default 1/1024)\n"
     "  --seed N            seed of the random generator (default 1)\n"
     "  --time-scale X      game time per real second, from 0 to 100 (default 1)\n"
-    "  --settings FILE     settings file to use instead of the usual one\n"
+    "  --settings FILE     settings file to read and write; without it (or the variable\n"
+    "                      PROCESSION_SETTINGS) the run keeps its settings in memory,\n"
+    "                      starting from the defaults, and the player's file is not touched\n"
     "  --assets DIR        folder of the authored data (default: found automatically)\n"
     "  --language CODE     the language of the game's text (en, ar, he; default en)\n"
     "  --png DIR           write pictures of the scene as PNG files into DIR (created when\n"
@@ -55,6 +59,27 @@ const char* kUsage =
     "\n"
     "Options that take a value also take it as --option=VALUE. Exit status: 0 when the run\n"
     "ends, 1 when a picture or the recording cannot be written, 2 on bad input.\n";
+
+// Without a file named for it, a run keeps its settings in a store of its own in memory, from the
+// defaults: an autoplay must not unlock levels in the player's game, and a run must not depend on
+// the player's choices. Current for the guard's lifetime.
+class RunSettings {
+ public:
+  explicit RunSettings(const CommonOptions& options) {
+    const char* named = std::getenv("PROCESSION_SETTINGS");
+    inMemory_ = options.settingsFile.empty() && (named == nullptr || *named == '\0');
+    if (inMemory_) Settings::SetCurrent(&memory_);
+  }
+  ~RunSettings() {
+    if (inMemory_) Settings::SetCurrent(nullptr);
+  }
+  RunSettings(const RunSettings&) = delete;
+  RunSettings& operator=(const RunSettings&) = delete;
+
+ private:
+  SettingsStore memory_{""};
+  bool inMemory_ = false;
+};
 
 // Makes the picture folder and checks that a file can be created in it.
 bool PreparePictureFolder(const std::filesystem::path& dir, std::string& error) {
@@ -256,6 +281,7 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
     err << program.name << ": " << error << "\n";
     return 2;
   }
+  const RunSettings settings(*options);
   std::unique_ptr<Engine> engine;
   if (auto status = StartUp(*options, program, engine, out, err)) return *status;
   auto fail = [&](const std::string& line) {

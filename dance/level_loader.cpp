@@ -13,6 +13,7 @@
 #include "dance/score.h"
 #include "platform/core/engine.h"
 #include "platform/io/assets.h"
+#include "platform/io/data_file.h"
 #include "sound/audio_center.h"
 
 namespace procession {
@@ -31,7 +32,7 @@ std::string NumberText(double n) {
 std::string Shown(const DataValue& v) {
   switch (v.kind) {
     case DataValue::Kind::Number: return NumberText(v.number);
-    case DataValue::Kind::String: return "\"" + v.text + "\"";
+    case DataValue::Kind::String: return "\"" + DataKeyText(v.text) + "\"";
     default: return DataValue::KindName(v.kind);
   }
 }
@@ -44,7 +45,9 @@ std::string ShownRange(Vec2 r) {
 // pass reports all of them.
 class FieldReader {
  public:
-  FieldReader(const std::string& path, std::vector<std::string>& problems) : path_(path), problems_(problems) {}
+  // The path is kept as messages show it: a line break in a file name must not split a problem line.
+  FieldReader(const std::string& path, std::vector<std::string>& problems)
+      : path_(DataKeyText(path)), problems_(problems) {}
 
   bool Failed() const { return failed_; }
 
@@ -59,7 +62,7 @@ class FieldReader {
     for (const auto& [key, value] : object.members) {
       bool found = false;
       for (const char* k : known) found = found || key == k;
-      if (!found) Problem(prefix + key, std::string("is not a field of ") + what);
+      if (!found) Problem(prefix + DataKeyText(key), std::string("is not a field of ") + what);
     }
   }
 
@@ -134,7 +137,7 @@ class FieldReader {
   }
 
  private:
-  const std::string& path_;
+  const std::string path_;
   std::vector<std::string>& problems_;
   bool failed_ = false;
 };
@@ -142,6 +145,8 @@ class FieldReader {
 bool ReadRoot(const std::string& path, DataValue& root, std::vector<std::string>& problems) {
   std::string error;
   if (ReadDataFile(path, root, error)) return true;
+  // The reader's line begins with the path as given; a line break in it must not split the line.
+  if (error.compare(0, path.size(), path) == 0) error.replace(0, path.size(), DataKeyText(path));
   problems.push_back(error);
   return false;
 }
@@ -173,7 +178,7 @@ bool InsideFolder(const std::string& name) {
 }  // namespace
 
 void LevelLoader::Problem(const std::string& path, const std::string& field, const std::string& what) {
-  problems.push_back(path + ": field \"" + field + "\" " + what);
+  problems.push_back(DataKeyText(path) + ": field \"" + field + "\" " + what);
 }
 
 void LevelLoader::LogProblems() const {
@@ -190,7 +195,7 @@ std::shared_ptr<DanceData> LevelLoader::LoadLevel(const DataValue& root, const s
                                                   const LevelChecks& checks) {
   FieldReader r(path, problems);
   if (!root.IsObject()) {
-    problems.push_back(path + ": should hold a level, an object with \"name\", \"level\", \"music\", ...");
+    problems.push_back(DataKeyText(path) + ": should hold a level, an object with \"name\", \"level\", \"music\", ...");
     return nullptr;
   }
   auto data = std::make_shared<DanceData>();
@@ -230,7 +235,7 @@ std::shared_ptr<DanceData> LevelLoader::LoadLevel(const DataValue& root, const s
     } else if (checks.sounds && v->IsString()) {
       data->music = checks.sounds->ByName(music);
       if (!data->music)
-        r.Problem("music", "should name a sound definition of the sound category, not \"" + music + "\"");
+        r.Problem("music", "should name a sound definition of the sound category, not \"" + DataKeyText(music) + "\"");
     }
   }
   if (const DataValue* v = r.Required(root, "", "timeRange"); v && r.Pair(*v, "timeRange", data->timeRange)) {
@@ -275,8 +280,8 @@ std::shared_ptr<DanceData> LevelLoader::LoadLevel(const DataValue& root, const s
         if (const DataValue* v = r.Required(s, at + ".", "name"); v && r.Text(*v, at + ".name", section.name)) {
           if (checks.cameraNames && std::find(checks.cameraNames->begin(), checks.cameraNames->end(), section.name) ==
                                         checks.cameraNames->end())
-            r.Problem(at + ".name",
-                      "should name a camera of the level list's cameraNames, not \"" + section.name + "\"");
+            r.Problem(at + ".name", "should name a camera of the level list's cameraNames, not \"" +
+                                        DataKeyText(section.name) + "\"");
         }
         if (const DataValue* v = r.Required(s, at + ".", "time")) r.PositiveFloat(*v, at + ".time", section.time);
         if (const DataValue* v = s.Find("timeRange"))
@@ -304,7 +309,8 @@ std::shared_ptr<DanceDataCategory> LevelLoader::LoadLevelList(const std::string&
   if (!ReadRoot(path, root, problems)) return nullptr;
   FieldReader r(path, problems);
   if (!root.IsObject()) {
-    problems.push_back(path + ": should hold a level list, an object with \"cameraNames\" and \"danceDatas\"");
+    problems.push_back(DataKeyText(path) +
+                       ": should hold a level list, an object with \"cameraNames\" and \"danceDatas\"");
     return nullptr;
   }
   r.KnownFields(root, "", {"cameraNames", "danceDatas"}, "a level list");
@@ -317,7 +323,7 @@ std::shared_ptr<DanceDataCategory> LevelLoader::LoadLevelList(const std::string&
         r.Problem(Indexed("cameraNames", i), "should not be empty");
       else if (std::find(category->cameraNames.begin(), category->cameraNames.end(), name) !=
                category->cameraNames.end())
-        r.Problem(Indexed("cameraNames", i), "repeats \"" + name + "\"");
+        r.Problem(Indexed("cameraNames", i), "repeats \"" + DataKeyText(name) + "\"");
       else
         category->cameraNames.push_back(name);
     }
@@ -329,7 +335,8 @@ std::shared_ptr<DanceDataCategory> LevelLoader::LoadLevelList(const std::string&
       std::string file;
       if (!r.Text(list->items[i], Indexed("danceDatas", i), file)) continue;
       if (!InsideFolder(file))
-        r.Problem(Indexed("danceDatas", i), "should name a level file inside the list's folder, not \"" + file + "\"");
+        r.Problem(Indexed("danceDatas", i),
+                  "should name a level file inside the list's folder, not \"" + DataKeyText(file) + "\"");
       else
         files.push_back(file);
     }
@@ -364,7 +371,7 @@ std::shared_ptr<DanceSheetData> LevelLoader::LoadBeatSheet(const std::string& pa
   if (!ReadRoot(path, root, problems)) return nullptr;
   FieldReader r(path, problems);
   if (!root.IsObject()) {
-    problems.push_back(path + ": should hold a beat sheet, an object with \"beats\"");
+    problems.push_back(DataKeyText(path) + ": should hold a beat sheet, an object with \"beats\"");
     return nullptr;
   }
   r.KnownFields(root, "", {"beats"}, "a beat sheet");
@@ -460,7 +467,7 @@ std::shared_ptr<GradeConfig> LevelLoader::LoadGradeTable(const std::string& path
   if (!ReadRoot(path, root, problems)) return nullptr;
   FieldReader r(path, problems);
   if (!root.IsObject()) {
-    problems.push_back(path + ": should hold a grade table, an object with \"infos\"");
+    problems.push_back(DataKeyText(path) + ": should hold a grade table, an object with \"infos\"");
     return nullptr;
   }
   r.KnownFields(root, "", {"infos"}, "a grade table");

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "platform/io/assets.h"
 #include "support/audio_fixtures.h"
+#include "support/replace_fault.h"
 #include "support/song_fixtures.h"
 
 namespace procession {
@@ -263,6 +265,35 @@ TEST_F(AuthorTest, ImportDrawsItsProgressOnATerminalAndClearsItBeforeTheSummary)
   EXPECT_EQ(o.out.rfind("song: 120.0 BPM", 0), 0u) << o.out;
 }
 
+TEST_F(AuthorTest, UpdateRangesRefusesALevelTheUserMadeReadOnlyAndLeavesItUnchanged) {
+  const std::string text = R"({"name": "One", "music": "Song", "level": 0, "beatTime": 0.1, "timeRange": [0, 4],
+  "danceSections": [{"time": 1, "speed": 1, "dance": 0}], "cameraSections": [{"name": "F", "time": 1}]})";
+  const std::string file = Level(text);
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  const Outcome o = Invoke({"--assets", dir.Path(), "update-ranges", file});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.out.find(file + ": is read-only"), std::string::npos) << o.out;
+  EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 1) << o.out;
+  EXPECT_EQ(Read(file), text);
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+}
+
+TEST(AuthorWrite, AWriteInterruptedBeforeTheRenameLeavesTheOldLevelWholeAndReadable) {
+  ScratchDir dir;
+  const std::string path = dir.File("level.json");
+  std::string error;
+  ASSERT_TRUE(detail::WriteFileAtomically(path, "{\"name\": \"old\"}\n", error)) << error;
+  {
+    testing::ReplaceFault fault(EIO);
+    EXPECT_FALSE(detail::WriteFileAtomically(path, "{\"name\": \"new\"}\n", error));
+  }
+  EXPECT_NE(error.find("the file is unchanged"), std::string::npos) << error;
+  EXPECT_EQ(Read(path), "{\"name\": \"old\"}\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1);
+}
+
 TEST(AuthorWrite, AFailedWriteLeavesNoFileBehind) {
   ScratchDir dir;
   std::string error;
@@ -270,6 +301,23 @@ TEST(AuthorWrite, AFailedWriteLeavesNoFileBehind) {
   EXPECT_NE(error.find("the file is unchanged"), std::string::npos) << error;
   EXPECT_TRUE(detail::WriteFileAtomically(dir.File("level.json"), "{}\n", error)) << error;
   EXPECT_EQ(Read(dir.File("level.json")), "{}\n");
+}
+
+TEST(AuthorWrite, AWriteRemovesTheTemporaryFilesAKilledWriteOfTheSameFileLeft) {
+  ScratchDir dir;
+  const std::string file = dir.Write("level.json", Bytes("{}\n"));
+  const std::vector<std::string> leftovers = {".level.json.partial-0123456789ab", ".level.json.partial-ffffffffffff"};
+  const std::vector<std::string> others = {".other.json.partial-0123456789ab", ".level.json.partial-notmine",
+                                           "level.json.partial-0123456789ab"};
+  for (const auto& name : leftovers) dir.Write(name, Bytes("half"));
+  for (const auto& name : others) dir.Write(name, Bytes("kept"));
+  std::string error;
+  ASSERT_TRUE(detail::WriteFileAtomically(file, "{\"a\": 1}\n", error)) << error;
+  for (const auto& name : leftovers) EXPECT_FALSE(fs::exists(dir.File(name))) << name;
+  for (const auto& name : others) EXPECT_TRUE(fs::exists(dir.File(name))) << name;
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.Path())) ++files;
+  EXPECT_EQ(files, 1 + others.size()) << "the write left no temporary of its own";
 }
 
 }  // namespace

@@ -12,7 +12,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/io/settings.h"
 #include "support/audio_fixtures.h"
@@ -281,6 +284,46 @@ TEST(HeadlessRunner, AutoplayPlaysAnImportedSongToRankSAndUnlocksNothing) {
   const std::string text((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text.find("\"level\": 1"), std::string::npos) << text;
   Settings::SetFileOverride({});
+}
+
+// Sets an environment variable (nullptr: unsets it) for the scope, then puts back what was there.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    value ? ::setenv(name, value, 1) : ::unsetenv(name);
+  }
+  ~ScopedEnvironment() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// The player's file (at the usual place, under XDG_DATA_HOME here) has the second level unlocked.
+// A run that names no file neither reads it nor writes it; one that names it uses it.
+TEST(HeadlessRunner, WithoutANamedFileARunKeepsItsSettingsInMemoryAndLeavesThePlayersFileAlone) {
+  testing::ScratchDir home;
+  const std::string playersFile = home.File("procession/settings.json");
+  fs::create_directories(home.File("procession"));
+  const std::string text = "{\n  \"level\": 1\n}\n";
+  std::ofstream(playersFile) << text;
+  const std::vector<std::string> level2 = {"--scene", "SC Main", "--autoplay", "--level", "2", "--seconds", "0.1"};
+  {
+    const ScopedEnvironment named("PROCESSION_SETTINGS", nullptr);
+    const ScopedEnvironment xdg("XDG_DATA_HOME", home.Path().c_str());
+    Settings::SetFileOverride({});  // reopens the default store at the place the variables now give
+    const Outcome r = Invoke(level2);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("--level 2 is locked"), std::string::npos) << "the run starts from the defaults: " << r.err;
+    std::vector<std::string> named2 = level2;
+    named2.insert(named2.end(), {"--settings", playersFile});
+    const Outcome n = Invoke(named2);
+    EXPECT_EQ(n.err.find("is locked"), std::string::npos) << "a named file is read: " << n.err;
+    Settings::SetFileOverride({});
+  }
+  std::ifstream in(playersFile);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
 }
 
 }  // namespace

@@ -172,6 +172,32 @@ TEST_F(LevelLoaderTest, ListChecksItsOwnFields) {
   }
 }
 
+// A line break in a field name, a level file name or a name the file gives is escaped, so that every
+// problem stays the one line it promises to be.
+TEST_F(LevelLoaderTest, NamesHoldingLineBreaksStayOnTheirProblemsLine) {
+  dir.Write("a\nb.json", Bytes(Replaced(kLevel, R"("level": 0)", R"("level": 1)")));
+  dir.Write("c.json", Bytes(Replaced(kLevel, R"("danceSpeed": 1.5)", R"("danceSpeed": 1.5, "bad\nfield": 2)")));
+  dir.Write("d.json", Bytes(Replaced(kLevel, R"("music": "Song")", R"("music": "So\nng")")));
+  const struct {
+    const char* list;
+    const char* fragment;
+  } cases[] = {
+      {R"({"cameraNames": ["F", "M"], "danceDatas": ["a\nb.json"]})", "a\\nb.json: field \"level\""},
+      {R"({"cameraNames": ["F", "M"], "danceDatas": ["../a\nb.json"]})", "not \"../a\\nb.json\""},
+      {R"({"cameraNames": ["F", "M"], "danceDatas": ["missing\n.json"]})", "missing\\n.json"},
+      {R"({"cameraNames": ["F", "M"], "danceDatas": ["c.json"]})", "field \"bad\\nfield\" is not a field"},
+      {R"({"cameraNames": ["F", "M"], "danceDatas": ["d.json"]})", "not \"So\\nng\""},
+      {R"({"cameraNames": ["F\n", "F\n"], "danceDatas": ["a.json"]})", "repeats \"F\\n\""},
+  };
+  for (const auto& c : cases) {
+    loader.problems.clear();
+    (void)loader.LoadLevelList(dir.Write("levels.json", Bytes(c.list)), sounds.get());
+    ASSERT_FALSE(loader.problems.empty()) << c.list;
+    for (const std::string& line : loader.problems) EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+    EXPECT_NE(loader.problems[0].find(c.fragment), std::string::npos) << Problems();
+  }
+}
+
 TEST_F(LevelLoaderTest, BeatSheetReadsSidesAndRejectsOthers) {
   auto sheet = loader.LoadBeatSheet(dir.Write("sheet.json", Bytes(R"({"beats": [{"pos": "R"}, {"pos": "L"}]})")));
   ASSERT_TRUE(sheet);

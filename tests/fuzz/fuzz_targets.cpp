@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string_view>
+#include <vector>
 
 #include "dance/level_loader.h"
 #include "dance/marker_spacing.h"
 #include "platform/audio/audio.h"
+#include "platform/audio/internal/audio_core.h"
 #include "platform/core/engine.h"
 #include "platform/io/assets.h"
 #include "platform/io/data_file.h"
@@ -118,6 +120,20 @@ void AudioClip(const uint8_t* data, size_t size) {
   const float* samples = clip->Data();
   for (int64_t i = 0; i < clip->SampleCount() * clip->Channels(); ++i)
     Require(std::isfinite(samples[i]), "decoded samples are finite");
+  // Whatever the clip holds, the device is handed numbers of at most full scale, straight and
+  // resampled (interpolation between two huge samples of opposite sign overflows a float).
+  for (const float pitch : {1.f, 0.73f}) {
+    detail::AudioCore core(48000, 1);
+    const int voice = core.AcquireVoice();
+    core.SetPitch(voice, pitch);
+    core.SetVolume(voice, 1);
+    core.Play(voice, core.NextGeneration(voice), clip, 0, 0, false);
+    std::vector<float> out(2 * 512);
+    for (int buffer = 0; buffer < 4; ++buffer) {
+      core.Mix(out.data(), 512);
+      for (const float s : out) Require(std::isfinite(s) && std::fabs(s) <= 1, "the mix stays finite and in range");
+    }
+  }
 }
 
 void LevelFiles(const uint8_t* data, size_t size) {
