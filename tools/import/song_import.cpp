@@ -145,12 +145,36 @@ bool ImportSong(const fs::path& song, const SongImportOptions& options, SongImpo
     error = folder.string() + ": the songs folder cannot be made: " + (ec ? ec.message() : "not a folder");
     return false;
   }
-  if (!EncodeSong(song, out.music, progress, error)) return false;
-  if (!WriteText(out.sheet, out.chart.SheetText(), error) || !WriteText(out.level, out.chart.LevelText(), error)) {
-    fs::remove(out.music, ec);
-    fs::remove(out.sheet, ec);
+  // The three files are written whole into a staging folder beside the song and renamed into place only
+  // then, the level last, so a failure on the way leaves a replaced song as it was. A name holds no '.',
+  // so the staging folder never meets a song's files; one a killed import left is cleared first.
+  const fs::path stage = folder / ("." + out.name + ".import");
+  fs::remove_all(stage, ec);
+  if (!fs::create_directory(stage, ec)) {
+    error = stage.string() + ": cannot be made: " + (ec ? ec.message() : "it exists");
     return false;
   }
+  const std::pair<fs::path, fs::path> moves[] = {{stage / out.music.filename(), out.music},
+                                                 {stage / out.sheet.filename(), out.sheet},
+                                                 {stage / out.level.filename(), out.level}};
+  auto fail = [&] {
+    fs::remove_all(stage, ec);
+    return false;
+  };
+  if (!EncodeSong(song, moves[0].first, progress, error) || !WriteText(moves[1].first, out.chart.SheetText(), error) ||
+      !WriteText(moves[2].first, out.chart.LevelText(), error))
+    return fail();
+  for (const auto& [from, to] : moves)
+    if (const fs::file_status st = fs::symlink_status(to, ec); fs::exists(st) && !fs::is_regular_file(st)) {
+      error = to.string() + ": is in the way of the song and not a file; nothing was replaced";
+      return fail();
+    }
+  for (const auto& [from, to] : moves)
+    if (fs::rename(from, to, ec); ec) {
+      error = to.string() + ": cannot be put in place: " + ec.message();
+      return fail();
+    }
+  fs::remove_all(stage, ec);
   if (progress) progress(1.0);
   return true;
 }

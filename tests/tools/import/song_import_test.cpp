@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 
@@ -13,6 +15,7 @@
 #include "platform/core/engine.h"
 #include "platform/io/assets.h"
 #include "support/audio_fixtures.h"
+#include "support/song_fixtures.h"
 
 namespace procession {
 namespace {
@@ -101,6 +104,37 @@ TEST(SongImportTest, ASongNameStaysInsideTheSongsFolder) {
   EXPECT_EQ(SongNameFor("/music/-.wav"), "_");
   EXPECT_EQ(SongNameFor("/music/.wav"), "_wav");
   EXPECT_EQ(SongNameProblem(SongNameFor("/x/..wav")), "");
+}
+
+// A replacing import that cannot finish (here the beat sheet's place is taken by a folder) leaves the old
+// song exactly as it was and no staging folder behind.
+TEST(SongImportTest, AReplaceThatCannotFinishLeavesTheOldSongWhole) {
+  ScratchDir dir;
+  std::string error;
+  ASSERT_TRUE(testing::WriteBeatSong(dir.File("beat.wav"), {.seconds = 31}, error)) << error;
+  const fs::path songs = dir.File("songs");
+  fs::create_directories(songs / "tune_beats.json");
+  std::ofstream(songs / "tune.ogg") << "old music";
+  std::ofstream(songs / "tune.json") << "old level";
+  SongImportOptions options;
+  options.folder = songs;
+  options.name = "tune";
+  options.replace = true;
+  SongImport song;
+  EXPECT_FALSE(ImportSong(dir.File("beat.wav"), options, song, error));
+  EXPECT_NE(error.find("tune_beats.json: is in the way"), std::string::npos) << error;
+  auto read = [](const fs::path& p) {
+    std::ifstream in(p);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  EXPECT_EQ(read(songs / "tune.ogg"), "old music");
+  EXPECT_EQ(read(songs / "tune.json"), "old level");
+  EXPECT_EQ(std::distance(fs::directory_iterator(songs), fs::directory_iterator()), 3) << "no staging folder left";
+  fs::remove(songs / "tune_beats.json");  // out of the way: the same import now replaces the song whole
+  ASSERT_TRUE(ImportSong(dir.File("beat.wav"), options, song, error)) << error;
+  EXPECT_NE(read(songs / "tune.ogg"), "old music");
+  EXPECT_EQ(read(songs / "tune.json"), song.chart.LevelText());
+  EXPECT_EQ(std::distance(fs::directory_iterator(songs), fs::directory_iterator()), 3);
 }
 
 TEST(SongImportTest, TheSongsFolderIsBesideTheSettingsFile) {
