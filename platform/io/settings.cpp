@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "platform/core/engine.h"
-#include "platform/io/internal/file_replace_fault.h"
 #include "platform/io/data_file.h"
+#include "platform/io/internal/file_replace_fault.h"
 
 namespace procession {
 
