@@ -11,9 +11,9 @@
 #include "app/scenes/replay_recorder.h"
 #include "platform/audio/application.h"
 #include "platform/audio/audio.h"
+#include "platform/canvas/renderer.h"
 #include "platform/canvas/ui.h"
 #include "platform/core/engine.h"
-#include "platform/sdl/renderer.h"
 #include "platform/sdl/window.h"
 
 namespace procession {
@@ -70,31 +70,51 @@ void AdvanceFrame(Engine& engine, const std::vector<InputEvent>& events, double 
   while (engine.RealNow() + step <= target) engine.Step(step);
 }
 
-void RunWindowLoop(Engine& engine, GameWindow& window, Renderer& renderer, double seconds, const LoopWatcher& watch) {
-  PixelBuffer frame;
-  std::vector<InputEvent> events;
-  double skipped = 0;  // real seconds given up after stalls: window clock minus engine clock
-  for (LoopFrame pass;; ++pass.index) {
-    events.clear();
-    const bool open = window.Poll(events);
-    const double now = window.Seconds();
-    if (window.TakeFullscreenToggle()) PlayerSettings::StoreFullscreen(window.Fullscreen());
-    if (!open || (seconds > 0 && now >= seconds)) break;
-    ReplayWatch::BetweenFrames(engine);
-    ReplayWatch::FilterLiveInput(engine, events);
-    // A watched run pauses where its replay says, never because of the window.
-    if (!ReplayWatch::IsWatching() && window.Paused() != Application::Paused()) Application::SetPaused(window.Paused());
-    AdvanceFrame(engine, events, now, window.Width(), window.Height(), skipped);
+WindowFrames::WindowFrames(Engine& engine, GameWindow& window, Renderer& renderer)
+    : engine_(engine), window_(window), renderer_(renderer), frame_(std::make_unique<PixelBuffer>()) {}
 
-    pass.drawn = window.Visible();  // a minimised or hidden window draws nothing
-    if (pass.drawn) {
-      if (frame.Width() != window.Width() || frame.Height() != window.Height())
-        frame.Resize(window.Width(), window.Height());
-      renderer.Draw(engine, frame);
-      window.Present(frame);
-    }
-    if (watch) watch(pass);
-    window.Sleep(kFrameSeconds - (window.Seconds() - now));
+WindowFrames::~WindowFrames() = default;
+
+bool WindowFrames::Frame(double presentAt) {
+  events_.clear();
+  const bool open = window_.Poll(events_);
+  if (window_.TakeFullscreenToggle()) PlayerSettings::StoreFullscreen(window_.Fullscreen());
+  if (!open) return false;
+  ReplayWatch::BetweenFrames(engine_);
+  ReplayWatch::FilterLiveInput(engine_, events_);
+  // A watched run pauses where its replay says, never because of the window.
+  if (!ReplayWatch::IsWatching() && window_.Paused() != Application::Paused()) Application::SetPaused(window_.Paused());
+  AdvanceFrame(engine_, events_, presentAt, window_.Width(), window_.Height(), skipped_);
+
+  last_.index = frames_++;
+  last_.drawn = window_.Visible();  // a minimised or hidden window draws nothing
+  if (last_.drawn) {
+    if (frame_->Width() != window_.Width() || frame_->Height() != window_.Height())
+      frame_->Resize(window_.Width(), window_.Height());
+    renderer_.Draw(engine_, *frame_);
+    window_.Present(*frame_);
+  }
+  last_.input = &events_;
+  return true;
+}
+
+void FramePacer::Presented(double started, double presented) {
+  const double work = std::max(0.0, presented - started);
+  work_ = measured_ ? work_ + (work - work_) / 8 : work;
+  measured_ = true;
+  next_ = std::max(next_ + period_, presented);
+}
+
+void RunWindowLoop(Engine& engine, GameWindow& window, Renderer& renderer, double seconds, const LoopWatcher& watch) {
+  WindowFrames frames(engine, window, renderer);
+  FramePacer pacer(kFrameSeconds, window.Seconds());
+  for (;;) {
+    window.Wait(pacer.NextStart());
+    const double started = window.Seconds();
+    if (seconds > 0 && started >= seconds) break;
+    if (!frames.Frame(pacer.PresentAt(started))) break;
+    pacer.Presented(started, window.Seconds());
+    if (watch) watch(frames.Last());
   }
 }
 

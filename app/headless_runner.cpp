@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,10 +19,10 @@
 #include "app/scenes/replay_recorder.h"
 #include "dance/game_manager.h"
 #include "platform/audio/audio.h"
+#include "platform/canvas/renderer.h"
 #include "platform/core/engine.h"
 #include "platform/io/output_file.h"
 #include "platform/io/settings.h"
-#include "platform/sdl/renderer.h"
 
 namespace procession {
 namespace {
@@ -36,7 +37,9 @@ const char* kUsage =
     "                      (default 1/1024)\n"
     "  --seed N            seed of the random generator (default 1)\n"
     "  --time-scale X      game time per real second, from 0 to 100 (default 1)\n"
-    "  --settings FILE     settings file to use instead of the usual one\n"
+    "  --settings FILE     settings file to read and write; without it (or the variable\n"
+    "                      PROCESSION_SETTINGS) the run keeps its settings in memory,\n"
+    "                      starting from the defaults, and the player's file is not touched\n"
     "  --assets DIR        folder of the authored data (default: found automatically)\n"
     "  --language CODE     the language of the game's text (en, ar, he; default en)\n"
     "  --png DIR           write pictures of the scene as PNG files into DIR (created when\n"
@@ -57,6 +60,8 @@ const char* kUsage =
     "  --replay FILE       play the replay FILE on \"SC Main\", print its result texts and\n"
     "                      check them and every judged press against those it holds: exit\n"
     "                      status 1 and one line naming the first difference when they differ\n"
+    "  --song FILE         offer the imported song's level FILE (procession-author import) on\n"
+    "                      \"SC Main\" in place of the game's levels\n"
     "  --list-scenes       print the registered scenes and exit\n"
     "  --help              print this text and exit\n"
     "  --version           print the version and exit\n"
@@ -64,6 +69,27 @@ const char* kUsage =
     "Options that take a value also take it as --option=VALUE. Exit status: 0 when the run\n"
     "ends, 1 when a picture, the recording or the replay cannot be written or a replay plays\n"
     "to another result, 2 on bad input (a replay that cannot be played among it).\n";
+
+// Without a file named for it, a run keeps its settings in a store of its own in memory, from the
+// defaults: an autoplay must not unlock levels in the player's game, and a run must not depend on
+// the player's choices. Current for the guard's lifetime.
+class RunSettings {
+ public:
+  explicit RunSettings(const CommonOptions& options) {
+    const char* named = std::getenv("PROCESSION_SETTINGS");
+    inMemory_ = options.settingsFile.empty() && (named == nullptr || *named == '\0');
+    if (inMemory_) Settings::SetCurrent(&memory_);
+  }
+  ~RunSettings() {
+    if (inMemory_) Settings::SetCurrent(nullptr);
+  }
+  RunSettings(const RunSettings&) = delete;
+  RunSettings& operator=(const RunSettings&) = delete;
+
+ private:
+  SettingsStore memory_{""};
+  bool inMemory_ = false;
+};
 
 // Makes the picture folder and checks that a file can be created in it.
 bool PreparePictureFolder(const std::filesystem::path& dir, std::string& error) {
@@ -134,6 +160,12 @@ std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>&
         return bad();
       }
       levelGiven = true;
+    } else if (a == "--song") {
+      if (!r.Value(o.song, err)) return bad();
+      if (o.song.empty()) {
+        err = "--song takes the level file of an imported song";
+        return bad();
+      }
     } else if (a == "--png") {
       if (!r.Value(o.pngDir, err)) return bad();
       if (o.pngDir.empty()) {
@@ -222,6 +254,10 @@ std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>&
   }
   if (levelGiven && o.scene != GameManager::kMainScene) {
     error = std::string("--level works on the scene ") + GameManager::kMainScene + " only";
+    return std::nullopt;
+  }
+  if (!o.song.empty() && o.scene != GameManager::kMainScene) {
+    error = std::string("--song works on the scene ") + GameManager::kMainScene + " only";
     return std::nullopt;
   }
   if (!pictureOption.empty() && o.pngDir.empty()) {
@@ -389,6 +425,7 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
     err << program.name << ": " << error << "\n";
     return 2;
   }
+  const RunSettings settings(*options);
   if (!options->replay.empty() && !options->help && !options->version && !options->listScenes)
     return RunReplay(*options, program, out, err);
   std::unique_ptr<Engine> engine;
@@ -405,6 +442,11 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
   if (!audio.OpenNullOutput(*engine, options->wavFile, error)) return fail("--wav: " + error);
   engine->RandomGen().Seed(options->seed);
   engine->SetTimeScale(options->timeScale);
+  SetMainSceneSong(options->song);
+  // The song is offered to this run only; another run in the same process starts with the game's levels.
+  struct SongReset {
+    ~SongReset() { SetMainSceneSong({}); }
+  } songReset;
   engine->LoadScene(options->scene);
   if (ReplayRecorder* recorder = ReplayRecorder::instance.Get()) {
     recorder->SetSeed(options->seed);

@@ -26,6 +26,7 @@ struct HeadlessOptions : CommonOptions {
   int level = 1;                  // the level entry an autoplayed "SC Main" presses, from 1
   std::string recordReplay;       // empty: the autoplayed run's replay is not written
   std::string replay;             // a replay to play back and check; empty: none
+  std::string song;               // an imported song's level file "SC Main" offers alone; empty: none
 };
 
 // The most game time a real second may run for.

@@ -13,12 +13,17 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "dance/replay.h"
 #include "platform/io/settings.h"
 #include "support/audio_fixtures.h"
 #include "support/file_size_limit.h"
+#include "support/song_fixtures.h"
+#include "tools/import/song_import.h"
 
 namespace procession {
 namespace {
@@ -63,6 +68,8 @@ TEST(HeadlessRunner, BadInputExitsNonZeroWithOneClearLine) {
       {{"--scene", "dance-run-demo", "--autoplay", "--level", "2"}, "--level works on the scene SC Main only"},
       {{"--scene", "SC Main", "--autoplay", "--level", "0"}, "--level takes a whole number from 1, not '0'"},
       {{"--scene", "SC Main", "--autoplay", "--level", "5"}, "--level takes a level from 1 to 4, not 5"},
+      {{"--scene", "dance-run-demo", "--song", "a.json"}, "--song works on the scene SC Main only"},
+      {{"--scene", "SC Main", "--song="}, "--song takes the level file of an imported song"},
       {{"--scene", "metronome", "--assets", "/no/such/folder"}, "--assets takes an existing folder"},
       {{"--scene", "metronome", "--png", "out", "--every", "0"}, "--every takes a positive"},
       {{"--scene", "metronome", "--png", "out", "--every", "-1"}, "--every takes a positive"},
@@ -401,6 +408,70 @@ TEST(HeadlessReplay, RecordsTheReplayOfAnAutoplayedRunThatPlaysBackToItsResult) 
   fs::remove(file);
   fs::remove(settings);
   Settings::SetFileOverride({});
+}
+
+// An imported song is played by the same run as the game's levels, every marker hit at full accuracy,
+// and winning it unlocks no level of the game.
+TEST(HeadlessRunner, AutoplayPlaysAnImportedSongToRankSAndUnlocksNothing) {
+  testing::ScratchDir dir;
+  std::string error;
+  ASSERT_TRUE(testing::WriteBeatSong(dir.File("beat.wav"), {.tempo = 132, .seconds = 31}, error)) << error;
+  SongImportOptions options;
+  options.folder = dir.File("songs");
+  options.difficulty = ChartDifficulty::Hard;
+  SongImport song;
+  ASSERT_TRUE(ImportSong(dir.File("beat.wav"), options, song, error)) << error;
+  const std::string settings = dir.File("settings.json");
+  auto r = Invoke({"--scene", "SC Main", "--autoplay", "--song", song.level.string(), "--settings", settings});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string tail =
+      "rank: S\ncombo: " + std::to_string(song.chart.markers.size()) + " COMBO\nhit: 100.00% Hit\n";
+  ASSERT_GE(r.out.size(), tail.size()) << r.out;
+  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+  std::ifstream stored(settings);
+  const std::string text((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.find("\"level\": 1"), std::string::npos) << text;
+  Settings::SetFileOverride({});
+}
+
+// Sets an environment variable (nullptr: unsets it) for the scope, then puts back what was there.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    value ? ::setenv(name, value, 1) : ::unsetenv(name);
+  }
+  ~ScopedEnvironment() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// The player's file (at the usual place, under XDG_DATA_HOME here) has the second level unlocked.
+// A run that names no file neither reads it nor writes it; one that names it uses it.
+TEST(HeadlessRunner, WithoutANamedFileARunKeepsItsSettingsInMemoryAndLeavesThePlayersFileAlone) {
+  testing::ScratchDir home;
+  const std::string playersFile = home.File("procession/settings.json");
+  fs::create_directories(home.File("procession"));
+  const std::string text = "{\n  \"level\": 1\n}\n";
+  std::ofstream(playersFile) << text;
+  const std::vector<std::string> level2 = {"--scene", "SC Main", "--autoplay", "--level", "2", "--seconds", "0.1"};
+  {
+    const ScopedEnvironment named("PROCESSION_SETTINGS", nullptr);
+    const ScopedEnvironment xdg("XDG_DATA_HOME", home.Path().c_str());
+    Settings::SetFileOverride({});  // reopens the default store at the place the variables now give
+    const Outcome r = Invoke(level2);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("--level 2 is locked"), std::string::npos) << "the run starts from the defaults: " << r.err;
+    std::vector<std::string> named2 = level2;
+    named2.insert(named2.end(), {"--settings", playersFile});
+    const Outcome n = Invoke(named2);
+    EXPECT_EQ(n.err.find("is locked"), std::string::npos) << "a named file is read: " << n.err;
+    Settings::SetFileOverride({});
+  }
+  std::ifstream in(playersFile);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
 }
 
 }  // namespace

@@ -21,6 +21,10 @@ void AnimationFiles(const uint8_t* data, size_t size);
 // A replay file: one line for a file refused; a file read writes back to the same bytes.
 void ReplayFile(const uint8_t* data, size_t size);
 
+// The song importer's decode path: the bytes as a song file, decoded with libsndfile and analysed;
+// a song that is analysed is charted, and its chart must keep the marker spacing.
+void SongImport(const uint8_t* data, size_t size);
+
 // The entry named `target` ("data_file", "settings", ...), or null.
 using Entry = void (*)(const uint8_t*, size_t);
 Entry EntryNamed(const std::string& target);

@@ -2,17 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 #include <string>
 
 #include "app/scenes/dance_autoplay.h"
 #include "app/scenes/main_scene/main_scene_parts.h"
+#include "dance/fx_manager.h"
 #include "dance/game_manager.h"
 #include "platform/io/settings.h"
 #include "screens/ui_game.h"
 #include "screens/ui_level_item.h"
 #include "screens/ui_level_item_area.h"
 #include "support/scene_fixture.h"
+#include "team/fx_coffin_team.h"
 
 namespace procession {
 namespace {
@@ -58,6 +61,26 @@ TEST_F(MainSceneTest, EveryLevelAutoplayedAtFullAccuracyHitsAllAndRanksS) {
     const std::string result = Play(entry, 1, 5, 1.0 / 256);
     EXPECT_NE(result.find("rank: S\n"), std::string::npos) << "level " << entry + 1 << ": " << result;
     EXPECT_NE(result.find("hit: 100.00% Hit\n"), std::string::npos) << "level " << entry + 1 << ": " << result;
+  }
+}
+
+TEST_F(MainSceneTest, EveryLevelsBearersGetSpreadCycleOffsetsWhenItsLineUpComesIn) {
+  Settings::SetInt(GameManager::kLevelKey, GameManager::kLastLevel);
+  for (int entry = 0; entry < 4; ++entry) {
+    ASSERT_TRUE(engine.LoadScene(GameManager::kMainScene));
+    std::string error;
+    ASSERT_TRUE(StartMainSceneAutoplay(engine, 1, entry, error)) << error;
+    engine.Run(3, Engine::kFixedStep);  // past the press on the entry, into the run
+    ASSERT_TRUE(FxManager::instance && FxManager::instance->coffinTeam);
+    FXCoffinTeam& team = *FxManager::instance->coffinTeam;
+    const std::vector<FXCharacter*> members = team.members();
+    ASSERT_FALSE(members.empty());
+    bool spread = false;
+    for (FXCharacter* c : members) {
+      EXPECT_LE(std::abs(c->CycleOffset()), team.maxCycleOffset) << "level " << entry + 1;
+      spread = spread || c->CycleOffset() != members[0]->CycleOffset();
+    }
+    EXPECT_TRUE(spread) << "level " << entry + 1 << "'s bearers dance in lockstep";
   }
 }
 
