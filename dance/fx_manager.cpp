@@ -167,17 +167,20 @@ void FxManager::Judge(DanceSheetData::Beat::PosType side) {
   // Classic: a marker already hit but still in its window takes the press again (its Hit does
   // nothing), so a later marker of the same side is not judged by that press. Precise judges the
   // first marker not yet hit, so a second press on a hit marker is a stray.
-  for (const auto& beat : area->trailBeats) {
+  for (size_t i = 0; i < area->trailBeats.size(); ++i) {
+    const auto& beat = area->trailBeats[i];
     if (!beat || beat->pos != side) continue;
     if (!(beat->buttonRange.x < beat->trailPercent && beat->trailPercent < beat->buttonRange.y)) continue;
     if (precise && beat->Hitted()) continue;
     const bool first = !beat->Hitted();
-    const Grade grade = game->grade ? game->grade->Beat(beat->ButtonPercent()) : Grade::OK;
+    const float placement = beat->ButtonPercent();
+    const Grade grade = game->grade ? game->grade->Beat(placement) : Grade::OK;
     beat->Hit();
     if (first && score) {
       const float centre = (beat->buttonRange.x + beat->buttonRange.y) * 0.5f;
       score->RecordPress(grade, (beat->trailPercent - centre) * beat->trailTime);
     }
+    PressJudged(i, placement);
     return;
   }
   if (precise && game->grade) game->grade->Miss();

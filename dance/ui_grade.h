@@ -21,6 +21,8 @@ class UIGrade : public Component {
   // Shows the grade of the last table entry whose closed range holds `buttonPercent` (OK when
   // none) and returns it.
   Grade Beat(float buttonPercent);
+  // The grade Beat would show for `buttonPercent`, without showing it.
+  Grade GradeOf(float buttonPercent) const;
   void Miss();
 
   bool FirstShow() const { return firstShow_; }

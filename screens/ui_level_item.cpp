@@ -80,7 +80,7 @@ void UILevelItem::SetIsLock(bool locked) {
 }
 
 void UILevelItem::OnDown() {
-  if (isLock_) return;
+  if (isLock_ || !danceData_) return;  // an entry without a level starts nothing
   if (UIGame* game = UIGame::instance.Get()) game->OnStartLevel(danceData_);
 }
 

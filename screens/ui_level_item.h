@@ -32,7 +32,7 @@ class UILevelItem : public Component {
   void SetIsLock(bool locked);
   bool IsLocked() const { return isLock_; }  // for tools and tests
 
-  // The entry's press: starts its level through the canvas singleton, unless locked.
+  // The entry's press: starts its level through the canvas singleton, unless locked or without a level.
   void OnDown();
   // Starts decoding the level's music in the background, so the run it starts need not wait for it.
   // Nothing while locked.

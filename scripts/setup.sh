@@ -1,24 +1,34 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Procession builds with, when any is missing.
 # As root it runs apt-get itself; otherwise it prints the exact command to run and stops.
-# With --peers it also installs the optional packages of bench/peers, which nothing else needs.
+# With --peers it also installs the optional packages of bench/peers, and with --timing those of
+# bench/press_timing (an X server without a screen and its XTest library); nothing else needs them.
 set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config git clang-format
-  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core libfribidi-dev
+  libsdl2-dev libfreetype-dev libharfbuzz-dev fonts-dejavu-core libfribidi-dev
   nlohmann-json3-dev libstb-dev libbox2d-dev libvorbis-dev sox
+  libsndfile1-dev libaubio-dev
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 
 # Optional: the peer libraries bench/peers times ours against.
 optional=(
-  libsdl2-mixer-dev
+  libsdl2-mixer-dev libsdl2-ttf-dev
 )
-if [ "${1:-}" = "--peers" ]; then
-  packages+=("${optional[@]}")
-fi
+# Optional: the display and the synthetic presses bench/press_timing measures the window with.
+timing=(
+  xvfb libxtst-dev
+)
+for option in "$@"; do
+  case "$option" in
+    --peers) packages+=("${optional[@]}") ;;
+    --timing) packages+=("${timing[@]}") ;;
+    *) echo "usage: setup.sh [--peers] [--timing]" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "app/scenes/dance_run_demo.h"
+#include "app/scenes/replay_recorder.h"
 #include "dance/fx_manager.h"
 #include "dance/game_manager.h"
 #include "dance/ui_dance_button_area.h"
@@ -49,7 +50,11 @@ void DanceAutoplay::Tap() {
   PointerEvent tap;
   if (const LayoutRect* rect = area->GetComponent<LayoutRect>()) tap.position = rect->AnchoredPosition();
   tap.position = tap.position + Vec2{Random::Range(-300.0f, 300.0f), Random::Range(-120.0f, 120.0f)};
-  area->OnPointerDown(tap);
+  if (ReplayRecorder* recorder = ReplayRecorder::instance.Get()) {
+    recorder->AutoplayAction(ReplayEvent::Kind::Tap, tap.position, [&] { area->OnPointerDown(tap); });
+  } else {
+    area->OnPointerDown(tap);
+  }
 }
 
 void DanceAutoplay::Mash() {
@@ -65,6 +70,16 @@ void DanceAutoplay::Mash() {
 }
 
 void DanceAutoplay::Update() {
+  // The recorder counts this update's draws from the game's generator as the autoplay's.
+  struct RecordedUpdate {
+    ReplayRecorder* recorder = ReplayRecorder::instance.Get();
+    RecordedUpdate() {
+      if (recorder) recorder->BeginAutoplayUpdate();
+    }
+    ~RecordedUpdate() {
+      if (recorder) recorder->EndAutoplayUpdate();
+    }
+  } recorded;
   Tap();
   if (mash) {
     Mash();
@@ -91,10 +106,18 @@ void DanceAutoplay::Update() {
         side.aimed = true;
       }
       if (beat.trailPercent < side.pressPercent) break;
-      if (pos == DanceSheetData::PosType::L) {
-        game->OnDanceButtonL();
+      const bool left = pos == DanceSheetData::PosType::L;
+      auto press = [game, left] {
+        if (left) {
+          game->OnDanceButtonL();
+        } else {
+          game->OnDanceButtonR();
+        }
+      };
+      if (recorded.recorder) {
+        recorded.recorder->AutoplayAction(left ? ReplayEvent::Kind::Left : ReplayEvent::Kind::Right, {}, press);
       } else {
-        game->OnDanceButtonR();
+        press();
       }
       ++side.next;
       side.aimed = false;

@@ -48,6 +48,11 @@ class DanceAutoplay : public Component {
   double nextMash_ = -1;  // scaled clock of the next mashed press; below 0 until the run starts
 };
 
+namespace detail {
+// The first tap area in `object`'s tree, depth first; null when there is none.
+UIClickCircleArea* FindTapArea(const SceneObject& object);
+}  // namespace detail
+
 // Adds a DanceAutoplay to the loaded scene, mashing when `mash` is set; false with `error` set when
 // it holds no dance run.
 bool StartDanceAutoplay(Engine& engine, float accuracy, std::string& error, bool mash = false);

@@ -179,7 +179,9 @@ void Build(Engine& e) {
   UIGame& ui = canvasObject.AddComponent<UIGame>();
 
   UIPage& menu = Page(e, canvasObject, "Page Menu");
-  menu.cameraName = "M";
+  // Assigned from a string, not a literal: GCC 12 inlines the literal's assignment here into a
+  // copy it wrongly takes to overlap (-Wrestrict, GCC bug 105329).
+  menu.cameraName = std::string("M");
   Text(e, menu.Owner(), "Title", {0, 420}, {1000, 160}, "Procession", 120, true);
   Text(e, menu.Owner(), "Level", {0, 260}, {1000, 80}, level->name, 56, false, kGold);
   Text(e, menu.Owner(), "Keys", {0, -600}, {1000, 120},

@@ -19,6 +19,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/io/data_file.h"
+#include "platform/io/internal/file_replace_fault.h"
 
 namespace procession {
 
@@ -401,6 +402,7 @@ bool SettingsStore::Write() {
   if (!WriteAll(out.Get(), text)) return fail("writing the temporary file", errno);
   if (::fsync(out.Get()) != 0) return fail("flushing the temporary file", errno);
   if (int e = out.Close()) return fail("closing the temporary file", e);
+  if (const int fault = detail::FileReplaceFault()) return fail("replacing the old file", fault);
   if (::rename(temp.c_str(), target.c_str()) != 0) return fail("replacing the old file", errno);
   values_->members = std::move(merged);
   values_->changed.clear();
@@ -523,6 +525,8 @@ SettingsStore& Settings::Beside(std::string_view fileName) {
   }
   return *sibling.store;
 }
+
+SettingsStore* Settings::ChosenCurrent() { return TheFacade().current; }
 
 void Settings::SetFileOverride(fs::path path) {
   Facade& f = TheFacade();

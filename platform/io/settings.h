@@ -115,6 +115,9 @@ class Settings {
   // Makes `store` current (tests); nullptr returns to the default store. The caller keeps
   // `store` alive while it is current.
   static void SetCurrent(SettingsStore* store);
+  // The store SetCurrent made current; null while the default store is. Kept by whoever swaps a
+  // store in for a while, to put back what was there.
+  static SettingsStore* ChosenCurrent();
 };
 
 }  // namespace procession

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "dance/fx_manager.h"
+#include "dance/game_manager.h"
 #include "dance/personal_bests.h"
 #include "platform/audio/audio.h"
 #include "platform/io/settings.h"
@@ -112,21 +114,45 @@ TEST_F(UILevelItemTest, DanceDataWritesTheTempoAndThePersonalBestOfTheJudgingMod
   EXPECT_EQ(detail::BeatsPerMinute(-1), 0);
 }
 
-TEST_F(UILevelItemTest, PressStartsTheLevelUnlessTheEntryIsLocked) {
+TEST_F(UILevelItemTest, PressStartsTheLevelUnlessTheEntryIsLockedOrHasNoLevel) {
   SceneObject& canvas = engine.CreateObject("Canvas");
   UIGame& game = canvas.AddComponent<UIGame>();
   game.pageGame = &engine.CreateObject("Game", &canvas).AddComponent<UIPage>();
+  game.pageLevel = &engine.CreateObject("Level", &canvas).AddComponent<UIPage>();
+  engine.CreateObject("Score").AddComponent<GameManager>();
+  FxManager& driver = engine.CreateObject("Driver").AddComponent<FxManager>();
   engine.Step();
-  item->SetDanceData(std::make_shared<DanceData>());
+  // Both pages would show a press at once: the game page comes in active, the shown level page goes out.
+  game.pageGame->activeWhenIn = true;
+  game.pageLevel->Owner().SetActive(true);
+  game.pageLevel->SetState(true);
+  engine.Step();
+  item->OnDown();
+  engine.Step();
+  EXPECT_FALSE(driver.IsRunning()) << "an unlocked entry without a level starts nothing";
+  EXPECT_FALSE(game.pageGame->State());
+  EXPECT_TRUE(game.pageLevel->State());
+  auto level = std::make_shared<DanceData>();
+  level->timeRange = {0, 100};  // long enough to be still running a step later
+  level->beatTime = 1;
+  level->danceSections = {{0, 10, 1, {0, 10}}};
+  level->cameraSections = {{"Play", 10, {0, 10}}};
+  item->SetDanceData(level);
   item->SetIsLock(true);
   item->OnDown();
   engine.Step();
-  EXPECT_FALSE(game.pageGame->Owner().ActiveSelf()) << "a locked entry does nothing";
+  EXPECT_FALSE(driver.IsRunning()) << "a locked entry starts no run";
+  EXPECT_EQ(driver.danceData, nullptr);
+  EXPECT_FALSE(game.pageGame->Owner().ActiveSelf()) << "a locked entry brings no page in";
+  EXPECT_FALSE(game.pageGame->State());
+  EXPECT_TRUE(game.pageLevel->State()) << "a locked entry keeps the level page";
   item->SetIsLock(false);
-  game.pageGame->activeWhenIn = true;
   item->OnDown();
   engine.Step();
+  EXPECT_TRUE(driver.IsRunning());
+  EXPECT_EQ(driver.danceData, level);
   EXPECT_TRUE(game.pageGame->State());
+  EXPECT_FALSE(game.pageLevel->State());
 }
 
 TEST_F(UILevelItemTest, PrepareMusicDecodesTheLevelsMusicAheadUnlessLocked) {

@@ -4,6 +4,7 @@
 #include "app/scenes/dance_autoplay.h"
 #include "app/scenes/main_scene/main_scene_parts.h"
 #include "app/scenes/pause_overlay.h"
+#include "app/scenes/replay_recorder.h"
 #include "app/scenes/run_elements.h"
 #include "dance/level_loader.h"
 #include "platform/canvas/pointer.h"
@@ -65,10 +66,28 @@ class MenuWalker : public Component {
   int step_ = 0;
 };
 
+std::string& SongFile() {
+  static std::string file;
+  return file;
+}
+
+// The game's levels, or the one song in their place; problems are logged.
+std::shared_ptr<DanceDataCategory> MainSceneLevels() {
+  std::shared_ptr<DanceDataCategory> levels = LevelLoader::LoadGameLevels();
+  if (SongFile().empty() || !levels) return levels;
+  LevelLoader loader;
+  auto song = loader.LoadSong(SongFile(), &levels->cameraNames);
+  loader.LogProblems();
+  levels->danceDatas.clear();
+  if (song) levels->danceDatas.push_back(std::move(song));
+  return levels;
+}
+
 // What is connected to what: the driver, the score keeper and the canvas, then the world the
 // cameras look at, then the pages in the order the player meets them.
 void Build(Engine& e) {
-  std::shared_ptr<DanceDataCategory> levels = LevelLoader::LoadGameLevels();
+  ReplayRecorder::Start(e);  // first: it notes the random generator before anything draws from it
+  std::shared_ptr<DanceDataCategory> levels = MainSceneLevels();
   std::shared_ptr<GradeConfig> grades = LevelLoader::LoadGameGradeTable();
   if (!levels || levels->danceDatas.empty() || !grades) {
     Log::Error("SC Main needs the level list and the grade table; see the lines above.");
@@ -107,8 +126,10 @@ void Build(Engine& e) {
 
 }  // namespace
 
+void SetMainSceneSong(const std::string& levelFile) { SongFile() = levelFile; }
+
 double MainSceneAutoplaySeconds(int entry, float timeScale) {
-  const std::shared_ptr<DanceDataCategory> levels = LevelLoader::LoadGameLevels();
+  const std::shared_ptr<DanceDataCategory> levels = MainSceneLevels();
   if (!levels || entry < 0 || entry >= static_cast<int>(levels->danceDatas.size()) || timeScale <= 0) return 0;
   return (kEntryPressAt + levels->danceDatas[entry]->timeRange.y + kResultShown) / timeScale;
 }

@@ -20,4 +20,8 @@ bool StartMainSceneAutoplay(Engine& engine, float accuracy, int entry, std::stri
 
 void RegisterMainScene(Engine& engine);
 
+// Offers an imported song's level (LevelLoader::LoadSong) in place of the game's levels from the
+// next load of the scene on, as the headless runner's --song asks; empty offers the game's levels.
+void SetMainSceneSong(const std::string& levelFile);
+
 }  // namespace procession

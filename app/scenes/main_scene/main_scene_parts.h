@@ -32,6 +32,7 @@ inline constexpr const char* kRestartButton = "Restart";  // the result page's M
 inline constexpr const char* kRetryButton = "Retry";
 inline constexpr const char* kNextLevelButton = "Next Level";
 inline constexpr const char* kLevelSelectButton = "Level Select";
+inline constexpr const char* kWatchButton = "Watch";
 inline std::string EntryName(int index) { return "Entry " + std::to_string(index + 1); }
 
 // --- Shared widgets -------------------------------------------------------------------------

@@ -2,7 +2,10 @@
 #include <string>
 #include <utility>
 
+#include "app/replay_watch.h"
 #include "app/scenes/main_scene/main_scene_parts.h"
+#include "app/scenes/replay_player.h"
+#include "app/scenes/replay_recorder.h"
 #include "app/scenes/scene_elements.h"
 #include "dance/ui_run_breakdown.h"
 #include "platform/io/localisation.h"
@@ -131,6 +134,20 @@ void BuildBreakdown(Engine& e, SceneObject& page, GameManager& score) {
   score.breakdown = &breakdown;
 }
 
+// Watch plays the run just ended back from its start, in the game. A run that was itself a replay
+// played back is watched from that replay: what its recorder took holds no autoplay events.
+void WatchButton(Engine& e, SceneObject& page) {
+  UIButton& watch = PanelButton(e, page, kWatchButton, {0, -600}, {520, 150}, "Watch");
+  watch.PointerClick.AddListener([] {
+    if (const ReplayPlayer* player = ReplayPlayer::instance.Get(); player && player->replay) {
+      ReplayWatch::Request(player->replay);
+      return;
+    }
+    const ReplayRecorder* recorder = ReplayRecorder::instance.Get();
+    if (recorder && recorder->IsFinished()) ReplayWatch::Request(std::make_shared<Replay>(recorder->Recording()));
+  });
+}
+
 }  // namespace
 
 // The result page, shown after every run, holds the five result texts the score keeper writes and
@@ -156,6 +173,7 @@ void BuildResultPages(Engine& e, SceneObject& canvas, UIGame& ui, GameManager& s
   newBest.Owner().SetActive(false);
   score.breakdown->newBestText = &newBest;
   FlowButtons(e, result, score, levelCount);
+  WatchButton(e, o);
   ui.pageSuccess = &result;
 
   UIPage& failed = Page(e, canvas, "Page Failed", "Failed");

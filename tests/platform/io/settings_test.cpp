@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/core/engine.h"
+#include "support/replace_fault.h"
 
 namespace procession {
 namespace {
@@ -208,6 +209,36 @@ TEST_F(SettingsStoreTest, FailedWriteKeepsTheSessionValueAndTheOldFile) {
   EXPECT_EQ(log.Count(LogLevel::Error), 1u);
   EXPECT_TRUE(log.Contains(inside.string()));
   EXPECT_EQ(ReadText(blocker), "not a folder");
+}
+
+TEST_F(SettingsStoreTest, SaveInterruptedBeforeTheRenameKeepsTheOldFileWholeAndReadable) {
+  {
+    SettingsStore first(file);
+    ASSERT_TRUE(first.SetInt("level", 2));
+    ASSERT_TRUE(first.SetInt("volume", 7));
+  }
+  const std::string before = ReadText(file);
+  SettingsStore store(file);
+  {
+    LogCapture log;
+    testing::ReplaceFault fault(EIO);
+    EXPECT_FALSE(store.SetInt("level", 5));
+    EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+    EXPECT_TRUE(log.Contains(file.string()));
+  }
+  EXPECT_EQ(store.GetInt("level", 0), 5) << "the session keeps its value";
+  EXPECT_EQ(ReadText(file), before);
+  EXPECT_FALSE(fs::exists(file.string() + ".tmp")) << "no temporary file left";
+  {
+    SettingsStore reopened(file);
+    EXPECT_EQ(reopened.GetInt("level", 0), 2);
+    EXPECT_EQ(reopened.GetInt("volume", 0), 7);
+  }
+  // The next save carries the value the interrupted one lost.
+  ASSERT_TRUE(store.SetInt("volume", 8));
+  SettingsStore after(file);
+  EXPECT_EQ(after.GetInt("level", 0), 5);
+  EXPECT_EQ(after.GetInt("volume", 0), 8);
 }
 
 TEST_F(SettingsStoreTest, FolderAtTheFilePathIsLeftAloneAndNeverWritten) {
@@ -470,11 +501,14 @@ TEST(ResolveSettingsPath, FirstGivenSourceWins) {
 
 TEST_F(SettingsStoreTest, FacadeUsesTheCurrentStoreAndTheFileOverride) {
   SettingsStore store(file);
+  EXPECT_EQ(Settings::ChosenCurrent(), nullptr);
   Settings::SetCurrent(&store);
+  EXPECT_EQ(Settings::ChosenCurrent(), &store);
   EXPECT_TRUE(Settings::SetInt("level", 2));
   EXPECT_EQ(Settings::GetInt("level"), 2);
   EXPECT_EQ(store.GetInt("level", 0), 2);
   Settings::SetCurrent(nullptr);
+  EXPECT_EQ(Settings::ChosenCurrent(), nullptr);
 
   fs::path chosen = folder / "chosen.json";
   Settings::SetFileOverride(chosen);

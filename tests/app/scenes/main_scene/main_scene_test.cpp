@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -19,6 +20,7 @@
 #include "screens/ui_level_item.h"
 #include "screens/ui_level_item_area.h"
 #include "support/scene_fixture.h"
+#include "team/fx_coffin_team.h"
 
 namespace procession {
 namespace {
@@ -145,6 +147,26 @@ TEST_F(MainSceneTest, AWonRunBeatingTheBestSaysSoAndTheLevelSelectShowsTheBest) 
   EXPECT_EQ(shown("Page Level/Entry 1/Tempo"), "96 BPM");
   EXPECT_EQ(shown("Page Level/Entry 2/Best Rank"), "") << "never won";
   EXPECT_TRUE(Canvas()->FindChild("Page Level/Entry 3/Lock")->ActiveSelf());
+}
+
+TEST_F(MainSceneTest, EveryLevelsBearersGetSpreadCycleOffsetsWhenItsLineUpComesIn) {
+  Settings::SetInt(GameManager::kLevelKey, GameManager::kLastLevel);
+  for (int entry = 0; entry < 4; ++entry) {
+    ASSERT_TRUE(engine.LoadScene(GameManager::kMainScene));
+    std::string error;
+    ASSERT_TRUE(StartMainSceneAutoplay(engine, 1, entry, error)) << error;
+    engine.Run(3, Engine::kFixedStep);  // past the press on the entry, into the run
+    ASSERT_TRUE(FxManager::instance && FxManager::instance->coffinTeam);
+    FXCoffinTeam& team = *FxManager::instance->coffinTeam;
+    const std::vector<FXCharacter*> members = team.members();
+    ASSERT_FALSE(members.empty());
+    bool spread = false;
+    for (FXCharacter* c : members) {
+      EXPECT_LE(std::abs(c->CycleOffset()), team.maxCycleOffset) << "level " << entry + 1;
+      spread = spread || c->CycleOffset() != members[0]->CycleOffset();
+    }
+    EXPECT_TRUE(spread) << "level " << entry + 1 << "'s bearers dance in lockstep";
+  }
 }
 
 TEST_F(MainSceneTest, AFailedRunShowsTheFailureTextsAndKeepsTheProgress) {
