@@ -98,7 +98,7 @@ void BuildLevelPage(Engine& e, SceneObject& canvas, UIGame& ui, std::shared_ptr<
     item.lockImage->Owner().SetActive(false);  // authored unlocked; the list locks what it must
     if (const auto best = replays.empty() ? std::nullopt : ReplayStore(replays).Best(i, mode)) {
       const std::filesystem::path file = replays / best->file;
-      PanelButton(e, entry, kWatchButton, {270, -50}, {170, 56}, "Watch").PointerClick.AddListener([file] {
+      PanelButton(e, entry, kWatchButton, {110, -40}, {140, 56}, "Watch").PointerClick.AddListener([file] {
         WatchFile(file);
       });
     }

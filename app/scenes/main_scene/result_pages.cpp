@@ -137,7 +137,7 @@ void BuildBreakdown(Engine& e, SceneObject& page, GameManager& score) {
 // Watch plays the run just ended back from its start, in the game. A run that was itself a replay
 // played back is watched from that replay: what its recorder took holds no autoplay events.
 void WatchButton(Engine& e, SceneObject& page) {
-  UIButton& watch = PanelButton(e, page, kWatchButton, {0, -600}, {520, 150}, "Watch");
+  UIButton& watch = PanelButton(e, page, kWatchButton, {0, 820}, {420, 120}, "Watch");  // above the texts
   watch.PointerClick.AddListener([] {
     if (const ReplayPlayer* player = ReplayPlayer::instance.Get(); player && player->replay) {
       ReplayWatch::Request(player->replay);
