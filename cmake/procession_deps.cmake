@@ -1,9 +1,17 @@
 find_package(PkgConfig REQUIRED)
-# The desktop backends' libraries; the web build (emscripten, on build/web-deps/) has no SDL backend.
-if(NOT EMSCRIPTEN)
+# SDL2 only for the desktop backends (PROCESSION_SDL, on unless a build turns it off); the web build
+# (emscripten, on build/web-deps/) has no SDL backend.
+if(NOT EMSCRIPTEN AND (NOT DEFINED PROCESSION_SDL OR PROCESSION_SDL))
   pkg_check_modules(PROCESSION_SDL2 REQUIRED IMPORTED_TARGET sdl2)
-  pkg_check_modules(PROCESSION_SDL2_TTF REQUIRED IMPORTED_TARGET SDL2_ttf)
-  pkg_check_modules(PROCESSION_FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+endif()
+pkg_check_modules(PROCESSION_FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+pkg_check_modules(PROCESSION_HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz)
+if(EMSCRIPTEN)
+  # stb is headers only: the web build takes Debian's as they are.
+  find_path(PROCESSION_STB_INCLUDE stb_image_write.h PATHS /usr/include/stb NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+  add_library(PkgConfig::PROCESSION_STB INTERFACE IMPORTED)
+  target_include_directories(PkgConfig::PROCESSION_STB INTERFACE ${PROCESSION_STB_INCLUDE})
+else()
   pkg_check_modules(PROCESSION_STB REQUIRED IMPORTED_TARGET stb)
 endif()
 pkg_check_modules(PROCESSION_FRIBIDI REQUIRED IMPORTED_TARGET fribidi)

@@ -18,8 +18,11 @@ class UIGrade : public Component {
   Ref<TweenAlpha> fillMiss;  // the miss flash; its object carries a TweenScale too
   std::shared_ptr<GradeConfig> gradeConfig;
 
-  // The grade of the last table entry whose closed range holds `buttonPercent`, OK when none.
-  void Beat(float buttonPercent);
+  // Shows the grade of the last table entry whose closed range holds `buttonPercent` (OK when
+  // none) and returns it.
+  Grade Beat(float buttonPercent);
+  // The grade Beat would show for `buttonPercent`, without showing it.
+  Grade GradeOf(float buttonPercent) const;
   void Miss();
 
   bool FirstShow() const { return firstShow_; }
