@@ -409,10 +409,13 @@ int RunReplay(HeadlessOptions o, const Program& program, std::ostream& out, std:
   o.seconds = static_cast<double>(steps) * replay->step;
   if (o.pngDir.empty()) {
     for (uint64_t i = 0; i < steps; ++i) engine->Step(replay->step);
-  } else if (const int status = RunWithPictures(*engine, o, out, err); status != 0) {
+  }
+#if PROCESSION_HEADLESS_PICTURES
+  else if (const int status = RunWithPictures(*engine, o, out, err); status != 0) {
     audio.AbandonRecording();
     return status;
   }
+#endif
   if (!o.wavFile.empty() && !audio.FinishRecording(error)) {
     err << program.name << ": --wav: " << error << "\n";
     return 1;
