@@ -26,8 +26,11 @@ PlayerSettings PlayerSettings::Load() {
   s.musicVolume = ReadInRange(kMusicVolumeKey, 0, 100, s.musicVolume);
   s.effectsVolume = ReadInRange(kEffectsVolumeKey, 0, 100, s.effectsVolume);
   s.fullscreen = ReadInRange(kFullscreenKey, 0, 1, 0) == 1;
+  s.hitSoundVolume = HitSoundVolume();
   return s;
 }
+
+int PlayerSettings::HitSoundVolume() { return ReadInRange(kHitSoundVolumeKey, 0, 100, kDefaultHitSoundVolume); }
 
 float PlayerSettings::PercentToDecibels(int percent) {
   if (percent <= 0) return AudioMixer::kSilenceDecibels;

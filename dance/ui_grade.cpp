@@ -25,12 +25,9 @@ void UIGrade::ShowOnce() {
   firstShow_ = true;
 }
 
-void UIGrade::Beat(float buttonPercent) {
+Grade UIGrade::Beat(float buttonPercent) {
   ShowOnce();
-  Grade grade = Grade::OK;
-  if (gradeConfig)
-    for (const GradeConfig::Info& info : gradeConfig->infos)
-      if (info.range.x <= buttonPercent && buttonPercent <= info.range.y) grade = info.grade;
+  const Grade grade = GradeOf(buttonPercent);
   if (TextLabel* label = textGrade.Get()) {
     label->SetText(TextUtils::LocUpper(GradeName(grade)));
     label->SetColor(hitInk);
@@ -38,6 +35,15 @@ void UIGrade::Beat(float buttonPercent) {
   Restart(On<TweenScale>(textGrade.Get()));
   Restart(fill.Get());
   Restart(On<TweenScale>(fill.Get()));
+  return grade;
+}
+
+Grade UIGrade::GradeOf(float buttonPercent) const {
+  Grade grade = Grade::OK;
+  if (gradeConfig)
+    for (const GradeConfig::Info& info : gradeConfig->infos)
+      if (info.range.x <= buttonPercent && buttonPercent <= info.range.y) grade = info.grade;
+  return grade;
 }
 
 void UIGrade::Miss() {

@@ -20,8 +20,11 @@ class UIGrade : public Component {
   Color missInk{1, 1, 1, 1};  // and for a miss
   std::shared_ptr<GradeConfig> gradeConfig;
 
-  // The grade of the last table entry whose closed range holds `buttonPercent`, OK when none.
-  void Beat(float buttonPercent);
+  // Shows the grade of the last table entry whose closed range holds `buttonPercent` (OK when
+  // none) and returns it.
+  Grade Beat(float buttonPercent);
+  // The grade Beat would show for `buttonPercent`, without showing it.
+  Grade GradeOf(float buttonPercent) const;
   void Miss();
 
   bool FirstShow() const { return firstShow_; }

@@ -31,7 +31,7 @@ UIButton& Button(Engine& e, SceneObject& panel, const std::string& name, float y
   SceneObject& o = Element(e, panel, name, {0, y}, kButtonSize);
   Image(o, {0.2f, 0.17f, 0.3f, 0.95f});
   UIButton& button = o.AddComponent<UIButton>();
-  Label(e, o, text, 56, true);
+  Label(e, o, TextUtils::Loc(text), 56, true);
   return button;
 }
 

@@ -1,5 +1,13 @@
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "app/replay_store.h"
+#include "app/replay_watch.h"
 #include "app/scenes/main_scene/main_scene_parts.h"
 #include "app/scenes/scene_elements.h"
+#include "platform/io/settings.h"
 #include "screens/game_action_map.h"
 #include "screens/ui_keyboard_navigation.h"
 #include "screens/ui_level_item.h"
@@ -14,6 +22,21 @@
 
 namespace procession::main_scene {
 namespace {
+
+// Reads a kept replay and asks for it to be watched; a file that cannot be read is one log line.
+void WatchFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto replay = std::make_shared<Replay>();
+  std::string error;
+  if (!in.is_open() || in.bad()) {
+    Log::Error("cannot read the replay '" + file.string() + "'");
+  } else if (!ReadReplay(bytes, file.string(), *replay, error)) {
+    Log::Error(error);
+  } else {
+    ReplayWatch::Request(std::move(replay));
+  }
+}
 
 constexpr const char* kPopTipTemplate = "SC Main Pop Tip";
 constexpr const char* kLockedTip = "Win the level before it to unlock this one";
@@ -80,9 +103,26 @@ void BuildMenuPage(Engine& e, SceneObject& canvas, UIGame& ui) {
   back.menu = &menu;
 }
 
+namespace {
+// A padlock: the body is the returned image, the shackle an arch of three bars above it.
+UIImage& LockSymbol(Engine& e, SceneObject& entry, Vec2 at) {
+  constexpr Color kSteel{0.72f, 0.72f, 0.78f, 1};
+  SceneObject& lock = detail::Element(e, entry, "Lock", at + Vec2{0, -8}, {44, 34});
+  UIImage& body = detail::Image(lock, kSteel);
+  detail::Image(detail::Element(e, lock, "Shackle Left", {-14, 26}, {7, 22}), kSteel);
+  detail::Image(detail::Element(e, lock, "Shackle Right", {14, 26}, {7, 22}), kSteel);
+  detail::Image(detail::Element(e, lock, "Shackle Top", {0, 36}, {35, 7}), kSteel);
+  detail::Image(detail::Element(e, lock, "Keyhole", {0, 2}, {8, 12}), {0.2f, 0.2f, 0.24f, 1}, UIImage::Shape::Circle);
+  return body;
+}
+}  // namespace
+
 // One entry per level of the list: name, length, lock; a press on an unlocked one starts it, one on a
-// locked one shakes it and says how to unlock it. Back goes to the menu.
+// locked one shakes it and says how to unlock it. A level with a kept run offers its best one in the
+// judging mode now chosen to watch. Back goes to the menu.
 void BuildLevelPage(Engine& e, SceneObject& canvas, UIGame& ui, std::shared_ptr<DanceDataCategory> levels) {
+  const std::filesystem::path replays = ReplayStore::DefaultFolder();
+  const int mode = Settings::GetInt(ReplayStore::kModeKey, 0);
   UIPage& page = Page(e, canvas, "Page Level", "M");
   SceneObject& o = page.Owner();
   Text(e, o, "Title", {0, 640}, {1000, 120}, "Level", 96, true);
@@ -100,13 +140,24 @@ void BuildLevelPage(Engine& e, SceneObject& canvas, UIGame& ui, std::shared_ptr<
     Ref<detail::Shake> shake(&entry.AddComponent<detail::Shake>());
     item.backgroundImage = &background;
     Text(e, entry, "Number", {-370, 0}, {90, 100}, std::to_string(i + 1), 64, true, kGold);
-    item.textName = &Text(e, entry, "Name", {-60, 0}, {520, 80}, "", 50);
+    item.textName = &Text(e, entry, "Name", {-60, 28}, {520, 70}, "", 50);
     item.textName->alignment = TextLabel::Alignment::Left;
-    item.textTime = &Text(e, entry, "Time", {270, 0}, {180, 80}, "", 44, false, kGold);
+    item.textTime = &Text(e, entry, "Time", {-230, -40}, {180, 56}, "", 36, false, kGold);
+    item.textTime->alignment = TextLabel::Alignment::Left;
+    item.textTempo = &Text(e, entry, "Tempo", {-40, -40}, {200, 56}, "", 36, false, kGold);
+    item.textTempo->alignment = TextLabel::Alignment::Left;
+    item.textBestRank = &Text(e, entry, "Best Rank", {270, 24}, {160, 76}, "", 64, true, kGold);
+    item.textBestPercent = &Text(e, entry, "Best Percent", {270, -42}, {200, 50}, "", 34);
     item.nextImage =
         &detail::Image(detail::Element(e, entry, "Next", {385, 0}, {48, 48}), kGold, UIImage::Shape::Circle);
-    item.lockImage = &detail::Image(detail::Element(e, entry, "Lock", {385, 0}, {44, 44}), {0.6f, 0.6f, 0.65f, 1});
+    item.lockImage = &LockSymbol(e, entry, {385, 0});
     item.lockImage->Owner().SetActive(false);  // authored unlocked; the list locks what it must
+    if (const auto best = replays.empty() ? std::nullopt : ReplayStore(replays).Best(i, mode)) {
+      const std::filesystem::path file = replays / best->file;
+      PanelButton(e, entry, kWatchButton, {110, -40}, {140, 56}, "Watch").PointerClick.AddListener([file] {
+        WatchFile(file);
+      });
+    }
     Ref<UILevelItem> itemRef(&item);
     Ref<UIPage> pageRef(&page);
     // The music decodes from the press on, so the run started by its release waits less or not at all.
@@ -165,7 +216,9 @@ void BuildMenuNavigation(SceneObject& canvas, UIGame& ui) {
       if (UILevelItem* newest = areaRef ? areaRef->NewestUnlocked() : nullptr) k.Select(&newest->Owner());
     });
   }
-  leadWith(ui.pageSuccess.Get(), add(ui.pageSuccess.Get(), kRestartButton));
+  leadWith(ui.pageSuccess.Get(), add(ui.pageSuccess.Get(), kRetryButton));
+  for (const char* button : {kNextLevelButton, kLevelSelectButton, kRestartButton}) add(ui.pageSuccess.Get(), button);
+  add(ui.pageSuccess.Get(), kWatchButton);
   leadWith(ui.pageFailed.Get(), add(ui.pageFailed.Get(), kRestartButton));
 }
 

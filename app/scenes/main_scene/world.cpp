@@ -1,3 +1,4 @@
+#include <set>
 #include <string>
 #include <vector>
 
@@ -8,9 +9,11 @@
 #include "dance/beat_spawner.h"
 #include "platform/canvas/render.h"
 #include "platform/canvas/vcam.h"
+#include "platform/core/random.h"
 #include "screens/camera_manager.h"
 #include "services/ads_config.h"
 #include "services/i_ads_manager.h"
+#include "team/fx_coffin_team.h"
 
 namespace procession::main_scene {
 namespace {
@@ -33,6 +36,31 @@ class RunWatcher : public Component {
 
  private:
   bool wasRunning_ = false;
+};
+
+// The team spreads cycle offsets over the line-up shown on its first frame only; this spreads them
+// the same way over each other line-up the first time a level shows it, so that no level's bearers
+// dance in lockstep. Created after the team, so its first frame sees the line-up the team spread.
+class LineUpOffsets : public Component {
+ public:
+  Ref<FXCoffinTeam> team;
+
+  void OnFirstFrame() override { Spread(false); }
+  void Update() override { Spread(true); }
+
+ private:
+  void Spread(bool draw) {
+    if (!team) return;
+    for (const auto& lineUp : team->Owner().Children()) {
+      if (!lineUp->ActiveSelf() || !spread_.insert(lineUp.get()).second || !draw) continue;
+      for (const auto& member : lineUp->Children())
+        if (FXCharacter* c = member->GetComponent<FXCharacter>())
+          c->SetCycleOffset(team->maxCycleOffset * ((Random::Value() - 0.5f) * 2));
+    }
+  }
+
+  std::set<const SceneObject*>
+      spread_;  // line-ups whose offsets are drawn; children of the team, never freed before it
 };
 
 }  // namespace
@@ -89,6 +117,7 @@ void BuildTeam(Engine& e, FxManager& fx, const DanceDataCategory& levels) {
   std::vector<std::string> names;
   for (const auto& level : levels.danceDatas) names.push_back(level->name);
   const BearerTeam team = BuildBearerTeam(e, names, 0.4f, kTeamGround);
+  if (team.team) team.team->Owner().AddComponent<LineUpOffsets>().team = team.team;
   fx.coffinTeam = team.team;
   fx.fxSuccess = team.finale;
 }

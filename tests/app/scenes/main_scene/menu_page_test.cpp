@@ -3,6 +3,10 @@
 
 #include <string>
 
+#include <unistd.h>
+#include <filesystem>
+
+#include "app/replay_store.h"
 #include "app/scenes/main_scene/main_scene_parts.h"
 #include "platform/canvas/pointer.h"
 #include "platform/core/input_event.h"
@@ -80,14 +84,15 @@ TEST_F(MainSceneMenuPageTest, EachPageOpensWithItsLeadingButtonSelectedForReturn
     FxManager::instance->Success(true);
     engine.Run(1.5);
     ASSERT_TRUE(ui->pageSuccess->State());
-    EXPECT_EQ(Selected(), "Page Success/Restart");
+    EXPECT_EQ(Selected(), "Page Success/Retry");
     // Compared by life, not address: the new scene's UIGame may be built where the old one was.
     const Ref<UIGame> before = UIGame::instance;
     Key(keys::kReturn);
     engine.Run(1.0);
-    ASSERT_FALSE(before.Get()) << "Restart loads the scene afresh";
+    ASSERT_FALSE(before.Get()) << "Retry loads the scene afresh";
     ASSERT_NE(UIGame::instance.Get(), nullptr);
-    EXPECT_EQ(Selected(), "Page Menu/Play");
+    EXPECT_TRUE(UIGame::instance->pageGame->State()) << "and goes straight into the run";
+    EXPECT_EQ(FxManager::instance->danceData->level, c.progress);
   }
 }
 
@@ -177,6 +182,31 @@ TEST_F(MainSceneMenuPageTest, TheLevelSelectDecodesTheMusicOfItsLeadingEntryAhea
   ASSERT_TRUE(FxManager::instance->IsRunning());
   EXPECT_TRUE(music(1).IsLoaded());
   EXPECT_FALSE(music(1).IsLoadingInBackground());
+}
+
+// A level with a kept run offers its best one to watch; one without shows no Watch at all, so the
+// page looks as it always has until a run is kept.
+TEST_F(MainSceneMenuPageTest, TheLevelSelectOffersWatchOnlyOnALevelWithAKeptRun) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("procession-level-watch-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  SettingsStore* before = Settings::ChosenCurrent();
+  SettingsStore store(folder / "settings.json");
+  Settings::SetCurrent(&store);
+  Replay kept;
+  kept.levelPlace = 1;
+  kept.step = Engine::kFixedStep;
+  std::string error;
+  ASSERT_TRUE(ReplayStore(ReplayStore::DefaultFolder()).Save(kept, error)) << error;
+  Load(3);
+  const SceneObject* page = UIGame::instance->Owner().FindChild("Page Level");
+  ASSERT_TRUE(page);
+  for (int entry = 0; entry < 4; ++entry) {
+    const SceneObject* watch = page->FindChild(main_scene::EntryName(entry) + "/" + main_scene::kWatchButton);
+    EXPECT_EQ(watch != nullptr, entry == 1) << "entry " << entry + 1;
+  }
+  Settings::SetCurrent(before);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
