@@ -305,9 +305,7 @@ TEST_F(RendererTest, TheWorldFillsTheWholeOutputBesideTheCanvasArea) {
 
 // The outline of a label is its glyphs in the outline colour around it, beneath the text.
 TEST_F(RendererTest, OutlinedTextHasARimOfTheOutlineColourAroundItsGlyphs) {
-  std::string searched;
-  if (LocateFontWithFontconfig(false, searched).empty()) GTEST_SKIP() << "no font installed: " << searched;
-  Renderer system;  // fontconfig
+  Renderer system;  // the shipped font
   SceneObject& label = Rect(Canvas(), {0, 0}, {800, 200});
   auto& text = label.AddComponent<TextLabel>();
   text.SetText("HHHH");

@@ -72,7 +72,8 @@ TEST_F(MainSceneWidgets, RightToLeftPagesTranslateEveryWordAndMirrorTheirRows) {
   EXPECT_EQ(text("Page Level/Entry 1/Name"), loc.Translate("Lantern Walk"));
   EXPECT_EQ(text("Page Level/Entry 4/Name"), loc.Translate("The Last Parade"));
   EXPECT_GT(x("Page Level/Entry 1/Number"), 0) << "the number on the right";
-  EXPECT_LT(x("Page Level/Entry 1/Time"), 0);
+  EXPECT_GT(x("Page Level/Entry 1/Time"), 0) << "the length under the name, on the right";
+  EXPECT_LT(x("Page Level/Entry 1/Best Rank"), 0) << "the best on the left";
   EXPECT_GT(x("Page Game/Energy Caption"), x("Page Game/Energy"));
   EXPECT_EQ(text("Pause Overlay/Panel/Title/Text"), loc.Translate("Paused"));
   EXPECT_EQ(text("Pause Overlay/Panel/Resume/Text"), loc.Translate("Resume"));
