@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/command_line.h"
+#include "dance/game_manager.h"
 #include "platform/core/log.h"
 #include "platform/io/localisation.h"
 #include "platform/io/settings.h"
@@ -35,8 +36,11 @@ PlayerSettings PlayerSettings::Load() {
   s.fullscreen = ReadInRange(kFullscreenKey, 0, 1, 0) == 1;
   const int languages = static_cast<int>(Localisation::Current().Languages().size());
   s.language = ReadInRange(kLanguageKey, 0, languages, 0);
+  s.hitSoundVolume = HitSoundVolume();
   return s;
 }
+
+int PlayerSettings::HitSoundVolume() { return ReadInRange(kHitSoundVolumeKey, 0, 100, kDefaultHitSoundVolume); }
 
 float PlayerSettings::PercentToDecibels(int percent) {
   if (percent <= 0) return AudioMixer::kSilenceDecibels;
@@ -76,6 +80,7 @@ void LiveSettings::ApplyNow() {
   revision_ = Settings::Revision();
   const PlayerSettings s = PlayerSettings::Load();
   if (AudioSystem* audio = AudioSystem::CurrentOrNull()) s.ApplyVolumes(audio->Mixer());
+  if (GameManager* score = GameManager::instance.Get()) score->hitSoundVolume = s.hitSoundVolume;
   if (s.language == language_) return;
   const bool first = language_ < 0;
   language_ = s.language;

@@ -1,7 +1,7 @@
 #pragma once
-// The player's own choices kept in the settings store: the music and effects volumes, whether
-// the game window is fullscreen, and the language. Absent keys give the defaults; a value out of
-// range gives its default with one log line (once for each value read).
+// The player's own choices kept in the settings store: the music, effects and hit-sound volumes,
+// whether the game window is fullscreen, and the language. Absent keys give the defaults; a value out
+// of range gives its default with one log line (once for each value read).
 #include <cstdint>
 #include <string>
 
@@ -16,6 +16,8 @@ struct PlayerSettings {
   static constexpr const char* kEffectsVolumeKey = "EffectsVolume";
   static constexpr const char* kFullscreenKey = "Fullscreen";
   static constexpr const char* kLanguageKey = "Language";
+  static constexpr const char* kHitSoundVolumeKey = "HitSoundVolume";
+  static constexpr int kDefaultHitSoundVolume = 60;
 
   int musicVolume = 80;     // percent, 0 to 100
   int effectsVolume = 100;  // percent, 0 to 100
@@ -23,12 +25,15 @@ struct PlayerSettings {
   // 0 follows the system (the window) or English (headless); from 1, the game's tables in the order
   // of their codes (1 ar, 2 en, 3 he).
   int language = 0;
+  int hitSoundVolume = kDefaultHitSoundVolume;  // percent, 0 to 100, of the hit and miss sounds' own loudness
 
   static PlayerSettings Load();
   // The music volume sets the music groups ("Music", "Overlay Music"), the effects volume the
   // "Sound FX" and "UI" groups, as gains in decibels: 20 log10 of the fraction, silence at 0.
   void ApplyVolumes(AudioMixer mixer) const;
   static bool StoreFullscreen(bool fullscreen);
+  // The stored hit-sound volume alone, for the scenes that answer presses with a sound.
+  static int HitSoundVolume();
   static float PercentToDecibels(int percent);
   // The code of `language` (a value of the Language key); empty for 0 or a value with no table.
   static std::string LanguageCode(int language);

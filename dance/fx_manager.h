@@ -54,6 +54,10 @@ class FxManager : public Component {
   void ReturnToMenu() { SetActiveCameraName("M"); }
   void Success(bool success);
   void Beat();
+  // Raised for every press that judges a marker, after its grade is shown: the marker's place in the
+  // dance button area's list and its placement in its window (UITrailBeat::ButtonPercent).
+  Delegate<size_t, float> PressJudged;
+
   // Judge a press: the first marker of that side inside its button window, in spawn order.
   void OnDanceButtonL();
   void OnDanceButtonR();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/scenes/scene_elements.h"
+#include "platform/canvas/outline.h"
 #include "platform/canvas/ui.h"
 #include "screens/ui_button.h"
 #include "screens/ui_localised_text.h"
@@ -32,7 +33,7 @@ UIButton& Button(Engine& e, SceneObject& panel, const std::string& name, float y
   SceneObject& o = Element(e, panel, name, {0, y}, kButtonSize);
   Image(o, {0.2f, 0.17f, 0.3f, 0.95f});
   UIButton& button = o.AddComponent<UIButton>();
-  Label(e, o, text, 56, true);
+  Label(e, o, TextUtils::Loc(text), 56, true);
   return button;
 }
 
@@ -63,6 +64,17 @@ UIPauseOverlay& AddPauseOverlay(Engine& e, SceneObject& canvas, UIPage* gamePage
   keys.SetFontSize(32);
   keys.SetColor({kInk.r, kInk.g, kInk.b, 0.6f});
   panel.SetActive(false);
+  // The count-in after Resume, over the run; shown only while it counts.
+  SceneObject& count = Element(e, root, "Count In", {0, 120}, {600, 340});
+  TextLabel& number = count.AddComponent<TextLabel>();
+  number.SetFontSize(260);
+  number.bold = true;
+  number.SetColor({1.0f, 0.78f, 0.3f, 1});
+  OutlineEffect& outline = count.AddComponent<OutlineEffect>();
+  outline.color = {0.07f, 0.05f, 0.11f, 0.9f};
+  outline.SetWidth(10);
+  count.SetActive(false);
+  overlay.countText = &number;
   return overlay;
 }
 

@@ -23,8 +23,8 @@
 
 #include "app/command_line.h"
 #include "app/game_runner.h"
+#include "platform/canvas/renderer.h"
 #include "platform/core/engine.h"
-#include "platform/sdl/renderer.h"
 #include "platform/sdl/window.h"
 
 // Last: Xlib's macros (None, Bool, KeyPress ...) would clash with names in the headers above.

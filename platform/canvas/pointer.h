@@ -40,7 +40,7 @@ inline constexpr int kF11 = 0x110006;
 inline constexpr int kSpace = ' ';
 inline constexpr int kTab = '\t';
 inline constexpr int kEscape = 27;
-inline constexpr int kBackspace = 8;
+inline constexpr int kBackspace = '\b';
 // Gamepad buttons, reported as keys so that one table maps every device (Xbox layout names).
 inline constexpr int kPadA = 0x110101;
 inline constexpr int kPadB = 0x110102;

@@ -34,6 +34,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace procession {
 
@@ -59,6 +61,11 @@ class SettingsStore {
   // is in place is only a warning.
   bool SetInt(std::string_view key, int value);
   bool DeleteKey(std::string_view key);
+  // Raises each key to its value unless it already holds at least as much, in one write. At the
+  // save the larger of this value and the one the file holds by then is kept, so a value another
+  // running copy raised meanwhile is never lowered. True when nothing needed raising; otherwise as
+  // SetInt.
+  bool RaiseInts(const std::vector<std::pair<std::string, int>>& values);
 
   // Reads the file again, dropping what is held in memory.
   void Reload();
@@ -110,9 +117,16 @@ class Settings {
   static std::filesystem::path DefaultPath();
 
   static SettingsStore& Current();
+  // A store of its own named `fileName` in the current store's folder, with the same guarantees
+  // (its bad file is moved aside, as at the usual place); in memory only when the current store is.
+  // It is reopened when the current store or the file override changes; the reference lasts until then.
+  static SettingsStore& Beside(std::string_view fileName);
   // Makes `store` current (tests); nullptr returns to the default store. The caller keeps
   // `store` alive while it is current.
   static void SetCurrent(SettingsStore* store);
+  // The store SetCurrent made current; null while the default store is. Kept by whoever swaps a
+  // store in for a while, to put back what was there.
+  static SettingsStore* ChosenCurrent();
 };
 
 }  // namespace procession

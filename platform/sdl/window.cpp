@@ -15,8 +15,8 @@
 
 #include "platform/canvas/pointer.h"
 
+#include "platform/canvas/renderer.h"
 #include "platform/sdl/internal/pad_keys.h"
-#include "platform/sdl/renderer.h"
 
 namespace procession {
 

@@ -14,7 +14,7 @@
 #include "dance/ui_dance_button_area.h"
 #include "dance/ui_trail_beat.h"
 #include "platform/audio/application.h"
-#include "platform/sdl/renderer.h"
+#include "platform/canvas/renderer.h"
 #include "platform/sdl/window.h"
 #include "screens/ui_game.h"
 #include "support/scene_fixture.h"
@@ -151,6 +151,25 @@ TEST_F(GameRunnerFrame, APressBetweenFramesIsJudgedAtItsOwnMoment) {
   const double framePercent = kFrame / 3 / marker.trailTime;
   EXPECT_NEAR(judged, 1, 1.5 * stepPercent);
   EXPECT_GT(framePercent, 5 * stepPercent) << "judging at the frame would be told apart";
+}
+
+// A watched replay sets the engine's clocks to its own moment, behind or ahead of the window's: the
+// loop goes on stepping at once either way, without racing to catch up or standing still.
+TEST_F(GameRunnerFrame, ClocksSetBehindOrAheadOfTheWindowStepOnFromTheNextFrame) {
+  ASSERT_TRUE(engine.LoadScene("metronome"));
+  constexpr double kFrame = 1.0 / 64;
+  double now = 100, skipped = 0;
+  const std::vector<InputEvent> none;
+  detail::AdvanceFrame(engine, none, now, 540, 960, skipped);
+  for (double moment : {2.0, 500.0}) {
+    SCOPED_TRACE(moment);
+    ASSERT_TRUE(engine.SetClocks(moment, moment));
+    detail::AdvanceFrame(engine, none, now += kFrame, 540, 960, skipped);
+    const uint64_t frames = engine.FrameCount();
+    detail::AdvanceFrame(engine, none, now += kFrame, 540, 960, skipped);
+    EXPECT_EQ(engine.FrameCount() - frames, 16u);  // one frame's worth of steps
+    EXPECT_LT(std::abs(engine.RealNow() - moment), 2 * detail::kMaxCatchUp);
+  }
 }
 
 // One call of the frame function on the dummy display: it polls the window and posts what it

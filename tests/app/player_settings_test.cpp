@@ -29,16 +29,21 @@ TEST_F(PlayerSettingsTest, AbsentKeysGiveTheDefaults) {
   EXPECT_EQ(s.musicVolume, 80);
   EXPECT_EQ(s.effectsVolume, 100);
   EXPECT_FALSE(s.fullscreen);
+  EXPECT_EQ(s.hitSoundVolume, 60);
 }
 
 TEST_F(PlayerSettingsTest, OutOfRangeValuesGiveTheirDefaults) {
   Settings::SetInt(PlayerSettings::kMusicVolumeKey, 140);
   Settings::SetInt(PlayerSettings::kEffectsVolumeKey, -1);
   Settings::SetInt(PlayerSettings::kFullscreenKey, 2);
+  Settings::SetInt(PlayerSettings::kHitSoundVolumeKey, 101);
   const PlayerSettings s = PlayerSettings::Load();
   EXPECT_EQ(s.musicVolume, 80);
   EXPECT_EQ(s.effectsVolume, 100);
   EXPECT_FALSE(s.fullscreen);
+  EXPECT_EQ(s.hitSoundVolume, 60);
+  Settings::SetInt(PlayerSettings::kHitSoundVolumeKey, 0);
+  EXPECT_EQ(PlayerSettings::HitSoundVolume(), 0) << "0, silent, is in range";
   EXPECT_EQ(Settings::GetInt(PlayerSettings::kMusicVolumeKey), 140) << "the player's file is left as written";
 }
 

@@ -81,6 +81,61 @@ TEST_F(UIPauseOverlayTest, EscapePausesOnlyDuringTheRunAndHoldsClockAndSoundUnti
   EXPECT_FALSE(audio.Paused());
 }
 
+// With a count-in beat of 0.25 run seconds at a time scale of 0.5, each count lasts 0.5 real
+// seconds; the game stays held through 3, 2, 1 and lets go one beat after the 1.
+TEST_F(UIPauseOverlayTest, ResumeCountsInOnTheBeatWithTheGameHeldThenLetsGo) {
+  SceneObject& count = engine.CreateObject("Count", &overlay->Owner());
+  count.AddComponent<LayoutRect>();
+  overlay->countText = &count.AddComponent<TextLabel>();
+  overlay->countInBeat = 0.25f;
+  page->SetState(true);
+  engine.SetTimeScale(0.5f);
+  Key(keys::kEscape);
+  ASSERT_TRUE(overlay->Paused());
+  EXPECT_FALSE(count.ActiveSelf());
+  Key(keys::kEscape);  // resume
+  EXPECT_FALSE(overlay->Paused());
+  EXPECT_FALSE(Shown());
+  const double start = engine.RealNow();
+  const double frozen = engine.Now();
+  struct Moment {
+    double at;  // real seconds since Resume
+    const char* shown;
+  };
+  const Moment moments[] = {{0.25, "3"}, {0.75, "2"}, {1.25, "1"}};
+  for (const Moment& m : moments) {
+    engine.Run(m.at - (engine.RealNow() - start));
+    ASSERT_TRUE(overlay->CountingIn()) << m.at;
+    EXPECT_TRUE(count.ActiveSelf()) << m.at;
+    EXPECT_EQ(overlay->countText->Text(), m.shown) << m.at;
+    EXPECT_TRUE(UIPauseOverlay::Holding()) << "presses are ignored while counting";
+    EXPECT_EQ(engine.TimeScale(), 0);
+    EXPECT_TRUE(audio.Paused()) << "the music waits where it stopped";
+    EXPECT_EQ(engine.Now(), frozen);
+  }
+  engine.Run(1.5 + Engine::kFixedStep - (engine.RealNow() - start));
+  EXPECT_FALSE(overlay->CountingIn());
+  EXPECT_FALSE(count.ActiveSelf());
+  EXPECT_FALSE(UIPauseOverlay::Holding());
+  EXPECT_EQ(engine.TimeScale(), 0.5f);
+  EXPECT_FALSE(audio.Paused());
+
+  // Pause during the count brings the panel back; Menu lets go at once, with no count.
+  Key(keys::kEscape);
+  Key(keys::kEscape);
+  engine.Run(0.3);
+  ASSERT_TRUE(overlay->CountingIn());
+  Key(keys::kEscape);
+  EXPECT_TRUE(overlay->Paused());
+  EXPECT_TRUE(Shown());
+  EXPECT_FALSE(count.ActiveSelf());
+  overlay->ChooseMenu();
+  EXPECT_EQ(menus, 1);
+  EXPECT_FALSE(overlay->CountingIn());
+  EXPECT_EQ(engine.TimeScale(), 0.5f);
+  EXPECT_FALSE(audio.Paused());
+}
+
 TEST_F(UIPauseOverlayTest, LosingTheFocusPausesAndTheOverlayStaysWhenItComesBack) {
   page->SetState(true);
   Application::SetPaused(true);

@@ -30,7 +30,12 @@ inline constexpr float kTeamGround = -5.6f;  // world y of the road the processi
 
 // Object names the autoplay and the tests look up.
 inline constexpr const char* kPlayButton = "Play";
-inline constexpr const char* kRestartButton = "Restart";
+inline constexpr const char* kRestartButton = "Restart";  // the result page's Menu: GameReStart
+inline constexpr const char* kRetryButton = "Retry";
+inline constexpr const char* kNextLevelButton = "Next Level";
+inline constexpr const char* kLevelSelectButton = "Level Select";
+inline constexpr const char* kWatchButton = "Watch";
+inline constexpr const char* kSelection = "Selection";
 inline constexpr const char* kOptionsButton = "Options";
 inline std::string EntryName(int index) { return "Entry " + std::to_string(index + 1); }
 
@@ -51,12 +56,17 @@ Vec2 CanvasPosition(const SceneObject& o);
 void BuildMenuPage(Engine& e, SceneObject& canvas, UIGame& ui);
 void BuildLevelPage(Engine& e, SceneObject& canvas, UIGame& ui, std::shared_ptr<DanceDataCategory> levels);
 void BuildGamePage(Engine& e, SceneObject& canvas, UIGame& ui, FxManager& fx, std::shared_ptr<GradeConfig> grades);
-void BuildResultPages(Engine& e, SceneObject& canvas, UIGame& ui, GameManager& score);
+void BuildResultPages(Engine& e, SceneObject& canvas, UIGame& ui, GameManager& score, int levelCount);
+// After the scene's objects are built: when a result page's button asked for a run or the level
+// select, leads there on the first frame instead of staying on the menu.
+void LeadToPendingVisit(Engine& e, std::shared_ptr<DanceDataCategory> levels);
+// The keyboard selection's highlight, made before the pages so that it is drawn beneath them.
+void BuildSelectionHighlight(Engine& e, SceneObject& canvas);
 // The options page, opened from the menu's Options button and from `pause`'s (when given), over
 // which it is drawn: build it after both.
 UIPage& BuildOptionsPage(Engine& e, SceneObject& canvas, UIGame& ui, UIPauseOverlay* pause);
 // Keyboard and gamepad access to the pages' buttons, once every page is built.
-void BuildMenuNavigation(Engine& e, SceneObject& canvas, UIGame& ui);
+void BuildMenuNavigation(SceneObject& canvas, UIGame& ui);
 
 // --- Subsystems -----------------------------------------------------------------------------
 // Sky, hills and the procession road behind everything.

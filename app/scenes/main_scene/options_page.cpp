@@ -4,6 +4,7 @@
 #include "app/scenes/main_scene/main_scene_parts.h"
 #include "app/scenes/scene_elements.h"
 #include "dance/comfort_options.h"
+#include "dance/run_tally.h"
 #include "platform/io/localisation.h"
 #include "screens/game_action_map.h"
 #include "screens/ui_options_page.h"
@@ -34,6 +35,17 @@ std::vector<OptionRow> Rows() {
   std::vector<OptionRow> rows;
   rows.push_back({Kind::Slider, PlayerSettings::kMusicVolumeKey, 0, 100, 80, 5, 5, "Music volume", {}, {}});
   rows.push_back({Kind::Slider, PlayerSettings::kEffectsVolumeKey, 0, 100, 100, 5, 5, "Effects volume", {}, {}});
+  rows.push_back({Kind::Slider,
+                  PlayerSettings::kHitSoundVolumeKey,
+                  0,
+                  100,
+                  PlayerSettings::kDefaultHitSoundVolume,
+                  5,
+                  5,
+                  "Hit sounds",
+                  {},
+                  {}});
+  rows.push_back({Kind::Choice, kJudgingKey, 0, 1, 0, 1, 1, "Judging", {"Classic", "Precise"}, {}});
   std::vector<std::string> languages{"System"};
   for (const std::string& code : Localisation::Current().Languages()) languages.push_back(LanguageTerm(code));
   rows.push_back({Kind::Choice,

@@ -57,7 +57,7 @@ UIButton& PanelButton(Engine& e, SceneObject& parent, const std::string& name, V
   UIButton& button = o.AddComponent<UIButton>();
   button.audioClick = Sound("Click");
   button.hapticType = HapticType::Light;
-  detail::PressFeedback(button, panel, 1.4f, 0.6f);
+  detail::PressFeedback(button, panel, 1.7f, 0.6f);
   return button;
 }
 

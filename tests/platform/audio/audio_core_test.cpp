@@ -353,6 +353,9 @@ TEST(AudioCoreSoftClip, IsIdentityBelowTheKneeAndStaysUnderFullScale) {
     ASSERT_EQ(AudioCore::SoftClip(-x), -y);
     previous = y;
   }
+  EXPECT_EQ(AudioCore::SoftClip(INFINITY), 1.f);
+  EXPECT_EQ(AudioCore::SoftClip(-INFINITY), -1.f);
+  EXPECT_EQ(AudioCore::SoftClip(NAN), 0.f) << "not a number is silenced";
 }
 
 TEST_F(AudioCoreTest, SumOfVoicesIsSoftClipped) {
