@@ -1,15 +1,21 @@
 #include "app/game_runner.h"
 
 #include <cmath>
+#include <filesystem>
 #include <ostream>
 
 #include "app/player_settings.h"
+#include "app/replay_store.h"
+#include "app/replay_watch.h"
 #include "app/scenes.h"
+#include "app/scenes/replay_recorder.h"
 #include "platform/audio/application.h"
 #include "platform/audio/audio.h"
+#include "platform/canvas/renderer.h"
 #include "platform/canvas/ui.h"
 #include "platform/core/engine.h"
-#include "platform/sdl/renderer.h"
+#include "platform/core/log.h"
+#include "platform/io/settings.h"
 #include "platform/sdl/window.h"
 
 namespace procession {
@@ -27,6 +33,9 @@ const char* kUsage =
     "  --assets DIR        folder of the authored data (default: found automatically)\n"
     "  --language CODE     the language of the game's text (en, ar, he); default: the\n"
     "                      system's when the game has it, else English\n"
+    "  --judging MODE      classic (hits of counted beats, the default) or precise\n"
+    "                      (accuracy weighted by grade; a press on no marker is a miss);\n"
+    "                      default: the settings file's Judging\n"
     "  --list-scenes       print the registered scenes and exit\n"
     "  --help              print this text and exit\n"
     "  --version           print the version and exit\n"
@@ -57,31 +66,68 @@ void AdvanceFrame(Engine& engine, const std::vector<InputEvent>& events, double 
     skipped += target - engine.RealNow() - kMaxCatchUp;
     target = now - skipped;
   }
+  // The engine's clocks were set ahead (a watched replay starts at its own moment): the window clock
+  // is taken to meet them here, rather than the scene standing still until it does.
+  if (engine.RealNow() - target > kMaxCatchUp) {
+    skipped -= engine.RealNow() - target;
+    target = now - skipped;
+  }
   while (engine.RealNow() + step <= target) engine.Step(step);
 }
 
-void RunWindowLoop(Engine& engine, GameWindow& window, Renderer& renderer, double seconds, const LoopWatcher& watch) {
-  PixelBuffer frame;
-  std::vector<InputEvent> events;
-  double skipped = 0;  // real seconds given up after stalls: window clock minus engine clock
-  for (LoopFrame pass;; ++pass.index) {
-    events.clear();
-    const bool open = window.Poll(events);
-    const double now = window.Seconds();
-    if (window.TakeFullscreenToggle()) PlayerSettings::StoreFullscreen(window.Fullscreen());
-    if (!open || (seconds > 0 && now >= seconds)) break;
-    if (window.Paused() != Application::Paused()) Application::SetPaused(window.Paused());
-    AdvanceFrame(engine, events, now, window.Width(), window.Height(), skipped);
+WindowFrames::WindowFrames(Engine& engine, GameWindow& window, Renderer& renderer)
+    : engine_(engine), window_(window), renderer_(renderer), frame_(std::make_unique<PixelBuffer>()) {}
 
-    pass.drawn = window.Visible();  // a minimised or hidden window draws nothing
-    if (pass.drawn) {
-      if (frame.Width() != window.Width() || frame.Height() != window.Height())
-        frame.Resize(window.Width(), window.Height());
-      renderer.Draw(engine, frame);
-      window.Present(frame);
-    }
-    if (watch) watch(pass);
-    window.Sleep(kFrameSeconds - (window.Seconds() - now));
+WindowFrames::~WindowFrames() = default;
+
+bool WindowFrames::Frame(double presentAt) {
+  events_.clear();
+  const bool open = window_.Poll(events_);
+  if (window_.TakeFullscreenToggle()) PlayerSettings::StoreFullscreen(window_.Fullscreen());
+  // The options page stores Fullscreen; the window follows it at the next frame. F11's own store
+  // leaves the two agreeing, and a refused change is tried again only when the settings move.
+  if (Settings::Revision() != settingsRevision_) {
+    settingsRevision_ = Settings::Revision();
+    const bool fullscreen = PlayerSettings::Load().fullscreen;
+    if (fullscreen != window_.Fullscreen() && !window_.SetFullscreen(fullscreen))
+      Log::Warning("the window cannot go fullscreen here");
+  }
+  if (!open) return false;
+  ReplayWatch::BetweenFrames(engine_);
+  ReplayWatch::FilterLiveInput(engine_, events_);
+  // A watched run pauses where its replay says, never because of the window.
+  if (!ReplayWatch::IsWatching() && window_.Paused() != Application::Paused()) Application::SetPaused(window_.Paused());
+  AdvanceFrame(engine_, events_, presentAt, window_.Width(), window_.Height(), skipped_);
+
+  last_.index = frames_++;
+  last_.drawn = window_.Visible();  // a minimised or hidden window draws nothing
+  if (last_.drawn) {
+    if (frame_->Width() != window_.Width() || frame_->Height() != window_.Height())
+      frame_->Resize(window_.Width(), window_.Height());
+    renderer_.Draw(engine_, *frame_);
+    window_.Present(*frame_);
+  }
+  last_.input = &events_;
+  return true;
+}
+
+void FramePacer::Presented(double started, double presented) {
+  const double work = std::max(0.0, presented - started);
+  work_ = measured_ ? work_ + (work - work_) / 8 : work;
+  measured_ = true;
+  next_ = std::max(next_ + period_, presented);
+}
+
+void RunWindowLoop(Engine& engine, GameWindow& window, Renderer& renderer, double seconds, const LoopWatcher& watch) {
+  WindowFrames frames(engine, window, renderer);
+  FramePacer pacer(kFrameSeconds, window.Seconds());
+  for (;;) {
+    window.Wait(pacer.NextStart());
+    const double started = window.Seconds();
+    if (seconds > 0 && started >= seconds) break;
+    if (!frames.Frame(pacer.PresentAt(started))) break;
+    pacer.Presented(started, window.Seconds());
+    if (watch) watch(frames.Last());
   }
 }
 
@@ -123,7 +169,6 @@ int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   }
   std::unique_ptr<Engine> owner;
   if (auto status = StartUp(*options, program, owner, out, err)) return *status;
-  if (options->language.empty()) FollowSystemLanguage();
   Engine& engine = *owner;
   auto window = GameWindow::Open("Procession", options->width, options->height, error);
   if (!window) {
@@ -134,13 +179,22 @@ int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   // The sound card when there is one; otherwise the null device, which says so once in the log.
   AudioSystem audio(AudioSettings::FromSettings());
   audio.OpenOutput(engine);
-  const PlayerSettings player = PlayerSettings::Load();
-  player.ApplyVolumes(audio.Mixer());
-  if (player.fullscreen && !window->SetFullscreen(true)) Log::Warning("the window cannot go fullscreen here");
+  // The volumes and the language now and whenever the options change them.
+  StartLiveSettings(engine, true, !options->language.empty());
+  if (PlayerSettings::Load().fullscreen && !window->SetFullscreen(true))
+    Log::Warning("the window cannot go fullscreen here");
+  // Every finished or failed run of the game scene is kept with the player's replays.
+  ReplayRecorder::SetFinishedSink([](const Replay& replay) {
+    if (ReplayWatch::IsWatching()) return;  // a watched run is the kept one played again
+    const std::filesystem::path folder = ReplayStore::DefaultFolder();
+    std::string why;
+    if (!folder.empty() && !ReplayStore(folder).Save(replay, why)) Log::Error("replay not kept: " + why);
+  });
   engine.LoadScene(options->scene);
 
   Renderer renderer(RendererOptions::FromSettings());
   detail::RunWindowLoop(engine, *window, renderer, options->seconds);
+  ReplayRecorder::SetFinishedSink(nullptr);
   return 0;
 }
 

@@ -23,10 +23,10 @@
 #include "dance/ui_dance_button_area.h"
 #include "platform/audio/audio.h"
 #include "platform/canvas/pointer.h"
+#include "platform/canvas/renderer.h"
 #include "platform/core/engine.h"
 #include "platform/core/input_event.h"
 #include "platform/io/settings.h"
-#include "platform/sdl/renderer.h"
 #include "screens/ui_game.h"
 #include "sound/audio_data.h"
 

@@ -6,8 +6,9 @@
 #include <filesystem>
 
 #include "app/scenes.h"
+#include "platform/canvas/renderer.h"
+#include "platform/canvas/ui.h"
 #include "platform/core/engine.h"
-#include "platform/sdl/renderer.h"
 
 namespace procession {
 namespace {
@@ -40,6 +41,46 @@ BENCHMARK(BM_DrawGalleryFrame)
     ->ArgsProduct({{1080}, {1920}, {1, 4}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+// Labels whose text changes every frame (counters, a line of Arabic in display order, a wrapped
+// paragraph): the text cache holds nothing from the frame before, so shaping and rasterising the
+// glyphs is most of the cost.
+void BM_DrawChangingText(benchmark::State& state) {
+  Engine engine;
+  SceneObject& canvas = engine.CreateObject("Canvas");
+  canvas.AddComponent<Canvas>();
+  canvas.AddComponent<LayoutRect>();
+  const char* const lines[] = {
+      "156 COMBO",
+      "100.00% Hit",
+      "\uFEEF\uFEAE\uFE9C\uFEDF\uFE8D \uFEF1\uFEAD\uFEED\uFEED",
+      "F or left arrow: LEFT     J or right arrow: RIGHT\nspace: tap     Escape: pause",
+      "A funeral to remember, carried through the streets of the old town at the pace of the band",
+  };
+  std::vector<TextLabel*> labels;
+  for (int i = 0; i < 5; ++i) {
+    SceneObject& o = engine.CreateObject("Label", &canvas);
+    auto& rect = o.AddComponent<LayoutRect>();
+    rect.SetSizeDelta({900, 300});
+    rect.SetAnchoredPosition({0, 700.f - 350 * i});
+    auto& label = o.AddComponent<TextLabel>();
+    label.SetFontSize(i < 2 ? 72 : 40);
+    label.bold = i < 2;
+    labels.push_back(&label);
+  }
+  RendererOptions options;
+  options.threads = 1;
+  Renderer renderer(options);
+  PixelBuffer frame(540, 960);
+  int n = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < 5; ++i) labels[i]->SetText(std::string(lines[i]) + " " + std::to_string(n));
+    ++n;
+    renderer.Draw(engine, frame);
+    benchmark::DoNotOptimize(frame.Data());
+  }
+}
+BENCHMARK(BM_DrawChangingText)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_WriteGalleryPng(benchmark::State& state) {
   Gallery gallery;

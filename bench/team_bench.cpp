@@ -16,10 +16,10 @@
 #include "dance/fx_manager.h"
 #include "dance/ui_dance_button_area.h"
 #include "platform/audio/audio.h"
+#include "platform/canvas/renderer.h"
 #include "platform/core/engine.h"
 #include "platform/io/settings.h"
 #include "platform/motion/physics.h"
-#include "platform/sdl/renderer.h"
 #include "screens/ui_game.h"
 
 namespace procession {

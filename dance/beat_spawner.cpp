@@ -12,6 +12,18 @@ bool BeatSpawner::LoadLevel(const DanceData& level) {
   markerTimes.clear();
   sheet = nullptr;
   const std::string music = level.music ? level.music->name : std::string();
+  if (LevelLoader::IsSongMusic(music)) {
+    // An imported song has no score: its sheet carries the times.
+    std::shared_ptr<DanceSheetData> timed = LevelLoader::LoadLevelBeatSheet(level);
+    if (!timed) return false;
+    if (timed->times.size() != timed->beats.size()) {
+      Log::Error("Beat sheet of the song " + music + ": gives no marker times");
+      return false;
+    }
+    markerTimes = timed->times;
+    sheet = std::move(timed);
+    return true;
+  }
   std::shared_ptr<Score> score = Score::LoadGameScore(music);
   std::shared_ptr<DanceSheetData> sides = LevelLoader::LoadLevelBeatSheet(level);
   if (!score || !sides) return false;

@@ -1,5 +1,7 @@
 #include "dance/fx_manager.h"
 
+#include "dance/comfort_options.h"
+
 #include "dance/game_manager.h"
 #include "dance/ui_dance_button_area.h"
 #include "dance/ui_grade.h"
@@ -100,7 +102,7 @@ void FxManager::Update() {
 }
 
 void FxManager::Beat() {
-  if (chromaticHit) {
+  if (chromaticHit && !ComfortOptions::ReduceFlashing()) {
     chromaticHit->ForceSetState(false);
     chromaticHit->In();
   }
@@ -175,15 +177,29 @@ void FxManager::Judge(DanceSheetData::Beat::PosType side) {
   UIGame* game = UIGame::instance.Get();
   UIDanceButtonArea* area = game ? game->areaDanceButton.Get() : nullptr;
   if (!area) return;
-  // A marker already hit but still in its window takes the press again (its Hit does nothing), so
-  // a later marker of the same side is not judged by that press.
-  for (const auto& beat : area->trailBeats) {
+  GameManager* score = GameManager::instance.Get();
+  const bool precise = score && score->judging == Judging::Precise;
+  // Classic: a marker already hit but still in its window takes the press again (its Hit does
+  // nothing), so a later marker of the same side is not judged by that press. Precise judges the
+  // first marker not yet hit, so a second press on a hit marker is a stray.
+  for (size_t i = 0; i < area->trailBeats.size(); ++i) {
+    const auto& beat = area->trailBeats[i];
     if (!beat || beat->pos != side) continue;
     if (!(beat->buttonRange.x < beat->trailPercent && beat->trailPercent < beat->buttonRange.y)) continue;
-    if (game->grade) game->grade->Beat(beat->ButtonPercent());
+    if (precise && beat->Hitted()) continue;
+    const bool first = !beat->Hitted();
+    const float placement = beat->ButtonPercent();
+    const Grade grade = game->grade ? game->grade->Beat(placement) : Grade::OK;
     beat->Hit();
+    if (first && score) {
+      const float centre = (beat->buttonRange.x + beat->buttonRange.y) * 0.5f;
+      score->RecordPress(grade, (beat->trailPercent - centre) * beat->trailTime);
+    }
+    PressJudged(i, placement);
     return;
   }
+  if (precise && game->grade) game->grade->Miss();
+  if (score) score->GetStray();
 }
 
 void FxManager::UpdateSectionRange() {

@@ -12,9 +12,9 @@
 
 #include "dance/dance_data.h"
 #include "dance/dance_sheet_data.h"
+#include "platform/audio/music_clock.h"
 #include "platform/canvas/vcam.h"
 #include "platform/core/engine.h"
-#include "platform/audio/music_clock.h"
 #include "sound/audio_unit.h"
 #include "team/fx_coffin_team.h"
 #include "team/fx_success.h"
@@ -59,6 +59,10 @@ class FxManager : public Component {
   void ReturnToMenu() { SetActiveCameraName("M"); }
   void Success(bool success);
   void Beat();
+  // Raised for every press that judges a marker, after its grade is shown: the marker's place in the
+  // dance button area's list and its placement in its window (UITrailBeat::ButtonPercent).
+  Delegate<size_t, float> PressJudged;
+
   // Judge a press: the first marker of that side inside its button window, in spawn order.
   void OnDanceButtonL();
   void OnDanceButtonR();

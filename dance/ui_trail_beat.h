@@ -26,6 +26,10 @@ class UITrailBeat : public Component {
   Vec2 buttonRange{0.9f, 1.1f};  // the button window in trail percent; x < y
   Ref<ParticleSystem> spark;     // emits on a hit
   Ref<LayoutRect> circle;        // the visible circle; carries a UI image
+  // A marker that passes its window unhit turns this colour and fades out over `missFade` trail
+  // percent beyond the window, so only hits keep the gold of the button.
+  Color missColor{0.55f, 0.55f, 0.58f, 1};
+  float missFade = 0.25f;
 
   // Set by the area at spawn.
   float speed = 0;      // canvas units per second: trail height / travel time

@@ -42,4 +42,6 @@ void UIButton::OnKeyUp(int key) {
   OnPointerClick(event);
 }
 
+void UIButton::OnDisable() { keyHeld_ = false; }
+
 }  // namespace procession

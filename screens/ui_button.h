@@ -33,6 +33,9 @@ class UIButton : public Component, public PointerHandler, public KeyHandler {
 
   void OnKeyDown(int key) override;
   void OnKeyUp(int key) override;
+  // Forgets a held alt key: its release is not delivered while the button is disabled, so the next
+  // press after enabling starts afresh.
+  void OnDisable() override;
 
  private:
   bool keyHeld_ = false;  // the alt key went down on this button

@@ -23,10 +23,15 @@ void UILevelItemArea::OnFirstFrame() {
   const size_t levels = danceDataCategory ? danceDataCategory->danceDatas.size() : 0;
   if (levels < levelItems.size())
     Log::Error("UILevelItemArea: " + std::to_string(levelItems.size()) + " entries but only " + std::to_string(levels) +
-               " levels in the level list; the entries without a level stay as authored");
-  for (size_t i = 0; i < levelItems.size() && i < levels; ++i) {
+               " levels in the level list; the entries without a level are locked");
+  for (size_t i = 0; i < levelItems.size(); ++i) {
     UILevelItem* item = levelItems[i].Get();
     if (!item) continue;
+    if (i >= levels) {
+      // Nothing to start: an entry without a level must never look playable.
+      item->SetIsLock(true);
+      continue;
+    }
     item->SetDanceData(danceDataCategory->danceDatas[i]);
     item->SetIsLock(static_cast<int>(i) > level);
   }

@@ -36,7 +36,15 @@ void UIPopTip::Update() {
     return;
   }
   UIPopTipItem* item = TakeItem();
-  if (!item) return;
+  if (!item) {
+    // A template without the item component can never show a tip: drop this one rather than make
+    // a copy for it again every frame.
+    if (popTipItemPrefab) {
+      infos_.pop_front();
+      addTimer_ = 0;
+    }
+    return;
+  }
   addTimer_ = 0;
   Info info = std::move(infos_.front());
   infos_.pop_front();
@@ -64,9 +72,11 @@ UIPopTipItem* UIPopTip::TakeItem() {
   SceneObject& copy = Owner().GetEngine().Instantiate(*popTipItemPrefab, &Owner());
   copy.SetActive(true);
   UIPopTipItem* item = copy.GetComponent<UIPopTipItem>();
-  if (!item && !reportedPrefab_) {
-    Log::Error("UIPopTip on " + Owner().Name() + ": popTipItemPrefab carries no UIPopTipItem");
+  if (!item) {
+    if (!reportedPrefab_)
+      Log::Error("UIPopTip on " + Owner().Name() + ": popTipItemPrefab carries no UIPopTipItem; its tips are dropped");
     reportedPrefab_ = true;
+    copy.GetEngine().Destroy(copy);
   }
   return item;
 }

@@ -36,11 +36,13 @@ class UIPopTip : public Component {
     float stayTime = 0;  // seconds an item may rest at this key before it goes out
   };
 
-  float addTime = 0;                  // least time between two appearances
-  float stayTime = 0;                 // unused: each key's own stayTime governs
-  float timeStep = 0;                 // every move between keys, and the going out
-  std::vector<StepInfo> stepInfos;    // at least 2
-  Ref<SceneObject> popTipItemPrefab;  // a UIPopTipItem with a TweenAlpha, a TweenScale and a TweenPosition
+  float addTime = 0;                // least time between two appearances
+  float stayTime = 0;               // unused: each key's own stayTime governs
+  float timeStep = 0;               // every move between keys, and the going out
+  std::vector<StepInfo> stepInfos;  // at least 2
+  // A UIPopTipItem with a TweenAlpha, a TweenScale and a TweenPosition; from a template without the
+  // UIPopTipItem each tip that comes up is dropped, with one error line.
+  Ref<SceneObject> popTipItemPrefab;
 
   // Items on screen, oldest first, and finished items waiting for reuse.
   std::deque<Ref<UIPopTipItem>> activeItems;

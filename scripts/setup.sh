@@ -1,24 +1,46 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Procession builds with, when any is missing.
 # As root it runs apt-get itself; otherwise it prints the exact command to run and stops.
-# With --peers it also installs the optional packages of bench/peers, which nothing else needs.
+# With --peers it also installs the optional packages of bench/peers, with --timing those of
+# bench/press_timing (an X server without a screen and its XTest library), with --web the packages
+# of the browser build (scripts/web.sh), with --web-browser also its browser; nothing else needs them.
 set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config git clang-format
-  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core libfribidi-dev
+  libsdl2-dev libfreetype-dev libharfbuzz-dev fonts-dejavu-core libfribidi-dev
   nlohmann-json3-dev libstb-dev libbox2d-dev libvorbis-dev sox
+  libsndfile1-dev libaubio-dev
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 
 # Optional: the peer libraries bench/peers times ours against.
 optional=(
-  libsdl2-mixer-dev
+  libsdl2-mixer-dev libsdl2-ttf-dev
 )
-if [ "${1:-}" = "--peers" ]; then
-  packages+=("${optional[@]}")
-fi
+# Optional: the display and the synthetic presses bench/press_timing measures the window with.
+timing=(
+  xvfb libxtst-dev
+)
+# The browser build: the emscripten toolchain, node to run its output, dpkg-dev to unpack the
+# source packages of the libraries it builds, and make for those built with autotools.
+web=(
+  emscripten nodejs dpkg-dev make
+)
+# The browser the web tests drive (through npm's playwright-core, which downloads no browser).
+web_browser=(
+  chromium
+)
+for option in "$@"; do
+  case "$option" in
+    --peers) packages+=("${optional[@]}") ;;
+    --timing) packages+=("${timing[@]}") ;;
+    --web) packages+=("${web[@]}") ;;
+    --web-browser) packages+=("${web[@]}" "${web_browser[@]}") ;;
+    *) echo "usage: setup.sh [--peers] [--timing] [--web] [--web-browser]" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

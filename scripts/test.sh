@@ -1,33 +1,31 @@
 #!/usr/bin/env bash
 # Sets up what is missing, checks the formatting, builds everything under AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs every test; the last lines say plainly how the run went.
+# UndefinedBehaviorSanitizer and runs every test. It shows one progress line and each failure as it
+# comes; the whole output goes to build/sanitize/test.log, which the line before the last names.
+# The last line is always "tests: N passed, N failed" (CI reads it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/check_format.sh
-cmake --preset sanitize
-cmake --build --preset sanitize
-log="$(mktemp)"
-trap 'rm -f "$log"' EXIT
-set +e
-ctest --preset sanitize -j "$(nproc)" 2>&1 | tee "$log"
-status=${PIPESTATUS[0]}
-set -e
-total=$(sed -n 's/.* tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -n 1)
-failed=$(sed -n 's/.*, \([0-9]*\) tests failed out of .*/\1/p' "$log" | tail -n 1)
-skipped=$(grep -c '(Skipped)$' "$log" || true)
-echo
-if [[ "$status" -eq 0 && "${failed:-1}" -eq 0 ]]; then
-  ran=$(( ${total:-0} - skipped ))
-  if [[ "$skipped" -eq 0 ]]; then
-    echo "All $ran tests ran and passed."
-  else
-    were=$([[ "$skipped" -eq 1 ]] && echo "was" || echo "were")
-    echo "All $ran tests that ran passed; $skipped $were skipped (listed above; ctest --preset sanitize -V -R NAME says why)."
-  fi
-  echo "tests: $ran passed, 0 failed"
-else
-  echo "${failed:-Some} of ${total:-the} tests FAILED (listed above)."
-  [[ -n "$total" && -n "$failed" ]] && echo "tests: $(( total - failed )) passed, $failed failed"
+mkdir -p build/sanitize
+log=build/sanitize/test.log
+: >"$log"
+
+# The build adds to the log; only its errors are shown, in full.
+printf 'building… '
+started=$SECONDS
+if ! { cmake --preset sanitize && cmake --build --preset sanitize; } >>"$log" 2>&1; then
+  echo "failed:"
+  grep -Ev '^\[[0-9]+/[0-9]+\] ' "$log" || true
+  echo "full log: $log"
   exit 1
 fi
+echo "done in $((SECONDS - started)) s"
+
+# shellcheck source=scripts/test_progress.sh
+source scripts/test_progress.sh
+set +e
+ctest --preset sanitize -j "$(nproc)" --output-on-failure 2>&1 | tee -a "$log" | show_progress
+status=${PIPESTATUS[0]}
+set -e
+summarise "$log" "$status"

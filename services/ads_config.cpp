@@ -48,7 +48,7 @@ std::shared_ptr<AdsConfig> AdsConfig::Load(const std::string& path, std::string&
     bool known = false;
     for (const Member& m : kMembers) known = known || name == m.name;
     if (!known) {
-      error = path + ": " + name + ": not a member of the ads configuration";
+      error = path + ": " + DataKeyText(name) + ": not a member of the ads configuration";
       return nullptr;
     }
   }

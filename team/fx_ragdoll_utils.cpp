@@ -40,12 +40,18 @@ void FXRagdollUtils::DropProps() {
     if (!prop) continue;
     // The walk ends at the first prop that is not shown, so a second switch-on copies nothing.
     if (!prop->ActiveSelf()) return;
+    if (!prop->GetComponent<RigidBody>()) {
+      // A copy without a body would hang in the air where the hand was; the prop stays held.
+      Log::Warning("FXRagdollUtils on " + Owner().Name() + ": the prop " + prop->Name() +
+                   " has no RigidBody and stays in the hand");
+      continue;
+    }
     SceneObject& copy = prop->GetEngine().Instantiate(*prop, nullptr);
     for (FXUtils* effect : copy.GetComponents<FXUtils>()) {
       effect->SetEnabled(false);
       copy.GetEngine().Destroy(*effect);
     }
-    if (RigidBody* body = copy.GetComponent<RigidBody>()) body->SetIsKinematic(false);
+    copy.GetComponent<RigidBody>()->SetIsKinematic(false);
     copy.SetPosition(prop->Position());
     copy.SetRotation(prop->Rotation());
     prop->SetActive(false);

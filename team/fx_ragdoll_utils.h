@@ -14,7 +14,8 @@ class FXRagdollUtils : public Component {
  public:
   std::vector<Ref<RigidBody>> rigidbodies;  // the bones; filled by FindObjects
   Ref<AnimationController> animator;        // may be empty
-  // Props that fall loose when the ragdoll turns on; each carries a rigid body.
+  // Props that fall loose when the ragdoll turns on; each carries a rigid body (one without stays
+  // held, with a warning line).
   std::vector<Ref<SceneObject>> detachableObjects;
   Ref<SceneObject> rigRoot;  // may be empty
 

@@ -15,9 +15,9 @@
 #include "app/scenes.h"
 #include "platform/canvas/outline.h"
 #include "platform/canvas/render.h"
+#include "platform/canvas/renderer.h"
 #include "platform/canvas/ui.h"
 #include "platform/core/engine.h"
-#include "platform/sdl/renderer.h"
 
 namespace procession::peers {
 namespace {
@@ -219,7 +219,7 @@ class SdlFrame {
 
 bool RunRendererComparison(int rounds) {
   std::string searched;
-  const std::string font = LocateFontWithFontconfig(false, searched);
+  const std::string font = LocateShippedFont(false, searched);
   if (font.empty() || TTF_Init() != 0) {
     std::fprintf(stderr, "renderer peer: no font to draw text with (searched %s)\n", searched.c_str());
     return false;

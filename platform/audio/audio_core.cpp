@@ -162,9 +162,12 @@ void AudioCore::CollectRetired() {
 
 float AudioCore::SoftClip(float x) {
   // Identity up to the knee, then a tanh shoulder that meets it with the same slope and never
-  // exceeds full scale.
+  // exceeds full scale. A damaged clip's huge samples overflow to infinity (full scale here) or,
+  // summed with their opposite, to not-a-number, which is silenced: the device only ever gets
+  // numbers in [-1, 1].
   const float a = std::fabs(x);
   if (a <= kSoftClipKnee) return x;
+  if (std::isnan(x)) return 0;
   const float room = 1.f - kSoftClipKnee;
   const float bent = kSoftClipKnee + room * std::tanh((a - kSoftClipKnee) / room);
   return x < 0 ? -bent : bent;

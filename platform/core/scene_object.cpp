@@ -134,6 +134,7 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorldPlacement) {
     }
   Vec3 worldPos = Position();
   Quat worldRot = Rotation();
+  Vec3 worldScale = LossyScale();
   auto& from = parent_ ? parent_->children_ : engine_->roots_;
   auto it = std::find_if(from.begin(), from.end(), [this](auto& p) { return p.get() == this; });
   std::unique_ptr<SceneObject> self = std::move(*it);
@@ -148,6 +149,13 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorldPlacement) {
   if (keepWorldPlacement) {
     SetPosition(worldPos);
     SetRotation(worldRot);
+    // Under a parent of no size on an axis any local scale gives the same world scale; the old one stays.
+    const Vec3 under = parent ? parent->LossyScale() : Vec3{1, 1, 1};
+    auto keep = [](float world, float parentScale, float local) {
+      return parentScale == 0 ? local : world / parentScale;
+    };
+    localScale_ = {keep(worldScale.x, under.x, localScale_.x), keep(worldScale.y, under.y, localScale_.y),
+                   keep(worldScale.z, under.z, localScale_.z)};
   }
   engine_->RefreshActivity(*this, parent ? parent->activeInHierarchy_ : true);
 }

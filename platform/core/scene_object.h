@@ -126,6 +126,7 @@ class SceneObject final : public Object {
   // A direct child by name, or a path of names separated by '/'. nullptr when absent.
   SceneObject* FindChild(std::string_view nameOrPath) const;
   // Moves this object under `parent` (nullptr: to the top of the scene), last among its children.
+  // keepWorldPlacement keeps its world position, rotation and (lossy) scale.
   void SetParent(SceneObject* parent, bool keepWorldPlacement = false);
   bool IsTemplate() const;  // part of a registered template's stored tree
 

@@ -1,15 +1,19 @@
 #include "platform/io/output_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
+
+#include "platform/io/internal/file_replace_fault.h"
 
 namespace procession {
 
@@ -27,13 +31,30 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+constexpr int kSuffixDigits = 12;
+
+// The stem every temporary file of a write to `target` begins with; kSuffixDigits hex digits follow.
+std::string TempStem(const std::string& target) { return "." + BaseName(target) + ".partial-"; }
+
+// The target a write of `path` renames onto: `path` itself, or what a symbolic link there points at.
+std::string FinalPath(const std::string& path) {
+  struct stat link {};
+  if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real) return path;
+  std::string out = real;
+  std::free(real);
+  return out;
+}
+
 // Creates a new file of a name no file holds yet, beginning with `stem`. The kernel applies the
 // umask to `mode`, as it does for any file the user's programs create.
 int CreateUnique(const std::string& stem, unsigned mode, std::string& path) {
   static std::mt19937_64 names(std::random_device{}() ^ static_cast<uint64_t>(::getpid()));
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[24];
-    std::snprintf(suffix, sizeof suffix, "%012llx", static_cast<unsigned long long>(names() & 0xFFFFFFFFFFFFull));
+    std::snprintf(suffix, sizeof suffix, "%0*llx", kSuffixDigits,
+                  static_cast<unsigned long long>(names() & 0xFFFFFFFFFFFFull));
     path = stem + suffix;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd >= 0 || errno != EEXIST) return fd;
@@ -42,7 +63,14 @@ int CreateUnique(const std::string& stem, unsigned mode, std::string& path) {
   return -1;
 }
 
+std::atomic<int> replaceFault{0};
+
 }  // namespace
+
+namespace detail {
+void SetFileReplaceFault(int error) { replaceFault.store(error, std::memory_order_relaxed); }
+int FileReplaceFault() { return replaceFault.load(std::memory_order_relaxed); }
+}  // namespace detail
 
 OutputFile::~OutputFile() { Abandon(); }
 
@@ -65,21 +93,15 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
       return refuse("not a regular file (a pipe, a terminal or a device); name a file on disk instead");
     mode_ = st.st_mode & 07777;
     keepMode_ = true;
-    struct stat link {};
-    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-      // The user named the link: the new file replaces what it points at, and the link stays.
-      if (char* real = ::realpath(path.c_str(), nullptr)) {
-        finalPath_ = real;
-        std::free(real);
-      }
-    }
+    // The user named the link: the new file replaces what it points at, and the link stays.
+    finalPath_ = FinalPath(path);
   } else if (errno == ENOENT) {
     mode_ = 0666;
     keepMode_ = false;
   } else {
     return refuse(std::strerror(errno));
   }
-  const int fd = CreateUnique(Folder(finalPath_) + "/." + BaseName(finalPath_) + ".partial-", mode_, tempPath_);
+  const int fd = CreateUnique(Folder(finalPath_) + "/" + TempStem(finalPath_), mode_, tempPath_);
   if (fd < 0) {
     tempPath_.clear();
     return refuse(std::strerror(errno));
@@ -130,6 +152,7 @@ bool OutputFile::Commit(std::string& error) {
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0 && !Failed()) Fail("close", errno);
+  if (const int fault = detail::FileReplaceFault(); fault != 0 && !Failed()) Fail("rename into place", fault);
   if (!Failed() && ::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) Fail("rename into place", errno);
   if (Failed()) {
     ::unlink(tempPath_.c_str());
@@ -144,6 +167,26 @@ bool OutputFile::Commit(std::string& error) {
     ::close(folder);
   }
   return true;
+}
+
+int OutputFile::RemoveLeftovers(const std::string& path) {
+  if (path.empty() || path.back() == '/') return 0;
+  const std::string target = FinalPath(path);
+  const std::string folder = Folder(target);
+  const std::string stem = TempStem(target);
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return 0;
+  int removed = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.size() != stem.size() + kSuffixDigits || name.compare(0, stem.size(), stem) != 0) continue;
+    if (name.find_first_not_of("0123456789abcdef", stem.size()) != std::string::npos) continue;
+    const std::string leftover = folder + "/" + name;
+    struct stat st {};
+    if (::lstat(leftover.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(leftover.c_str()) == 0) ++removed;
+  }
+  ::closedir(dir);
+  return removed;
 }
 
 void OutputFile::Abandon() {

@@ -34,6 +34,11 @@ class OutputFile {
   void Abandon();
   const std::string& Path() const { return path_; }
 
+  // Removes the temporary files a write of `path` killed before its end left beside the target
+  // (through a symbolic link, beside what it points at); returns how many. The caller makes sure
+  // no other write of `path` is under way.
+  static int RemoveLeftovers(const std::string& path);
+
  private:
   void Fail(const char* what, int error);
 

@@ -424,6 +424,16 @@ bool ReadLayer(const DataValue& value, std::string_view field, Reader& r, Animat
   return true;
 }
 
+// A file a machine names: relative, and inside the machine's folder, so that a machine file handed
+// around cannot make the game read anything else on the system.
+bool InsideFolder(const std::string& name) {
+  const std::filesystem::path p(name);
+  if (name.empty() || p.is_absolute() || p.has_root_name()) return false;
+  for (const auto& part : p)
+    if (part == "..") return false;
+  return true;
+}
+
 }  // namespace
 
 bool ReadAnimationStateMachine(const DataValue& value, std::string_view file, const std::string& folder,
@@ -437,6 +447,8 @@ bool ReadAnimationStateMachine(const DataValue& value, std::string_view file, co
   if (!r.String(value, "name", "", m->name) || !r.String(value, "skeleton", "", skeletonFile, true) ||
       !r.Array(value, "clips", "", clipFiles, false) || !r.Array(value, "layers", "", layers, true))
     return false;
+  if (!InsideFolder(skeletonFile))
+    return r.Fail("skeleton", "a skeleton file name inside the machine's folder", value.Find("skeleton"));
   const std::filesystem::path base(folder);
   auto skeleton = std::make_shared<Skeleton>();
   if (!LoadSkeleton((base / skeletonFile).string(), *skeleton, error)) return false;
@@ -445,7 +457,8 @@ bool ReadAnimationStateMachine(const DataValue& value, std::string_view file, co
   if (clipFiles) {
     for (size_t i = 0; i < clipFiles->items.size(); ++i) {
       const DataValue& f = clipFiles->items[i];
-      if (!f.IsString() || f.text.empty()) return r.Fail(Item("clips", i), "a clip file name", &f);
+      if (!f.IsString() || !InsideFolder(f.text))
+        return r.Fail(Item("clips", i), "a clip file name inside the machine's folder", &f);
       const std::string path = (base / f.text).string();
       DataValue clips;
       if (!ReadDataFile(path, clips, error)) return false;

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_opengl.h>
+#include <SDL_syswm.h>
 
 #include <stdlib.h>
 
@@ -9,12 +10,13 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "platform/canvas/pointer.h"
 
+#include "platform/canvas/renderer.h"
 #include "platform/sdl/internal/pad_keys.h"
-#include "platform/sdl/renderer.h"
 
 namespace procession {
 
@@ -31,6 +33,8 @@ struct GameWindow::Impl {
   bool fullscreenChanged = false;
   bool controllersStarted = false;
   std::vector<SDL_GameController*> controllers;
+  detail::EventStamps stamps;
+  std::vector<InputEvent> pending;  // taken in by Wait, for the next Poll
 
   ~Impl() {
     for (SDL_GameController* c : controllers) SDL_GameControllerClose(c);
@@ -51,12 +55,17 @@ struct GameWindow::Impl {
       return;
     }
   }
-  // An event's moment on the Seconds() clock: now less its age on SDL's millisecond clock. Reading
-  // the millisecond clock's own origin instead would put events up to a millisecond after now.
-  double EventSeconds(Uint32 timestamp, double now) const {
-    const Uint32 age = static_cast<Uint32>(SDL_GetTicks64()) - timestamp;  // wraps with the stamp
-    return std::max(0.0, now - age / 1000.0);
+  double Seconds() const {
+    return static_cast<double>(SDL_GetPerformanceCounter() - openCounter) /
+           static_cast<double>(SDL_GetPerformanceFrequency());
   }
+  void TakeEvents(GameWindow& window) {
+    stamps.SeeTicks(static_cast<Uint32>(SDL_GetTicks64()), Seconds());
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) Take(window, e);
+  }
+  void Take(GameWindow& window, const SDL_Event& e);
+  void TakeSystemEvent(const SDL_SysWMmsg* msg, double seen);
   // Window coordinates to drawable pixels (they differ on high-density displays).
   Vec2 ToPixels(int x, int y) const {
     int w = 0, h = 0, pw = 0, ph = 0;
@@ -91,6 +100,43 @@ ScreenRect PlaceWindow(ScreenRect area, FrameBorders frame, int width, int heigh
   const int w = std::clamp(static_cast<int>(width * scale), 1, roomX);
   const int h = std::clamp(static_cast<int>(height * scale), 1, roomY);
   return {area.x + frame.left + (roomX - w) / 2, area.y + frame.top + (roomY - h) / 2, w, h};
+}
+
+double EventClock::Map(uint32_t stamp, double seen) {
+  if (!started_) {
+    started_ = true;
+    last_ = stamp;
+    count_ = stamp;
+    offset_ = seen - stamp / 1000.0;
+    lastSeen_ = seen;
+  } else {
+    count_ += static_cast<int32_t>(stamp - last_);  // the nearest count with these 32 bits
+    last_ = stamp;
+    offset_ = std::min(offset_ + kDrift * std::max(0.0, seen - lastSeen_), seen - count_ / 1000.0);
+    lastSeen_ = std::max(lastSeen_, seen);
+  }
+  return std::min(seen, offset_ + count_ / 1000.0 + lag_);
+}
+
+void EventStamps::SeeTicks(uint32_t ticks, double now) { ticks_.Map(ticks, now); }
+
+void EventStamps::SeeSystemEvent(Source source, uint32_t systemMs, double seen) {
+  const double at = system_.Map(systemMs, seen);
+  if (source != Source::Other) pending_[static_cast<int>(source)] = at;
+}
+
+void EventStamps::SeeSystemTime(uint32_t systemMs, double seen) { system_.Map(systemMs, seen); }
+
+double EventStamps::Stamp(Source source, uint32_t ticks, double seen) {
+  const double own = ticks_.Map(ticks, seen);
+  if (source == Source::Other) return own;
+  std::optional<double>& system = pending_[static_cast<int>(source)];
+  const std::optional<double> at = system;
+  system.reset();
+  // A time from well before SDL took this event in belongs to an event SDL dropped (a key that
+  // an input method kept), not to this one.
+  if (!at || *at < own - 1.0) return own;
+  return *at;
 }
 
 int PadKeyOfButton(int button) {
@@ -232,17 +278,27 @@ std::unique_ptr<GameWindow> GameWindow::Open(const std::string& title, int width
   // Gamepads are optional: without the subsystem the keyboard, mouse and touch still work. Pads
   // present at start arrive as device-added events too.
   impl->controllersStarted = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+  // On X the server's time of each key, button and motion reaches us only through SDL's
+  // window-manager events, which come just before the events they turn into.
+  if (driver && std::strcmp(driver, "x11") == 0) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   impl->openCounter = SDL_GetPerformanceCounter();
   return std::unique_ptr<GameWindow>(new GameWindow(std::move(impl)));
 }
 
-double GameWindow::Seconds() const {
-  return static_cast<double>(SDL_GetPerformanceCounter() - impl_->openCounter) /
-         static_cast<double>(SDL_GetPerformanceFrequency());
-}
+double GameWindow::Seconds() const { return impl_->Seconds(); }
 
-void GameWindow::Sleep(double seconds) const {
-  if (seconds > 0) SDL_Delay(static_cast<Uint32>(seconds * 1000));
+void GameWindow::Wait(double until) {
+  Impl& w = *impl_;
+  while (!w.closed) {
+    // Whole milliseconds, rounded down: a frame may start a little early, never late.
+    const int ms = static_cast<int>((until - Seconds()) * 1000);
+    if (ms <= 0) return;
+    SDL_Event e;
+    if (!SDL_WaitEventTimeout(&e, ms)) continue;
+    w.stamps.SeeTicks(static_cast<Uint32>(SDL_GetTicks64()), Seconds());
+    w.Take(*this, e);
+    w.TakeEvents(*this);
+  }
 }
 
 int GameWindow::Width() const {
@@ -258,79 +314,113 @@ int GameWindow::Height() const {
 }
 
 bool GameWindow::Poll(std::vector<InputEvent>& events) {
-  SDL_Event e;
-  while (SDL_PollEvent(&e)) {
-    InputEvent in;
-    in.time = impl_->EventSeconds(e.common.timestamp, Seconds());
-    switch (e.type) {
-      case SDL_QUIT: impl_->closed = true; break;
-      case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) impl_->closed = true;
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)
-          impl_->paused = true;
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) impl_->paused = false;
-        if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) impl_->minimized = true;
-        // Any sign of the window on the screen again ends a minimise whose restore went unsaid.
-        if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_MAXIMIZED ||
-            e.window.event == SDL_WINDOWEVENT_SHOWN || e.window.event == SDL_WINDOWEVENT_EXPOSED)
-          impl_->minimized = false;
-        break;
-      case SDL_APP_WILLENTERBACKGROUND:
-      case SDL_APP_DIDENTERBACKGROUND: impl_->paused = true; break;
-      case SDL_APP_DIDENTERFOREGROUND: impl_->paused = false; break;
-      case SDL_KEYDOWN:
-      case SDL_KEYUP:
-        if (e.key.repeat) break;
-        // F11 and Alt+Enter belong to the window: they toggle fullscreen and reach no scene.
-        if (e.key.keysym.sym == SDLK_F11 ||
-            ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT))) {
-          if (e.type == SDL_KEYDOWN) {
-            SetFullscreen(!Fullscreen());
-            impl_->fullscreenChanged = true;
-          }
-          break;
-        }
-        in.kind = e.type == SDL_KEYDOWN ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
-        in.key = KeyCode(e.key.keysym.sym);
-        events.push_back(in);
-        break;
-      case SDL_CONTROLLERDEVICEADDED: impl_->AddController(e.cdevice.which); break;
-      case SDL_CONTROLLERDEVICEREMOVED: impl_->RemoveController(e.cdevice.which); break;
-      case SDL_CONTROLLERBUTTONDOWN:
-      case SDL_CONTROLLERBUTTONUP:
-        in.key = detail::PadKeyOfButton(e.cbutton.button);
-        if (in.key == 0) break;
-        in.kind = e.type == SDL_CONTROLLERBUTTONDOWN ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
-        events.push_back(in);
-        break;
-      case SDL_MOUSEBUTTONDOWN:
-      case SDL_MOUSEBUTTONUP:
-        if (e.button.which == SDL_TOUCH_MOUSEID) break;  // a touch, delivered as one below
-        in.kind = e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::PointerDown : InputEvent::Kind::PointerUp;
-        in.position = impl_->ToPixels(e.button.x, e.button.y);
-        in.pointerId = e.button.button;
-        events.push_back(in);
-        break;
-      case SDL_MOUSEMOTION:
-        if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-        in.kind = InputEvent::Kind::PointerMove;
-        in.position = impl_->ToPixels(e.motion.x, e.motion.y);
-        events.push_back(in);
-        break;
-      case SDL_FINGERDOWN:
-      case SDL_FINGERUP:
-      case SDL_FINGERMOTION:
-        in.kind = e.type == SDL_FINGERDOWN ? InputEvent::Kind::PointerDown
-                  : e.type == SDL_FINGERUP ? InputEvent::Kind::PointerUp
-                                           : InputEvent::Kind::PointerMove;
-        in.position = {e.tfinger.x * static_cast<float>(Width()), e.tfinger.y * static_cast<float>(Height())};
-        in.pointerId = impl_->FingerPointer(e.tfinger.fingerId, e.type == SDL_FINGERUP);
-        events.push_back(in);
-        break;
-      default: break;
-    }
-  }
+  impl_->TakeEvents(*this);
+  events.insert(events.end(), impl_->pending.begin(), impl_->pending.end());
+  impl_->pending.clear();
   return !impl_->closed;
+}
+
+void GameWindow::Impl::Take(GameWindow& window, const SDL_Event& e) {
+  using Source = detail::EventStamps::Source;
+  const double seen = Seconds();
+  const auto stamp = [&](Source source) { return std::max(0.0, stamps.Stamp(source, e.common.timestamp, seen)); };
+  InputEvent in;
+  switch (e.type) {
+    case SDL_QUIT: closed = true; break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed = true;
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED) paused = true;
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) paused = false;
+      if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) minimized = true;
+      // Any sign of the window on the screen again ends a minimise whose restore went unsaid.
+      if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_MAXIMIZED ||
+          e.window.event == SDL_WINDOWEVENT_SHOWN || e.window.event == SDL_WINDOWEVENT_EXPOSED)
+        minimized = false;
+      break;
+    case SDL_APP_WILLENTERBACKGROUND:
+    case SDL_APP_DIDENTERBACKGROUND: paused = true; break;
+    case SDL_APP_DIDENTERFOREGROUND: paused = false; break;
+    case SDL_SYSWMEVENT: TakeSystemEvent(e.syswm.msg, seen); break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      in.time = stamp(Source::Key);  // a repeat, too, takes its key's system time
+      if (e.key.repeat) break;
+      // F11 and Alt+Enter belong to the window: they toggle fullscreen and reach no scene.
+      if (e.key.keysym.sym == SDLK_F11 ||
+          ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT))) {
+        if (e.type == SDL_KEYDOWN) {
+          window.SetFullscreen(!window.Fullscreen());
+          fullscreenChanged = true;
+        }
+        break;
+      }
+      in.kind = e.type == SDL_KEYDOWN ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
+      in.key = KeyCode(e.key.keysym.sym);
+      pending.push_back(in);
+      break;
+    case SDL_CONTROLLERDEVICEADDED: AddController(e.cdevice.which); break;
+    case SDL_CONTROLLERDEVICEREMOVED: RemoveController(e.cdevice.which); break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+      in.time = stamp(Source::Other);
+      in.key = detail::PadKeyOfButton(e.cbutton.button);
+      if (in.key == 0) break;
+      in.kind = e.type == SDL_CONTROLLERBUTTONDOWN ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
+      pending.push_back(in);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      in.time = stamp(Source::Button);
+      if (e.button.which == SDL_TOUCH_MOUSEID) break;  // a touch, delivered as one below
+      in.kind = e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::PointerDown : InputEvent::Kind::PointerUp;
+      in.position = ToPixels(e.button.x, e.button.y);
+      in.pointerId = e.button.button;
+      pending.push_back(in);
+      break;
+    case SDL_MOUSEMOTION:
+      in.time = stamp(Source::Motion);
+      if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+      in.kind = InputEvent::Kind::PointerMove;
+      in.position = ToPixels(e.motion.x, e.motion.y);
+      pending.push_back(in);
+      break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+    case SDL_FINGERMOTION:
+      in.time = stamp(Source::Other);
+      in.kind = e.type == SDL_FINGERDOWN ? InputEvent::Kind::PointerDown
+                : e.type == SDL_FINGERUP ? InputEvent::Kind::PointerUp
+                                         : InputEvent::Kind::PointerMove;
+      in.position = {e.tfinger.x * static_cast<float>(window.Width()),
+                     e.tfinger.y * static_cast<float>(window.Height())};
+      in.pointerId = FingerPointer(e.tfinger.fingerId, e.type == SDL_FINGERUP);
+      pending.push_back(in);
+      break;
+    default: break;
+  }
+}
+
+void GameWindow::Impl::TakeSystemEvent(const SDL_SysWMmsg* msg, double seen) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  using Source = detail::EventStamps::Source;
+  if (!msg || msg->subsystem != SDL_SYSWM_X11) return;
+  // X times are the server's milliseconds, sent as 32 bits.
+  const XEvent& x = msg->msg.x11.event;
+  switch (x.type) {
+    case KeyPress:
+    case KeyRelease: stamps.SeeSystemEvent(Source::Key, static_cast<uint32_t>(x.xkey.time), seen); break;
+    case ButtonPress:
+    case ButtonRelease: stamps.SeeSystemEvent(Source::Button, static_cast<uint32_t>(x.xbutton.time), seen); break;
+    case MotionNotify: stamps.SeeSystemEvent(Source::Motion, static_cast<uint32_t>(x.xmotion.time), seen); break;
+    case EnterNotify:
+    case LeaveNotify: stamps.SeeSystemTime(static_cast<uint32_t>(x.xcrossing.time), seen); break;
+    case PropertyNotify: stamps.SeeSystemTime(static_cast<uint32_t>(x.xproperty.time), seen); break;
+    default: break;
+  }
+#else
+  (void)msg;
+  (void)seen;
+#endif
 }
 
 bool GameWindow::Visible() const {

@@ -55,8 +55,8 @@ constexpr int kNoFillCode = 509;
 class OfflineAdsMediation final : public AdsMediation {
  public:
   void Init(const std::string& appKey, const std::vector<std::string>& adUnits) override {
-    Log::Info("ads: offline, no ad network on this build (app key " + MaskSecret(appKey) + ", " +
-              std::to_string(adUnits.size()) + " ad units)");
+    Log::Debug("ads: offline, no ad network on this build (app key " + MaskSecret(appKey) + ", " +
+               std::to_string(adUnits.size()) + " ad units)");
   }
   void ShouldTrackNetworkState(bool) override {}
   void LoadInterstitial() override { Fail(AdsEvent::InterstitialLoadFailed); }

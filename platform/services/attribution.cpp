@@ -44,9 +44,9 @@ class OfflineAttribution final : public Attribution {
                  " is not 12 lower-case letters and digits; not started");
       return;
     }
-    Log::Info(std::string("attribution: offline, start recorded (app token ") + MaskSecret(config.appToken) + ", " +
-              (config.environment == AttributionEnvironment::Production ? "production" : "sandbox") + ", log level " +
-              LevelName(config.logLevel) + (agents_ > 0 ? ")" : "; no agent in the scene)"));
+    Log::Debug(std::string("attribution: offline, start recorded (app token ") + MaskSecret(config.appToken) + ", " +
+               (config.environment == AttributionEnvironment::Production ? "production" : "sandbox") + ", log level " +
+               LevelName(config.logLevel) + (agents_ > 0 ? ")" : "; no agent in the scene)"));
   }
   void AgentAttached() override { ++agents_; }
   void AgentDetached() override { agents_ = std::max(0, agents_ - 1); }

@@ -9,11 +9,12 @@
 #include <optional>
 #include <sstream>
 
+#include "app/player_settings.h"
 #include "app/scenes/dance_run_demo.h"
 #include "dance/ui_dance_button_area.h"
 #include "dance/ui_trail_beat.h"
 #include "platform/audio/application.h"
-#include "platform/sdl/renderer.h"
+#include "platform/canvas/renderer.h"
 #include "platform/sdl/window.h"
 #include "screens/ui_game.h"
 #include "support/scene_fixture.h"
@@ -150,6 +151,116 @@ TEST_F(GameRunnerFrame, APressBetweenFramesIsJudgedAtItsOwnMoment) {
   const double framePercent = kFrame / 3 / marker.trailTime;
   EXPECT_NEAR(judged, 1, 1.5 * stepPercent);
   EXPECT_GT(framePercent, 5 * stepPercent) << "judging at the frame would be told apart";
+}
+
+// A watched replay sets the engine's clocks to its own moment, behind or ahead of the window's: the
+// loop goes on stepping at once either way, without racing to catch up or standing still.
+TEST_F(GameRunnerFrame, ClocksSetBehindOrAheadOfTheWindowStepOnFromTheNextFrame) {
+  ASSERT_TRUE(engine.LoadScene("metronome"));
+  constexpr double kFrame = 1.0 / 64;
+  double now = 100, skipped = 0;
+  const std::vector<InputEvent> none;
+  detail::AdvanceFrame(engine, none, now, 540, 960, skipped);
+  for (double moment : {2.0, 500.0}) {
+    SCOPED_TRACE(moment);
+    ASSERT_TRUE(engine.SetClocks(moment, moment));
+    detail::AdvanceFrame(engine, none, now += kFrame, 540, 960, skipped);
+    const uint64_t frames = engine.FrameCount();
+    detail::AdvanceFrame(engine, none, now += kFrame, 540, 960, skipped);
+    EXPECT_EQ(engine.FrameCount() - frames, 16u);  // one frame's worth of steps
+    EXPECT_LT(std::abs(engine.RealNow() - moment), 2 * detail::kMaxCatchUp);
+  }
+}
+
+// One call of the frame function on the dummy display: it polls the window and posts what it
+// gives, steps the engine to the present time it is handed, draws and presents one frame, and
+// returns without waiting for that time to come.
+TEST_F(GameRunnerFrame, OneCallPollsAdvancesToThePresentTimeDrawsAndPresentsWithoutWaiting) {
+  ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+  ASSERT_TRUE(engine.LoadScene("metronome"));
+  std::string error;
+  auto window = GameWindow::Open("test", 54, 96, error);
+  ASSERT_NE(window, nullptr) << error;
+  Renderer renderer;
+  detail::WindowFrames frames(engine, *window, renderer);
+  const double first = window->Seconds();
+  ASSERT_TRUE(frames.Frame(first));
+  EXPECT_EQ(frames.Last().index, 0);
+  const double realBefore = engine.RealNow();
+  const int64_t presentedBefore = window->FramesPresented();
+
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.sym = SDLK_f;
+  const double pressed = window->Seconds();
+  ASSERT_EQ(SDL_PushEvent(&key), 1) << SDL_GetError();
+  const double presentAt = window->Seconds() + 0.1;
+  ASSERT_TRUE(frames.Frame(presentAt));
+  EXPECT_LT(window->Seconds(), presentAt) << "the frame did not wait for its present time";
+
+  const detail::LoopFrame& pass = frames.Last();
+  EXPECT_EQ(pass.index, 1);
+  ASSERT_NE(pass.input, nullptr);
+  ASSERT_EQ(pass.input->size(), 1u);
+  EXPECT_EQ(pass.input->front().key, 'f');
+  EXPECT_NEAR(pass.input->front().time, pressed, 0.004) << "stamped when pressed, not at the frame";
+  EXPECT_NEAR(engine.RealNow() - realBefore, presentAt - first, 2 * Engine::kFixedStep)
+      << "stepped to the present time";
+  EXPECT_TRUE(pass.drawn);
+  EXPECT_EQ(window->FramesPresented(), presentedBefore + 1);
+
+  SDL_Event quit{.type = SDL_QUIT};
+  ASSERT_EQ(SDL_PushEvent(&quit), 1) << SDL_GetError();
+  const double realAtClose = engine.RealNow();
+  EXPECT_FALSE(frames.Frame(presentAt + 0.05));
+  EXPECT_EQ(engine.RealNow(), realAtClose) << "a closed window's frame advances nothing";
+  EXPECT_EQ(window->FramesPresented(), presentedBefore + 1) << "and presents nothing";
+}
+
+// The options page stores Fullscreen; the window follows at its next frame, and F11's own store
+// leaves the two agreeing.
+TEST_F(GameRunnerFrame, TheWindowFollowsTheStoredFullscreenAtTheNextFrame) {
+  ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+  ASSERT_TRUE(engine.LoadScene("metronome"));
+  std::string error;
+  auto window = GameWindow::Open("test", 54, 96, error);
+  ASSERT_NE(window, nullptr) << error;
+  Renderer renderer;
+  detail::WindowFrames frames(engine, *window, renderer);
+  ASSERT_TRUE(frames.Frame(window->Seconds()));
+  EXPECT_FALSE(window->Fullscreen());
+  ASSERT_TRUE(PlayerSettings::StoreFullscreen(true));
+  ASSERT_TRUE(frames.Frame(window->Seconds()));
+  EXPECT_TRUE(window->Fullscreen());
+  ASSERT_TRUE(PlayerSettings::StoreFullscreen(false));
+  ASSERT_TRUE(frames.Frame(window->Seconds()));
+  EXPECT_FALSE(window->Fullscreen());
+}
+
+// Frames 1/60 s apart that take 4 ms each from start to present, one that takes 30 ms, and the
+// rhythm after it.
+TEST(FramePacer, StartsFramesAPeriodApartAndExpectsEachOnScreenItsWorkAfterItsStart) {
+  constexpr double kPeriod = 1.0 / 60;
+  detail::FramePacer pacer(kPeriod, 1.0);
+  EXPECT_DOUBLE_EQ(pacer.NextStart(), 1.0);
+  EXPECT_DOUBLE_EQ(pacer.PresentAt(1.0), 1.0) << "nothing measured yet";
+  pacer.Presented(1.0, 1.004);
+  EXPECT_DOUBLE_EQ(pacer.NextStart(), 1.0 + kPeriod);
+  EXPECT_NEAR(pacer.PresentAt(1.0 + kPeriod), 1.0 + kPeriod + 0.004, 1e-9);
+  EXPECT_NEAR(pacer.PresentAt(1.0 + kPeriod - 0.0005), 1.0 + kPeriod + 0.004, 1e-9)
+      << "a frame begun a little early is still expected on its schedule";
+  for (int i = 1; i < 20; ++i) pacer.Presented(1.0 + i * kPeriod, 1.0 + i * kPeriod + 0.004);
+  EXPECT_NEAR(pacer.NextStart(), 1.0 + 20 * kPeriod, 1e-9);
+
+  // A frame presented after the next one was due: the next starts at once, the rhythm from there.
+  const double slowStart = pacer.NextStart();
+  pacer.Presented(slowStart, slowStart + 0.030);
+  EXPECT_DOUBLE_EQ(pacer.NextStart(), slowStart + 0.030);
+  const double smoothed = pacer.PresentAt(pacer.NextStart()) - pacer.NextStart();
+  EXPECT_GT(smoothed, 0.004) << "the long frame raises the expected work";
+  EXPECT_LT(smoothed, 0.030) << "but one frame does not set it";
+  pacer.Presented(slowStart + 0.030, slowStart + 0.034);
+  EXPECT_NEAR(pacer.NextStart(), slowStart + 0.030 + kPeriod, 1e-9);
 }
 
 // The window's loop on the dummy display, six passes in each state. The dummy display hides and

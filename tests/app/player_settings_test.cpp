@@ -4,7 +4,10 @@
 
 #include <string>
 
+#include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/io/assets.h"
+#include "platform/io/localisation.h"
 #include "platform/io/settings.h"
 
 namespace procession {
@@ -28,16 +31,21 @@ TEST_F(PlayerSettingsTest, AbsentKeysGiveTheDefaults) {
   EXPECT_EQ(s.musicVolume, 80);
   EXPECT_EQ(s.effectsVolume, 100);
   EXPECT_FALSE(s.fullscreen);
+  EXPECT_EQ(s.hitSoundVolume, 60);
 }
 
 TEST_F(PlayerSettingsTest, OutOfRangeValuesGiveTheirDefaults) {
   Settings::SetInt(PlayerSettings::kMusicVolumeKey, 140);
   Settings::SetInt(PlayerSettings::kEffectsVolumeKey, -1);
   Settings::SetInt(PlayerSettings::kFullscreenKey, 2);
+  Settings::SetInt(PlayerSettings::kHitSoundVolumeKey, 101);
   const PlayerSettings s = PlayerSettings::Load();
   EXPECT_EQ(s.musicVolume, 80);
   EXPECT_EQ(s.effectsVolume, 100);
   EXPECT_FALSE(s.fullscreen);
+  EXPECT_EQ(s.hitSoundVolume, 60);
+  Settings::SetInt(PlayerSettings::kHitSoundVolumeKey, 0);
+  EXPECT_EQ(PlayerSettings::HitSoundVolume(), 0) << "0, silent, is in range";
   EXPECT_EQ(Settings::GetInt(PlayerSettings::kMusicVolumeKey), 140) << "the player's file is left as written";
 }
 
@@ -91,6 +99,71 @@ TEST_F(PlayerSettingsTest, FullscreenIsStoredAndReadBack) {
   EXPECT_TRUE(PlayerSettings::Load().fullscreen);
   ASSERT_TRUE(PlayerSettings::StoreFullscreen(false));
   EXPECT_EQ(Settings::GetInt(PlayerSettings::kFullscreenKey, -1), 0);
+}
+
+// The watcher the two programs make: a change stored during a run (the options page's) reaches
+// the mixer and the language on the next step, and only a change makes it read again.
+class LiveSettingsTest : public PlayerSettingsTest {
+ protected:
+  LiveSettingsTest() {
+    EXPECT_GT(loc_.LoadFolder(AssetPath("localisation")), 0);
+    Localisation::SetCurrent(&loc_);
+  }
+  ~LiveSettingsTest() override { Localisation::SetCurrent(nullptr); }
+  void Step() { engine_.Step(Engine::kFixedStep); }
+  Localisation loc_;
+  AudioSystem audio_;
+  Engine engine_;
+};
+
+TEST_F(LiveSettingsTest, VolumesAndLanguageApplyAtTheNextStepAfterAChange) {
+  StartLiveSettings(engine_, false, false);
+  EXPECT_NEAR(Decibels(audio_.Mixer(), "Music Volume"), PlayerSettings::PercentToDecibels(80), 1e-4f)
+      << "the defaults at once";
+  EXPECT_EQ(loc_.Language(), "en");
+  Settings::SetInt(PlayerSettings::kMusicVolumeKey, 0);
+  Settings::SetInt(PlayerSettings::kEffectsVolumeKey, 50);
+  Settings::SetInt(PlayerSettings::kLanguageKey, PlayerSettings::LanguageValue("he"));
+  Step();
+  EXPECT_LE(Decibels(audio_.Mixer(), "Music Volume"), AudioMixer::kSilenceDecibels);
+  EXPECT_NEAR(Decibels(audio_.Mixer(), "UI Volume"), -6.02f, 0.01f);
+  EXPECT_EQ(loc_.Language(), "he");
+  Settings::SetInt(PlayerSettings::kLanguageKey, 0);
+  Step();
+  EXPECT_EQ(loc_.Language(), "en") << "0 is English where the program does not follow the system";
+  engine_.RegisterScene("next", [](Engine&) {});
+  ASSERT_TRUE(engine_.LoadScene("next"));
+  Settings::SetInt(PlayerSettings::kMusicVolumeKey, 100);
+  Step();
+  EXPECT_EQ(Decibels(audio_.Mixer(), "Music Volume"), 0) << "the watcher outlives scene loads";
+}
+
+TEST_F(LiveSettingsTest, LanguageValuesCountTheTablesAndABadOneWarnsOnce) {
+  EXPECT_EQ(PlayerSettings::LanguageCode(1), "ar");
+  EXPECT_EQ(PlayerSettings::LanguageCode(2), "en");
+  EXPECT_EQ(PlayerSettings::LanguageCode(3), "he");
+  EXPECT_EQ(PlayerSettings::LanguageCode(4), "");
+  EXPECT_EQ(PlayerSettings::LanguageValue("he"), 3);
+  LogCapture log;
+  Settings::SetInt(PlayerSettings::kLanguageKey, 9);
+  StartLiveSettings(engine_, false, false);
+  Settings::SetInt(PlayerSettings::kMusicVolumeKey, 10);  // read again
+  Step();
+  EXPECT_EQ(loc_.Language(), "en");
+  EXPECT_EQ(log.Count(LogLevel::Warning), 1u);
+  EXPECT_TRUE(log.Contains("'Language' is 9, expected 0 to 3")) << log.Lines().front().text;
+}
+
+TEST_F(LiveSettingsTest, TheCommandLinesLanguageHoldsUntilThePlayerChoosesAnother) {
+  Settings::SetInt(PlayerSettings::kLanguageKey, PlayerSettings::LanguageValue("ar"));
+  loc_.SetLanguage("he");  // --language he
+  StartLiveSettings(engine_, false, true);
+  Settings::SetInt(PlayerSettings::kMusicVolumeKey, 10);
+  Step();
+  EXPECT_EQ(loc_.Language(), "he");
+  Settings::SetInt(PlayerSettings::kLanguageKey, PlayerSettings::LanguageValue("en"));
+  Step();
+  EXPECT_EQ(loc_.Language(), "en");
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ std::string Hex(uint64_t v) {
 
 // The recorded behaviour of the demonstration scenes: 6 seconds at the fixed step, seed 1. Any
 // change to what an object does, shows or sounds changes these. When a change is meant, record the
-// new values on purpose and paste them here:
+// new values on purpose and paste them here (a recording run fails, having compared nothing):
 //   PROCESSION_RECORD_GOLDEN=1 ./build/sanitize/tests/procession_tests --gtest_filter='SceneDeterminism.*'
 struct Golden {
   const char* scene;
@@ -150,6 +150,10 @@ TEST(SceneDeterminism, SeededRunsMatchTheirRecordedHashes) {
     EXPECT_EQ(Hex(run.steps), Hex(g.steps)) << "scene '" << g.scene << "': the objects' steps changed. " << how;
     EXPECT_EQ(Hex(run.audio), Hex(g.audio)) << "scene '" << g.scene << "': the mixed audio changed. " << how;
   }
+  // A run left in record mode has compared nothing, so it must never count as a pass.
+  if (record)
+    ADD_FAILURE() << "PROCESSION_RECORD_GOLDEN is set: the rows above were printed and nothing was compared. Paste "
+                     "them into kGolden and run again without the variable.";
 }
 
 TEST(SceneDeterminism, TheSameSeedGivesTheSameRunTwice) {

@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "dance/comfort_options.h"
 #include "dance/game_manager.h"
 #include "dance/ui_combo.h"
 #include "dance/ui_dance_button_area.h"
 #include "dance/ui_grade.h"
 #include "dance/ui_trail_beat.h"
 #include "platform/canvas/postprocess.h"
+#include "platform/io/settings.h"
 #include "screens/ui_game.h"
 #include "support/sound_fixture.h"
 #include "support/team_fixture.h"
@@ -257,6 +259,25 @@ TEST_F(FxManagerTest, OverAWholeLevelEveryBeatFiresOnTheFirstStepAtOrPastItsTime
   EXPECT_EQ(driver->BeatsFired(), 295);
 }
 
+TEST_F(FxManagerTest, ReducedFlashingKeepsTheBeatsWithoutTheChromaticPulse) {
+  SettingsStore store("");
+  Settings::SetCurrent(&store);
+  Settings::SetInt(ComfortOptions::kReduceFlashingKey, 1);
+  level->beatTime = 0.5f;
+  level->timeRange = {2, 1000};
+  driver->StartDance();
+  const int64_t before = driver->BeatsFired();
+  int pulses = 0;
+  for (int frame = 1; frame <= 12; ++frame) {
+    chromatic->ForceSetState(false);
+    engine.Step(0.25f);
+    pulses += chromatic->State() ? 1 : 0;
+  }
+  EXPECT_EQ(driver->BeatsFired() - before, 6);  // every half second, as without the setting
+  EXPECT_EQ(pulses, 0);
+  Settings::SetCurrent(nullptr);
+}
+
 TEST_F(FxManagerTest, SectionsFollowTheirBoundsAndRepeatAfterTheLastOne) {
   // Run time, then each sequence's timer and the section it stands in (-1: the one before the
   // active range, kept as it was).
@@ -480,6 +501,84 @@ TEST_F(FxManagerTest, APressWithNoMarkerInsideItsWindowDoesNothing) {
   EXPECT_EQ(manager->BeatsHit + manager->BeatsMiss, 0) << "neither a hit nor a miss";
   EXPECT_FALSE(marker.Hitted());
 }
+
+// One press pattern against two L markers inside their windows (the first centred: Perfect; the
+// second later in its window: Good) and an R marker still approaching, judged in one mode.
+struct PressPattern {
+  Judging judging;
+  const char* presses;  // 'L' and 'R', in order
+  int hits;             // BeatsHit
+  int perfect, good, strays;
+  int combo;              // CurrentCombo after the last press
+  const char* lastGrade;  // the grade word after the last press; empty: none shown by it
+};
+
+std::string PatternName(const PressPattern& p) {
+  return std::string(p.judging == Judging::Precise ? "Precise_" : "Classic_") + p.presses;
+}
+void PrintTo(const PressPattern& p, std::ostream* os) { *os << PatternName(p); }
+
+class FxManagerJudgingTest : public FxManagerTest, public ::testing::WithParamInterface<PressPattern> {};
+
+TEST_P(FxManagerJudgingTest, APressPatternIsCountedByTheModesRules) {
+  const PressPattern& p = GetParam();
+  manager->judging = p.judging;
+  game->grade->gradeConfig->infos = {{Grade::Good, {0, 2}}, {Grade::Perfect, {0.95f, 1.05f}}};
+  engine.Step(kDt);
+  using Pos = DanceSheetData::PosType;
+  for (auto [pos, percent] : {std::pair{Pos::L, 1.0f}, std::pair{Pos::L, 1.05f}, std::pair{Pos::R, 0.5f}}) {
+    SceneObject& object = engine.CreateObject("Marker", &area->Owner());
+    object.AddComponent<LayoutRect>();
+    object.AddComponent<TweenAlpha>();
+    object.AddComponent<TweenScale>();
+    UITrailBeat& marker = object.AddComponent<UITrailBeat>();
+    marker.pos = pos;
+    marker.trailPercent = percent;
+    marker.trailTime = 2;
+    area->trailBeats.push_back(marker.RecordOf<UITrailBeat>());
+  }
+  for (const char* c = p.presses; *c; ++c) {
+    gradeText->SetText("");
+    if (*c == 'L') {
+      game->OnDanceButtonL();
+    } else {
+      game->OnDanceButtonR();
+    }
+  }
+  EXPECT_EQ(manager->BeatsHit, p.hits);
+  EXPECT_EQ(manager->BeatsMiss, 0) << "a stray is no miss of a marker";
+  EXPECT_EQ(manager->tally.Count(Grade::Perfect), p.perfect);
+  EXPECT_EQ(manager->tally.Count(Grade::Good), p.good);
+  EXPECT_EQ(manager->tally.strays, p.strays);
+  EXPECT_EQ(manager->CurrentCombo, p.combo);
+  EXPECT_EQ(gradeText->Text(), p.lastGrade);
+  ASSERT_EQ(manager->tally.presses.size(), static_cast<size_t>(p.perfect + p.good)) << "one dot per judged marker";
+  // Offsets in seconds from the window's centre: the centred marker 0, the later one 0.05 x 2 s.
+  if (p.perfect) {
+    EXPECT_NEAR(manager->tally.presses[0].offset, 0.0f, 1e-6f);
+  }
+  if (p.good) {
+    EXPECT_NEAR(manager->tally.presses[1].offset, 0.1f, 1e-6f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Patterns, FxManagerJudgingTest,
+                         ::testing::Values(
+                             // Classic: a hit marker still in its window takes every later press; a press on no marker
+                             // is ignored, counted only as a stray for the breakdown, and breaks nothing.
+                             PressPattern{Judging::Classic, "L", 1, 1, 0, 0, 1, "PERFECT"},
+                             PressPattern{Judging::Classic, "LL", 1, 1, 0, 0, 1, "PERFECT"},
+                             PressPattern{Judging::Classic, "LLL", 1, 1, 0, 0, 1, "PERFECT"},
+                             PressPattern{Judging::Classic, "R", 0, 0, 0, 1, 0, ""},
+                             PressPattern{Judging::Classic, "LRRL", 1, 1, 0, 2, 1, "PERFECT"},
+                             // Precise: each press takes the first marker not yet hit; a press that finds none is a
+                             // miss that breaks the combo and shows MISS.
+                             PressPattern{Judging::Precise, "L", 1, 1, 0, 0, 1, "PERFECT"},
+                             PressPattern{Judging::Precise, "LL", 2, 1, 1, 0, 2, "GOOD"},
+                             PressPattern{Judging::Precise, "LLL", 2, 1, 1, 1, 0, "MISS"},
+                             PressPattern{Judging::Precise, "R", 0, 0, 0, 1, 0, "MISS"},
+                             PressPattern{Judging::Precise, "LRRL", 2, 1, 1, 2, 1, "GOOD"}),
+                         [](const auto& param) { return PatternName(param.param); });
 
 TEST_F(FxManagerTest, AnEmptySectionListLogsOneErrorPerActiveFrameAndSkipsThatFramesSectionWork) {
   struct Case {

@@ -172,6 +172,32 @@ TEST_F(LevelLoaderTest, ListChecksItsOwnFields) {
   }
 }
 
+// A line break in a field name, a level file name or a name the file gives is escaped, so that every
+// problem stays the one line it promises to be.
+TEST_F(LevelLoaderTest, NamesHoldingLineBreaksStayOnTheirProblemsLine) {
+  dir.Write("a\nb.json", Bytes(Replaced(kLevel, R"("level": 0)", R"("level": 1)")));
+  dir.Write("c.json", Bytes(Replaced(kLevel, R"("danceSpeed": 1.5)", R"("danceSpeed": 1.5, "bad\nfield": 2)")));
+  dir.Write("d.json", Bytes(Replaced(kLevel, R"("music": "Song")", R"("music": "So\nng")")));
+  const struct {
+    const char* list;
+    const char* fragment;
+  } cases[] = {
+      {R"({"cameraNames": ["F", "M"], "danceDatas": ["a\nb.json"]})", "a\\nb.json: field \"level\""},
+      {R"({"cameraNames": ["F", "M"], "danceDatas": ["../a\nb.json"]})", "not \"../a\\nb.json\""},
+      {R"({"cameraNames": ["F", "M"], "danceDatas": ["missing\n.json"]})", "missing\\n.json"},
+      {R"({"cameraNames": ["F", "M"], "danceDatas": ["c.json"]})", "field \"bad\\nfield\" is not a field"},
+      {R"({"cameraNames": ["F", "M"], "danceDatas": ["d.json"]})", "not \"So\\nng\""},
+      {R"({"cameraNames": ["F\n", "F\n"], "danceDatas": ["a.json"]})", "repeats \"F\\n\""},
+  };
+  for (const auto& c : cases) {
+    loader.problems.clear();
+    (void)loader.LoadLevelList(dir.Write("levels.json", Bytes(c.list)), sounds.get());
+    ASSERT_FALSE(loader.problems.empty()) << c.list;
+    for (const std::string& line : loader.problems) EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+    EXPECT_NE(loader.problems[0].find(c.fragment), std::string::npos) << Problems();
+  }
+}
+
 TEST_F(LevelLoaderTest, BeatSheetReadsSidesAndRejectsOthers) {
   auto sheet = loader.LoadBeatSheet(dir.Write("sheet.json", Bytes(R"({"beats": [{"pos": "R"}, {"pos": "L"}]})")));
   ASSERT_TRUE(sheet);
@@ -185,6 +211,86 @@ TEST_F(LevelLoaderTest, BeatSheetReadsSidesAndRejectsOthers) {
     ASSERT_EQ(loader.problems.size(), 1u) << Problems();
     EXPECT_NE(loader.problems[0].find(R"(field "beats[1].pos" should be "L" or "R")"), std::string::npos)
         << loader.problems[0];
+  }
+}
+
+TEST_F(LevelLoaderTest, ATimedBeatSheetGivesEveryBeatItsTimeOrIsRefused) {
+  auto sheet = loader.LoadBeatSheet(
+      dir.Write("sheet.json", Bytes(R"({"beats": [{"pos": "R", "time": 3.5}, {"pos": "R", "time": 3.75}]})")));
+  ASSERT_TRUE(sheet) << Problems();
+  EXPECT_EQ(sheet->times, (std::vector<float>{3.5f, 3.75f}));
+  EXPECT_EQ(sheet->beats.size(), 2u);
+
+  struct Case {
+    const char* beats;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {R"({"pos": "L", "time": 4}, {"pos": "R"})", R"(field "beats[1].time" is missing)"},
+      {R"({"pos": "L"}, {"pos": "R", "time": 4})", R"(field "beats[1].time" is given, but not for the beats before)"},
+      {R"({"pos": "L", "time": -1})", R"(field "beats[0].time" should not be negative)"},
+      {R"({"pos": "L", "time": "4"})", R"(field "beats[0].time" should be a number)"},
+      {R"({"pos": "L", "time": 5}, {"pos": "R", "time": 4})", R"(field "beats[1].time" should be a finite number)"},
+      // The same side again a quarter of a second later is too close to judge apart.
+      {R"({"pos": "L", "time": 4}, {"pos": "R", "time": 4.1}, {"pos": "L", "time": 4.2})",
+       R"(field "beats[2]" lies 0.200 s after beats[0] on side L)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.beats);
+    loader.problems.clear();
+    EXPECT_FALSE(loader.LoadBeatSheet(dir.Write("sheet.json", Bytes(std::string(R"({"beats": [)") + c.beats + "]}"))));
+    ASSERT_EQ(loader.problems.size(), 1u) << Problems();
+    EXPECT_NE(loader.problems[0].find(c.expected), std::string::npos) << loader.problems[0];
+  }
+}
+
+TEST_F(LevelLoaderTest, ASongLevelPlaysTheOggBesideItAndNeedsItsTimedSheetInsideTheRun) {
+  std::filesystem::create_directories(dir.File("songs"));
+  std::filesystem::copy_file(FindAsset("sounds/Hit 01.ogg"), dir.File("songs/tune.ogg"));
+  const std::string songLevel = Replaced(kLevel, R"("level": 0)", R"("level": -1)");
+  const std::string level = Replaced(songLevel, R"("music": "Song")", R"("music": "tune.ogg")");
+  dir.Write("songs/tune.json", Bytes(level));
+  auto sheet = [&](const std::string& times) {
+    dir.Write("songs/tune_beats.json", Bytes(R"({"beats": [{"pos": "L", "time": )" + times + "}]}"));
+  };
+  sheet("4");
+  std::shared_ptr<DanceSheetData> read;
+  auto song = loader.LoadSong(dir.File("songs/tune.json"), &cameras, &read);
+  ASSERT_TRUE(song) << Problems();
+  ASSERT_TRUE(song->music);
+  EXPECT_EQ(song->music->name, "tune.ogg");
+  EXPECT_EQ(song->music->mixerGroup, AudioData::MixerGroup::Music);
+  ASSERT_EQ(song->music->clips.size(), 1u);
+  EXPECT_EQ(song->music->clips[0]->Path(), dir.File("songs/tune.ogg"));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->times, std::vector<float>{4});
+
+  struct Case {
+    const char* music;
+    const char* times;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"tune.ogg", "2", R"(field "beats[0].time" should lie from 3 s to 1 s before the run ends (10 s), not 2)"},
+      {"tune.ogg", "9.5", R"(not 9.5)"},
+      {"other.ogg", "4", R"(field "music" names "other.ogg", which is not beside the level)"},
+      {"../tune.ogg", "4", R"(field "music" should name the song's Ogg file beside the level)"},
+      {".ogg", "4", R"(field "music" should name the song's Ogg file beside the level)"},
+  };
+  // A song standing for the first level would unlock the second when won.
+  dir.Write("songs/tune.json", Bytes(Replaced(kLevel, R"("music": "Song")", R"("music": "tune.ogg")")));
+  EXPECT_FALSE(loader.LoadSong(dir.File("songs/tune.json"), &cameras));
+  ASSERT_EQ(loader.problems.size(), 1u) << Problems();
+  EXPECT_NE(loader.problems[0].find(R"(field "level" should be -1 for a song)"), std::string::npos) << Problems();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.music + std::string(" ") + c.times);
+    loader.problems.clear();
+    dir.Write("songs/tune.json",
+              Bytes(Replaced(songLevel, R"("music": "Song")", std::string(R"("music": ")") + c.music + "\"")));
+    sheet(c.times);
+    EXPECT_FALSE(loader.LoadSong(dir.File("songs/tune.json"), &cameras));
+    ASSERT_EQ(loader.problems.size(), 1u) << Problems();
+    EXPECT_NE(loader.problems[0].find(c.expected), std::string::npos) << loader.problems[0];
   }
 }
 

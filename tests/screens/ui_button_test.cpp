@@ -75,5 +75,24 @@ TEST_F(UIButtonTest, AltKeyPressesTheButtonLikeThePointer) {
   EXPECT_EQ(journal, (Calls{"haptic TriggerImpactHeavy", "down", "up", "click"}));
 }
 
+TEST_F(UIButtonTest, AnAltKeyReleasedWhileDisabledLeavesTheNextPressWhole) {
+  UIButton& button = Make<UIButton>();
+  button.altKey = 'k';
+  InputEvent e;
+  e.key = 'k';
+  const auto route = [&](InputEvent::Kind kind) {
+    e.kind = kind;
+    router->Route(e);
+  };
+  route(InputEvent::Kind::KeyDown);
+  button.SetEnabled(false);
+  route(InputEvent::Kind::KeyUp);  // not delivered
+  button.SetEnabled(true);
+  journal.clear();
+  route(InputEvent::Kind::KeyDown);
+  route(InputEvent::Kind::KeyUp);
+  EXPECT_EQ(journal, (Calls{"down", "up", "click"}));
+}
+
 }  // namespace
 }  // namespace procession

@@ -70,9 +70,9 @@ TEST_F(UILevelItemAreaTest, EachEntryShowsTheLevelOfItsPlace) {
   }
 }
 
-TEST_F(UILevelItemAreaTest, EntriesBeyondTheLevelListAreLeftAsAuthoredWithAnErrorLine) {
+TEST_F(UILevelItemAreaTest, EntriesBeyondTheLevelListAreLockedWithAnErrorLine) {
   LogCapture log;
-  EXPECT_EQ(Locks(0, 3, 2), "-L-");
+  EXPECT_EQ(Locks(9, 3, 2), "--L");
   EXPECT_FALSE(area->levelItems[2]->DanceData());
   EXPECT_TRUE(log.Contains("3 entries but only 2 levels"));
 }

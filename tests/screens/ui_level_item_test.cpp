@@ -4,7 +4,11 @@
 
 #include <string>
 
+#include "dance/fx_manager.h"
+#include "dance/game_manager.h"
+#include "dance/personal_bests.h"
 #include "platform/audio/audio.h"
+#include "platform/io/settings.h"
 #include "screens/ui_game.h"
 #include "screens/ui_page.h"
 #include "sound/audio_data.h"
@@ -81,21 +85,74 @@ TEST_F(UILevelItemTest, DanceDataWritesTheNameAndTheLength) {
   EXPECT_EQ(item->textTime->Text(), "02:05");
 }
 
-TEST_F(UILevelItemTest, PressStartsTheLevelUnlessTheEntryIsLocked) {
+TEST_F(UILevelItemTest, DanceDataWritesTheTempoAndThePersonalBestOfTheJudgingMode) {
+  SettingsStore store("");
+  Settings::SetCurrent(&store);
+  item->textTempo = &engine.CreateObject("Tempo", &item->Owner()).AddComponent<TextLabel>();
+  item->textBestRank = &engine.CreateObject("Best rank", &item->Owner()).AddComponent<TextLabel>();
+  item->textBestPercent = &engine.CreateObject("Best percent", &item->Owner()).AddComponent<TextLabel>();
+  auto level = std::make_shared<DanceData>();
+  level->name = "Rehearsal";
+  level->beatTime = 0.46875f;
+  item->SetDanceData(level);
+  EXPECT_EQ(item->textTempo->Text(), "128 BPM");
+  EXPECT_EQ(item->textBestRank->Text(), "") << "never won";
+  EXPECT_EQ(item->textBestPercent->Text(), "");
+  PersonalBests::Record("Rehearsal", Judging::Precise, {"A", 9342, 12});
+  item->SetDanceData(level);
+  EXPECT_EQ(item->textBestRank->Text(), "") << "Classic has no best yet";
+  SetJudgingOverride(Judging::Precise);
+  item->SetDanceData(level);
+  SetJudgingOverride(std::nullopt);
+  EXPECT_EQ(item->textBestRank->Text(), "A");
+  EXPECT_EQ(item->textBestPercent->Text(), "93.42%");
+  Settings::SetCurrent(nullptr);
+
+  EXPECT_EQ(detail::BeatsPerMinute(0.625f), 96);
+  EXPECT_EQ(detail::BeatsPerMinute(0.41666666f), 144);
+  EXPECT_EQ(detail::BeatsPerMinute(0), 0);
+  EXPECT_EQ(detail::BeatsPerMinute(-1), 0);
+}
+
+TEST_F(UILevelItemTest, PressStartsTheLevelUnlessTheEntryIsLockedOrHasNoLevel) {
   SceneObject& canvas = engine.CreateObject("Canvas");
   UIGame& game = canvas.AddComponent<UIGame>();
   game.pageGame = &engine.CreateObject("Game", &canvas).AddComponent<UIPage>();
+  game.pageLevel = &engine.CreateObject("Level", &canvas).AddComponent<UIPage>();
+  engine.CreateObject("Score").AddComponent<GameManager>();
+  FxManager& driver = engine.CreateObject("Driver").AddComponent<FxManager>();
   engine.Step();
-  item->SetDanceData(std::make_shared<DanceData>());
+  // Both pages would show a press at once: the game page comes in active, the shown level page goes out.
+  game.pageGame->activeWhenIn = true;
+  game.pageLevel->Owner().SetActive(true);
+  game.pageLevel->SetState(true);
+  engine.Step();
+  item->OnDown();
+  engine.Step();
+  EXPECT_FALSE(driver.IsRunning()) << "an unlocked entry without a level starts nothing";
+  EXPECT_FALSE(game.pageGame->State());
+  EXPECT_TRUE(game.pageLevel->State());
+  auto level = std::make_shared<DanceData>();
+  level->timeRange = {0, 100};  // long enough to be still running a step later
+  level->beatTime = 1;
+  level->danceSections = {{0, 10, 1, {0, 10}}};
+  level->cameraSections = {{"Play", 10, {0, 10}}};
+  item->SetDanceData(level);
   item->SetIsLock(true);
   item->OnDown();
   engine.Step();
-  EXPECT_FALSE(game.pageGame->Owner().ActiveSelf()) << "a locked entry does nothing";
+  EXPECT_FALSE(driver.IsRunning()) << "a locked entry starts no run";
+  EXPECT_EQ(driver.danceData, nullptr);
+  EXPECT_FALSE(game.pageGame->Owner().ActiveSelf()) << "a locked entry brings no page in";
+  EXPECT_FALSE(game.pageGame->State());
+  EXPECT_TRUE(game.pageLevel->State()) << "a locked entry keeps the level page";
   item->SetIsLock(false);
-  game.pageGame->activeWhenIn = true;
   item->OnDown();
   engine.Step();
+  EXPECT_TRUE(driver.IsRunning());
+  EXPECT_EQ(driver.danceData, level);
   EXPECT_TRUE(game.pageGame->State());
+  EXPECT_FALSE(game.pageLevel->State());
 }
 
 TEST_F(UILevelItemTest, PrepareMusicDecodesTheLevelsMusicAheadUnlessLocked) {

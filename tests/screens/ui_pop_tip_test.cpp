@@ -171,5 +171,18 @@ TEST_F(UIPopTipTest, APathOfFewerThanTwoKeysShowsNothingAndSaysSoOnce) {
   EXPECT_EQ(log.Count(LogLevel::Error), 1u);
 }
 
+TEST_F(UIPopTipTest, ATemplateWithoutAPopTipItemDropsEachTipLeavingNoCopyAndSaysSoOnce) {
+  engine.RegisterTemplate("Bare", [](SceneObject& root) { root.AddComponent<LayoutRect>(); });
+  area->popTipItemPrefab = engine.LoadTemplate("Bare");
+  LogCapture log;
+  area->AddPureText("a");
+  area->AddPureText("b");
+  Run(1.0);
+  EXPECT_EQ(Items(), 0u) << "no copy is left behind";
+  EXPECT_EQ(area->PendingCount(), 0u) << "both tips were dropped";
+  EXPECT_TRUE(area->activeItems.empty());
+  EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+}
+
 }  // namespace
 }  // namespace procession

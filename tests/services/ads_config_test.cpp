@@ -31,6 +31,7 @@ TEST(AdsConfig, BadFilesAreRefusedWithOneLineThatNeverShowsAKey) {
   const Case cases[] = {
       {"{" + full + "}", ""},
       {"{" + full + R"(, "Android_AdsAppKey": "SECRETKEY123"})", "Android_AdsAppKey: not a member"},
+      {"{" + full + R"(, "Android\nAdsAppKey": ""})", "Android\\nAdsAppKey: not a member"},
       {R"({"isShowvValidateIntegration": "yes"})",
        "isShowvValidateIntegration: expected true or false, found a string"},
       {R"({"isShowvValidateIntegration": true, "Anroid_AdsAppKey": 12345678})",
@@ -51,6 +52,7 @@ TEST(AdsConfig, BadFilesAreRefusedWithOneLineThatNeverShowsAKey) {
     }
     EXPECT_FALSE(config) << c.text;
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
     EXPECT_EQ(error.find(path.string()), 0u) << error;
     EXPECT_EQ(error.find("SECRETKEY123"), std::string::npos) << error;
     EXPECT_EQ(error.find("12345678"), std::string::npos) << error;

@@ -339,6 +339,19 @@ INSTANTIATE_TEST_SUITE_P(Pitch, AudioUnitEndFade,
                                            EndFadeCase{"backwards", -1.f, 2.f, 2.0}),
                          [](const auto& param) { return std::string(param.param.label); });
 
+// Clip lengths and steps that are sums of powers of two make the real time left land exactly on the
+// fade-out length: the fade begins on that step, not one later.
+TEST_F(AudioUnitTest, FadeOutBeginsOnTheStepThatLeavesExactlyItsLength) {
+  auto d = Definition(0.5f);
+  d->fade = Vec2(0, 0.25f);
+  AudioUnit* unit = center->Play(d);
+  for (int i = 0; i < 256; ++i) engine.Step(kStep);
+  ASSERT_EQ(unit->Source()->Time(), 0.25f) << "exactly the fade-out's length is left";
+  EXPECT_EQ(unit->Volume(), 1.f);
+  engine.Step(kStep);
+  EXPECT_EQ(unit->Volume(), 1.f - 1.f / 256) << "the fade-out has taken its first step";
+}
+
 TEST_F(AudioUnitTest, NearTheEndOfTheClipTheFadeOutBegins) {
   auto d = Definition(0.5f);
   d->fade = Vec2(0, 0.2f);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/random.h"
 #include "support/team_fixture.h"
 #include "team/fx_ragdoll_utils.h"
 
@@ -111,15 +112,19 @@ TEST_F(FXCoffinTeamTest, FirstFrameSpreadsCycleOffsetsOverTheActiveLineUpOnly) {
   team->maxCycleOffset = 0.4f;
   std::vector<FXCharacter*> a = LineUp("Level A", 8);
   std::vector<FXCharacter*> b = LineUp("Level B");
+  Random::Seed(7);  // eight draws of this seed fall on both sides of the middle
   Frames(1);
-  bool spread = false;
+  bool spread = false, early = false, late = false;
   for (FXCharacter* c : a) {
     EXPECT_GE(c->CycleOffset(), -0.4f);
     EXPECT_LE(c->CycleOffset(), 0.4f);
     EXPECT_EQ(c->animator->GetFloat("CycleOffset"), c->CycleOffset());
     spread = spread || c->CycleOffset() != a[0]->CycleOffset();
+    early = early || c->CycleOffset() < 0;
+    late = late || c->CycleOffset() > 0;
   }
   EXPECT_TRUE(spread);
+  EXPECT_TRUE(early && late) << "offsets are drawn on both sides of the leader's cycle";
   EXPECT_EQ(leader->CycleOffset(), 0);
   level->name = "Level B";
   team->SetDance(1);

@@ -82,6 +82,20 @@ TEST_F(FXRagdollUtilsTest, DetachableWalkStopsAtTheFirstInactivePropAndSwitching
   EXPECT_EQ(LooseCopies("A").size(), 1u) << "the loose copy stays";
 }
 
+TEST_F(FXRagdollUtilsTest, APropWithoutARigidBodyStaysInTheHandWithOneLineAndTheWalkGoesOn) {
+  SceneObject& bare = engine.CreateObject("Bare", &character);
+  ragdoll->detachableObjects.push_back(&bare);
+  SceneObject& a = Prop("A", {0, 0, 0});
+  LogCapture log;
+  ragdoll->SetEnableRagdoll(true);
+  EXPECT_TRUE(LooseCopies("Bare").empty());
+  EXPECT_TRUE(bare.ActiveSelf()) << "still held";
+  EXPECT_EQ(LooseCopies("A").size(), 1u);
+  EXPECT_FALSE(a.ActiveSelf());
+  EXPECT_EQ(log.Count(LogLevel::Warning), 1u);
+  EXPECT_TRUE(log.Contains("Bare"));
+}
+
 TEST_F(FXRagdollUtilsTest, EachSwitchOnAfterAnOffMakesNewCopiesButTwoOnsInARowDoNot) {
   Prop("A", {0, 0, 0});
   ragdoll->SetEnableRagdoll(true);

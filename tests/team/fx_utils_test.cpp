@@ -47,6 +47,21 @@ TEST_F(FXUtilsTest, StoredPlayingStateIsNotAppliedOnTheFirstFrame) {
   EXPECT_FALSE(a.ActiveSelf());
 }
 
+TEST_F(FXUtilsTest, ParentingOnTheFirstFrameKeepsTheWorldPlacementUnderAScaledParent) {
+  SceneObject& parent = engine.CreateObject("Parent");
+  parent.SetLocalScale({2, 2, 2});
+  parent.SetLocalPosition({1, 0, 0});
+  object.SetLocalPosition({5, 3, 0});
+  object.SetLocalScale({1.5f, 1.5f, 1.5f});
+  FXUtils& fx = Add();
+  fx.enableParenting = true;
+  fx.startParent = &parent;
+  Frames(1);
+  ASSERT_EQ(object.Parent(), &parent);
+  EXPECT_EQ(object.Position(), (Vec3{5, 3, 0}));
+  EXPECT_EQ(object.LossyScale(), (Vec3{1.5f, 1.5f, 1.5f}));
+}
+
 TEST_F(FXUtilsTest, ScaleCurveRunsOnceAndHoldsItsEndOrWrapsToItsStart) {
   struct Case {
     bool loop;

@@ -18,6 +18,8 @@
 #include "screens/ui_button.h"
 #include "screens/ui_game.h"
 #include "screens/ui_page.h"
+#include "screens/ui_pause_overlay.h"
+#include "screens/ui_right_to_left_mirror.h"
 #include "sound/audio_data.h"
 
 namespace procession::main_scene {
@@ -29,7 +31,13 @@ inline constexpr float kTeamGround = -5.6f;  // world y of the road the processi
 
 // Object names the autoplay and the tests look up.
 inline constexpr const char* kPlayButton = "Play";
-inline constexpr const char* kRestartButton = "Restart";
+inline constexpr const char* kRestartButton = "Restart";  // the result page's Menu: GameReStart
+inline constexpr const char* kRetryButton = "Retry";
+inline constexpr const char* kNextLevelButton = "Next Level";
+inline constexpr const char* kLevelSelectButton = "Level Select";
+inline constexpr const char* kWatchButton = "Watch";
+inline constexpr const char* kSelection = "Selection";
+inline constexpr const char* kOptionsButton = "Options";
 inline std::string EntryName(int index) { return "Entry " + std::to_string(index + 1); }
 
 // --- Shared widgets -------------------------------------------------------------------------
@@ -51,9 +59,17 @@ void BuildLevelPage(Engine& e, SceneObject& canvas, UIGame& ui, std::shared_ptr<
 // Returns the tap area, which holds the energy bar.
 UIClickCircleArea& BuildGamePage(Engine& e, SceneObject& canvas, UIGame& ui, FxManager& fx,
                                  std::shared_ptr<GradeConfig> grades);
-void BuildResultPages(Engine& e, SceneObject& canvas, UIGame& ui, GameManager& score);
+void BuildResultPages(Engine& e, SceneObject& canvas, UIGame& ui, GameManager& score, int levelCount);
+// After the scene's objects are built: when a result page's button asked for a run or the level
+// select, leads there on the first frame instead of staying on the menu.
+void LeadToPendingVisit(Engine& e, std::shared_ptr<DanceDataCategory> levels);
+// The keyboard selection's highlight, made before the pages so that it is drawn beneath them.
+void BuildSelectionHighlight(Engine& e, SceneObject& canvas);
+// The options page, opened from the menu's Options button and from `pause`'s (when given), over
+// which it is drawn: build it after both.
+UIPage& BuildOptionsPage(Engine& e, SceneObject& canvas, UIGame& ui, UIPauseOverlay* pause);
 // Keyboard and gamepad access to the pages' buttons, once every page is built.
-void BuildMenuNavigation(Engine& e, SceneObject& canvas, UIGame& ui);
+void BuildMenuNavigation(SceneObject& canvas, UIGame& ui);
 
 // --- Subsystems -----------------------------------------------------------------------------
 // Sky, hills and the procession road behind everything.

@@ -141,6 +141,7 @@ class AudioCore {
   void Mix(float* out, int frames);
   int64_t FramesProduced() const { return framesProduced_.load(std::memory_order_acquire); }
 
+  // Bounds a mixed sample to [-1, 1]; not-a-number becomes silence.
   static float SoftClip(float x);
 
  private:

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/canvas/renderer.h"
 #include "platform/canvas/ui.h"
-#include "platform/sdl/renderer.h"
 
 namespace procession {
 namespace {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -351,6 +353,9 @@ TEST(AudioCoreSoftClip, IsIdentityBelowTheKneeAndStaysUnderFullScale) {
     ASSERT_EQ(AudioCore::SoftClip(-x), -y);
     previous = y;
   }
+  EXPECT_EQ(AudioCore::SoftClip(INFINITY), 1.f);
+  EXPECT_EQ(AudioCore::SoftClip(-INFINITY), -1.f);
+  EXPECT_EQ(AudioCore::SoftClip(NAN), 0.f) << "not a number is silenced";
 }
 
 TEST_F(AudioCoreTest, SumOfVoicesIsSoftClipped) {
@@ -470,25 +475,57 @@ TEST(SpscRing, KeepsOrderAcrossThreads) {
 }
 
 TEST(AudioCoreThreads, MixingThreadNeverReadsAFreedClip) {
-  // The game thread swaps fresh clips while another thread mixes; the sanitizers catch any read
-  // of a clip freed too early.
+  // The game thread swaps fresh clips while another thread mixes. The sanitizers catch any read of
+  // a clip freed too early; without them, what the mixer produced shows it: every clip is a constant
+  // of at most 0.49, so any other sample came from memory that was no longer a clip.
   AudioCore core(kRate, 4);
   core.SetConsumerAttached(true);
   std::atomic<bool> done{false};
+  std::atomic<float> lowest{0}, highest{0}, last{0};
   std::thread mixer([&] {
     std::vector<float> out(2 * 256);
-    while (!done) core.Mix(out.data(), 256);
+    float low = 0, high = 0;
+    while (!done) {
+      core.Mix(out.data(), 256);
+      for (float x : out) {
+        low = std::isnan(x) ? -1 : std::min(low, x);
+        high = std::max(high, x);
+      }
+      last = out.back();
+    }
+    lowest = low;
+    highest = high;
   });
   const int v = core.AcquireVoice();
+  std::vector<std::weak_ptr<AudioClip>> clips;
   for (int i = 0; i < 2000; ++i) {
     core.SetPitch(v, 0.5f + (i % 7) * 0.25f);
-    core.Play(v, core.NextGeneration(v), Constant(0.01f * (i % 50), 64 + i % 300), 0, 0, false);
+    auto clip = Constant(0.01f * (i % 50), 64 + i % 300);
+    clips.push_back(clip);
+    core.Play(v, core.NextGeneration(v), clip, 0, 0, false);
     if (i % 3 == 0) core.Stop(v);
   }
+  // A last clip that plays on: the mixer reaches it and plays it at its level.
+  core.SetPitch(v, 1);
+  core.SetLoop(v, true);
+  auto held = Constant(0.25f, 4096);
+  core.Play(v, core.NextGeneration(v), held, 0, 0, false);
+  for (int wait = 0; wait < 5000 && last != 0.25f; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   done = true;
   mixer.join();
+  EXPECT_EQ(last, 0.25f) << "the mixer plays the game thread's last clip";
+  EXPECT_GE(lowest, 0.f);
+  EXPECT_LE(highest, 0.49f + 1e-6f);
+  EXPECT_GT(core.FramesProduced(), 0);
+  core.Stop(v);
+  std::vector<float> out(2 * 256);
+  core.Mix(out.data(), 256);  // takes the stop: the mixer lets go of the last clip
+  core.Stop(v);               // collects whatever the mixer has let go
+  held.reset();
+  size_t kept = 0;
+  for (const auto& clip : clips) kept += clip.expired() ? 0 : 1;
+  EXPECT_EQ(kept, 0u) << "every clip the mixer has let go is freed";
   core.SetConsumerAttached(false);
-  SUCCEED();
 }
 
 }  // namespace

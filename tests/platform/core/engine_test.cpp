@@ -57,6 +57,43 @@ TEST_F(EngineTest, InputIsDeliveredAtTheStepItsTimestampFallsIn) {
   EXPECT_EQ(frames, (std::vector<uint64_t>{1, 3, 3}));
 }
 
+TEST_F(EngineTest, InputObserversSeeEveryDeliveredEventBeforeTheRouterAndCanBeRemoved) {
+  std::vector<std::string> seen;
+  engine.SetInputRouter([&](const InputEvent& e) { seen.push_back("router " + std::to_string(e.key)); });
+  const int token = engine.AddInputObserver([&](const InputEvent& e) {
+    seen.push_back("observer " + std::to_string(e.key) + " at " + std::to_string(engine.FrameCount()));
+  });
+  InputEvent key{InputEvent::Kind::KeyDown, 1.5 * Engine::kFixedStep};
+  key.key = 7;
+  engine.PostInput(key);
+  engine.Run(2 * Engine::kFixedStep);
+  engine.RemoveInputObserver(token);
+  key.key = 8;
+  key.time = engine.RealNow();
+  engine.PostInput(key);
+  engine.Step();
+  EXPECT_EQ(seen, (Lines{"observer 7 at 2", "router 7", "router 8"}));
+}
+
+TEST_F(EngineTest, ClocksAreSetBetweenStepsOnly) {
+  LogCapture capture;
+  EXPECT_TRUE(engine.SetClocks(10.0, 4.0));
+  engine.Step();
+  EXPECT_EQ(engine.RealNow(), 10.0 + Engine::kFixedStep);
+  EXPECT_EQ(engine.Now(), 4.0 + Engine::kFixedStep);
+  EXPECT_FALSE(engine.SetClocks(-1, 0));
+  EXPECT_FALSE(engine.SetClocks(0, NAN));
+  struct Setter : Component {
+    bool result = true;
+    void Update() override { result = Owner().GetEngine().SetClocks(0, 0); }
+  };
+  Setter& setter = engine.CreateObject("s").AddComponent<Setter>();
+  engine.Step();
+  EXPECT_FALSE(setter.result);
+  EXPECT_EQ(capture.Count(LogLevel::Error), 3u);
+  EXPECT_EQ(engine.RealNow(), 10.0 + 2 * Engine::kFixedStep);
+}
+
 TEST_F(EngineTest, BadStepsAndTimeScalesAreRejected) {
   LogCapture capture;
   for (double bad : {0.0, -1.0, std::nan(""), static_cast<double>(INFINITY)}) EXPECT_FALSE(engine.Step(bad)) << bad;

@@ -133,5 +133,22 @@ TEST_F(SceneObjectTest, WorldPlacementComposesParents) {
   EXPECT_NEAR(b.LocalEulerAngles().z, 90, 1e-3);
 }
 
+TEST_F(SceneObjectTest, ParentingThatKeepsTheWorldPlacementKeepsTheWorldScale) {
+  auto& scaled = engine.CreateObject("scaled");
+  scaled.SetLocalScale({2, 4, 0.5f});
+  scaled.SetLocalPosition({3, 0, 0});
+  auto& child = engine.CreateObject("child");
+  child.SetLocalScale({1, 2, 1});
+  child.SetParent(&scaled, true);
+  EXPECT_EQ(child.LossyScale(), (Vec3{1, 2, 1}));
+  EXPECT_EQ(child.LocalScale(), (Vec3{0.5f, 0.5f, 2}));
+  EXPECT_NEAR(child.Position().x, 0, 1e-5);
+  child.SetParent(nullptr, true);
+  EXPECT_EQ(child.LocalScale(), (Vec3{1, 2, 1}));
+  child.SetParent(&scaled);  // without keeping, the local scale stays
+  EXPECT_EQ(child.LocalScale(), (Vec3{1, 2, 1}));
+  EXPECT_EQ(child.LossyScale(), (Vec3{2, 8, 0.5f}));
+}
+
 }  // namespace
 }  // namespace procession

@@ -11,11 +11,13 @@
 
 #include "support/audio_fixtures.h"
 #include "support/file_size_limit.h"
+#include "support/replace_fault.h"
 
 namespace procession {
 namespace {
 
 using testing::FileSizeLimit;
+using testing::ReplaceFault;
 using testing::ScratchDir;
 
 std::string Read(const std::string& path) {
@@ -66,6 +68,27 @@ TEST(OutputFile, FailedWriteLeavesTheTargetAsItWasAndSaysWhy) {
   EXPECT_FALSE(std::filesystem::exists(fresh));
   EXPECT_EQ(Read(kept), "old");
   EXPECT_EQ(EntriesIn(dir.Path()), 1u);
+}
+
+TEST(OutputFile, CommitInterruptedBeforeTheRenameLeavesTheTargetAsItWasAndSaysWhy) {
+  ScratchDir dir;
+  const std::string fresh = dir.File("fresh.bin");
+  const std::string kept = dir.Write("kept.bin", {'o', 'l', 'd'});
+  for (const std::string& path : {fresh, kept}) {
+    OutputFile f;
+    std::string error;
+    ASSERT_TRUE(f.Open(path, error)) << error;
+    ASSERT_TRUE(f.Write("new contents", 12));
+    {
+      ReplaceFault fault(EIO);
+      EXPECT_FALSE(f.Commit(error));
+    }
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+    EXPECT_NE(error.find(std::strerror(EIO)), std::string::npos) << error;
+  }
+  EXPECT_FALSE(std::filesystem::exists(fresh));
+  EXPECT_EQ(Read(kept), "old");
+  EXPECT_EQ(EntriesIn(dir.Path()), 1u) << "no temporary file left";
 }
 
 TEST(OutputFile, RefusesTargetsThatAreNotFilesOnDisk) {

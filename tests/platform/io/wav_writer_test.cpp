@@ -4,10 +4,14 @@
 
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <vector>
 
+#include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "support/audio_fixtures.h"
 #include "support/file_size_limit.h"
+#include "support/replace_fault.h"
 
 namespace procession {
 namespace {
@@ -55,6 +59,32 @@ TEST(WavWriter, FailedWriteLeavesNoFile) {
   }
   EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}
+
+TEST(WavWriter, CloseInterruptedBeforeTheRenameKeepsTheEarlierRecordingWhole) {
+  ScratchDir dir;
+  const std::string path = dir.File("take.wav");
+  std::string error;
+  WavWriter first;
+  ASSERT_TRUE(first.Open(path, 1, 8000, error)) << error;
+  const std::vector<float> quiet(800, 0.25f);
+  first.Write(quiet.data(), 800);
+  ASSERT_TRUE(first.Close(error)) << error;
+  WavWriter second;
+  ASSERT_TRUE(second.Open(path, 2, 48000, error)) << error;
+  const std::vector<float> loud(2 * 4800, -0.5f);
+  second.Write(loud.data(), 4800);
+  {
+    testing::ReplaceFault fault(EIO);
+    EXPECT_FALSE(second.Close(error));
+  }
+  EXPECT_NE(error.find(std::strerror(EIO)), std::string::npos) << error;
+  auto clip = AudioClip::Load(path);
+  ASSERT_TRUE(clip && clip->IsLoaded()) << "the earlier recording still reads";
+  EXPECT_EQ(clip->Channels(), 1);
+  EXPECT_EQ(clip->Frequency(), 8000);
+  EXPECT_EQ(clip->SampleCount(), 800);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1);
 }
 
 TEST(WavWriter, ClosesItselfOnDestruction) {

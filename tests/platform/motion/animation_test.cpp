@@ -47,6 +47,13 @@ constexpr const char* kMachine = R"({"name": "tiny", "skeleton": "skeleton.json"
 
 class AnimationFiles : public ::testing::Test {
  protected:
+  // `text` with its one `from` replaced by `to`.
+  static std::string Replace(std::string text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+  }
   void SetUp() override {
     std::string pattern = (fs::temp_directory_path() / "procession-anim-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
@@ -148,6 +155,15 @@ TEST_F(AnimationFiles, BadClipsAndMachinesNameTheFileTheFieldAndWhatWasExpected)
        R"({"skeleton": "skeleton.json", "clips": ["clips.json"], "parameters": {"triggers": ["T"], "bools": {"B": true}}, "layers": [{"name": "L", "states": [{"name": "S"}], "transitions": [{"to": "S", "trigger": "T", "bool": "B"}]}]})",
        "layers[0].transitions[0]: expected exactly one of"},
       {clips(clip), R"({"skeleton": "missing.json", "layers": []})", "missing.json"},
+      {clips(clip), Replace(kMachine, "\"skeleton.json\"", "\"" + Path("skeleton.json") + "\""),
+       "machine.json: skeleton: expected a skeleton file name inside the machine's folder"},
+      {clips(clip), Replace(kMachine, "\"skeleton.json\"", "\"../" + folder.filename().string() + "/skeleton.json\""),
+       "machine.json: skeleton: expected a skeleton file name inside the machine's folder"},
+      {clips(clip), Replace(kMachine, "\"clips.json\"", "\"../" + folder.filename().string() + "/clips.json\""),
+       "machine.json: clips[0]: expected a clip file name inside the machine's folder"},
+      {clips(clip), Replace(kMachine, "\"clips.json\"", "\"" + Path("clips.json") + "\""),
+       "machine.json: clips[0]: expected a clip file name inside the machine's folder"},
+      {clips(clip), Replace(kMachine, "\"clips.json\"", "\"\""), "machine.json: clips[0]: expected a clip file name"},
       {clips(clip), R"({"skeleton": "skeleton.json", "layers": []})",
        "machine.json: layers: expected at least one layer"},
   };

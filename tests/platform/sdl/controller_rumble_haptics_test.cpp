@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "platform/sdl/controller_rumble_haptics.h"
 #include "platform/sdl/internal/virtual_game_controller.h"
 
@@ -42,6 +45,11 @@ TEST(ControllerRumbleHaptics, WithoutAControllerEveryOperationIsHarmless) {
   haptics->TriggerNotificationWarning();
   haptics->ReleaseHapticGenerators();
   haptics->TriggerImpactMedium();  // after release, used again: initialises afresh
+  // Nothing of the controller-less calls sticks: a controller attached now gets the next impact.
+  VirtualGameController pad(true);
+  ASSERT_TRUE(pad.Attached());
+  haptics->TriggerImpactMedium();
+  EXPECT_EQ(pad.Rumbles(), (std::vector<std::pair<int, int>>{{0x4000, 0x8000}}));
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/log.h"
+
 namespace procession {
 namespace {
 
@@ -16,7 +18,14 @@ TEST(OfflineAdsMediation, EveryLoadAndShowFailsAtOnceWithNoFill) {
     ads->Subscribe(e, [&](const AdsEventInfo& i) {
       failures.push_back(std::string(AdsEventName(i.event)) + " " + (i.error ? i.error->Text() : "?"));
     });
-  ads->Init("key", {"rewardedvideo", "interstitial"});
+  Log::SetMinimumLevel(LogLevel::Debug);
+  {
+    LogCapture log;
+    ads->Init("key", {"rewardedvideo", "interstitial"});
+    Log::SetMinimumLevel(LogLevel::Info);
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].level, LogLevel::Debug) << "the offline layer's own detail: " << log.Lines()[0].text;
+  }
   ads->LoadInterstitial();
   ads->ShowInterstitial();
   ads->ShowRewardedVideo("Home");

@@ -4,16 +4,21 @@
 
 #include <string>
 
+#include "platform/core/log.h"
+
 namespace procession {
 namespace {
 
+// The start is the offline layer's own detail, on the debug level: a run's log shows it only when asked.
 TEST(OfflineAttribution, RecordsItsStartWithTheTokenMaskedAndRefusesAMalformedToken) {
   auto offline = MakeOfflineAttribution();
+  Log::SetMinimumLevel(LogLevel::Debug);
   LogCapture log;
   offline->Start(AttributionConfig("abcdefgh1234", AttributionEnvironment::Production, true));
   offline->Start(AttributionConfig("NOTATOKEN-99", AttributionEnvironment::Sandbox, true));
   ASSERT_EQ(log.Lines().size(), 2u);
-  EXPECT_EQ(log.Lines()[0].level, LogLevel::Info);
+  Log::SetMinimumLevel(LogLevel::Info);
+  EXPECT_EQ(log.Lines()[0].level, LogLevel::Debug);
   EXPECT_NE(log.Lines()[0].text.find("****1234, production"), std::string::npos) << log.Lines()[0].text;
   EXPECT_EQ(log.Lines()[1].level, LogLevel::Error);
   for (const auto& line : log.Lines()) {

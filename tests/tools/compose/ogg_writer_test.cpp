@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <vector>
 
 #include "platform/audio/audio.h"
 #include "support/audio_fixtures.h"
+#include "support/replace_fault.h"
 
 namespace procession {
 namespace {
@@ -54,6 +58,25 @@ TEST(OggWriterTest, AFileThatCannotBeCreatedIsAnErrorAndLeavesNothing) {
   EXPECT_FALSE(OggWriter::Write(path, frames.data(), 100, 2, 48000, 0.5f, error));
   EXPECT_NE(error.find("missing/folder"), std::string::npos) << error;
   EXPECT_FALSE(fs::exists(path));
+}
+
+TEST(OggWriterTest, AWriteInterruptedBeforeTheRenameLeavesTheEarlierFileReadable) {
+  testing::ScratchDir dir;
+  const std::string path = dir.File("tone.ogg");
+  std::string error;
+  const std::vector<float> mono(4800, 0.25f);
+  ASSERT_TRUE(OggWriter::Write(path, mono.data(), 4800, 1, 48000, 0.5f, error)) << error;
+  const std::vector<float> stereo(2 * 9600, -0.25f);
+  {
+    testing::ReplaceFault fault(EIO);
+    EXPECT_FALSE(OggWriter::Write(path, stereo.data(), 9600, 2, 48000, 0.5f, error));
+  }
+  EXPECT_NE(error.find(std::strerror(EIO)), std::string::npos) << error;
+  auto clip = AudioClip::Load(path);
+  ASSERT_TRUE(clip && clip->IsLoaded()) << "the earlier file still reads";
+  EXPECT_EQ(clip->Channels(), 1);
+  EXPECT_EQ(clip->SampleCount(), 4800);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 }
 
 }  // namespace

@@ -1,18 +1,23 @@
-#include "platform/sdl/renderer.h"
+#include "platform/canvas/renderer.h"
 
-#include <SDL.h>
-#include <SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include <hb-ft.h>
+#include <hb.h>
 #include <stb_image_write.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -26,6 +31,7 @@
 #include "platform/canvas/postprocess.h"
 #include "platform/canvas/render.h"
 #include "platform/canvas/ui.h"
+#include "platform/io/assets.h"
 #include "platform/io/output_file.h"
 #include "platform/io/settings.h"
 
@@ -854,42 +860,152 @@ std::array<Vec2, 4> LayoutRectPixelCorners(const LayoutRect& rect, int width, in
 // ---------------------------------------------------------------------------------------------
 // Fonts
 
-std::string LocateFontWithFontconfig(bool bold, std::string& searched) {
-  searched = std::string("fontconfig for a scalable 'sans-serif' face (") + (bold ? "bold" : "regular") + ")";
-  // A configuration of our own, released after the lookup: the shared one is never freed.
-  FcConfig* config = FcInitLoadConfigAndFonts();
-  if (!config) {
-    searched += ", but fontconfig could not load its configuration";
-    return {};
-  }
-  FcPattern* pattern = FcPatternCreate();
-  if (!pattern) {
-    FcConfigDestroy(config);
-    return {};
-  }
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
-  FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(config, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(config, pattern, &result);
-  std::string path;
-  if (match) {
-    FcChar8* file = nullptr;
-    int weight = FC_WEIGHT_REGULAR;
-    FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
-    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file &&
-        (!bold || weight >= FC_WEIGHT_DEMIBOLD))
-      path = reinterpret_cast<const char*>(file);
-    FcPatternDestroy(match);
-  }
-  FcPatternDestroy(pattern);
-  FcConfigDestroy(config);
+std::string LocateShippedFont(bool bold, std::string& searched) {
+  const std::filesystem::path relative = bold ? "fonts/DejaVuSans-Bold.ttf" : "fonts/DejaVuSans.ttf";
+  const std::filesystem::path path = FindAsset(relative);
   std::error_code ec;
-  if (!path.empty() && !std::filesystem::is_regular_file(path, ec)) path.clear();
-  return path;
+  if (std::filesystem::is_regular_file(path, ec)) return path.string();
+  searched = "'" + relative.generic_string() + "' in the assets (" + AssetDirectory().string() + ")";
+  if (const std::filesystem::path generated = GeneratedAssetDirectory(); !generated.empty())
+    searched += " and the generated assets (" + generated.string() + ")";
+  return {};
 }
+
+namespace {
+
+// FreeType's 26.6 fixed point to whole pixels.
+constexpr int FloorPixels(long v) { return static_cast<int>((v & -64) / 64); }
+constexpr int CeilPixels(long v) { return FloorPixels(v + 63); }
+
+// UTF-8 to code points; a malformed byte reads as U+FFFD and is skipped alone.
+std::u32string DecodeUtf8(const std::string& s) {
+  std::u32string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    const auto lead = static_cast<unsigned char>(s[i]);
+    const int length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+    char32_t cp = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+    bool ok = length > 0 && i + length <= s.size();
+    for (int k = 1; ok && k < length; ++k) {
+      const auto next = static_cast<unsigned char>(s[i + k]);
+      ok = (next & 0xC0) == 0x80;
+      cp = (cp << 6) | (next & 0x3F);
+    }
+    if (!ok || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    out.push_back(cp);
+    i += length;
+  }
+  return out;
+}
+
+// Where labels may break a line when they wrap, and where they always do.
+bool IsBreak(char32_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsNewLine(char32_t c) { return c == '\n' || c == '\r'; }
+constexpr char32_t kByteOrderMark = 0xFEFF, kSwappedByteOrderMark = 0xFFFE;
+
+// One face at one pixel size: FreeType's face over the font file's bytes (which outlive it), its
+// HarfBuzz font, the metrics lines are set by, and the glyph images rendered so far.
+struct SizedFont {
+  struct Glyph {
+    int left = 0, top = 0, w = 0, h = 0;  // the image's offset from the pen, y up
+    std::vector<uint8_t> alpha;
+  };
+  std::shared_ptr<const std::vector<uint8_t>> bytes;
+  FT_Face face = nullptr;
+  hb_font_t* shaper = nullptr;
+  int ascent = 0, height = 0, lineSkip = 0;
+  long embolden = 0;  // 26.6 pixels the outlines are thickened by (a bold face made from a regular one)
+  std::unordered_map<uint32_t, Glyph> glyphs;
+
+  SizedFont() = default;
+  SizedFont(const SizedFont&) = delete;
+  SizedFont& operator=(const SizedFont&) = delete;
+  ~SizedFont() {
+    if (shaper) hb_font_destroy(shaper);
+    if (face) FT_Done_Face(face);
+  }
+
+  // The hinted, anti-aliased image of a glyph; a glyph FreeType cannot render is empty.
+  const Glyph& Image(uint32_t index) {
+    auto [it, added] = glyphs.try_emplace(index);
+    Glyph& glyph = it->second;
+    if (!added) return glyph;
+    if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL) != 0) return glyph;
+    FT_GlyphSlot slot = face->glyph;
+    if (embolden > 0 && slot->format == FT_GLYPH_FORMAT_OUTLINE) FT_Outline_Embolden(&slot->outline, embolden);
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return glyph;
+    const FT_Bitmap& bitmap = slot->bitmap;
+    if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return glyph;
+    glyph.left = slot->bitmap_left;
+    glyph.top = slot->bitmap_top;
+    glyph.w = static_cast<int>(bitmap.width);
+    glyph.h = static_cast<int>(bitmap.rows);
+    glyph.alpha.resize(static_cast<size_t>(glyph.w) * glyph.h);
+    for (int y = 0; y < glyph.h; ++y)
+      std::memcpy(&glyph.alpha[static_cast<size_t>(y) * glyph.w],
+                  bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch, static_cast<size_t>(glyph.w));
+    return glyph;
+  }
+};
+
+// One line of text shaped left to right (the text is in display order already), its glyphs' pens
+// in 26.6 pixels from the line's origin, y down, and its ink box in whole pixels.
+struct ShapedLine {
+  struct Pen {
+    uint32_t index;
+    long x, y;
+  };
+  std::vector<Pen> pens;
+  int width = 0, height = 0;   // the box
+  int xStart = 0, yStart = 0;  // where the origin lies in the box (ink left of or above it moves it)
+  int fits = 0;                // with a width to measure against: how many glyphs stay narrower
+};
+
+// Shapes `text` on one line. Every line box spans at least the font's height; its width reaches
+// the pen's end, so trailing spaces count. With `measure` > 0 the glyphs are counted while the
+// box stays narrower than it, and shaping stops at the first that does not.
+void ShapeLine(SizedFont& font, hb_buffer_t* buffer, std::u32string_view text, int measure, ShapedLine& out) {
+  hb_buffer_clear_contents(buffer);
+  hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+  hb_buffer_set_script(buffer, HB_SCRIPT_UNKNOWN);
+  hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(text.data()), static_cast<int>(text.size()), 0,
+                      static_cast<int>(text.size()));
+  hb_shape(font.shaper, buffer, nullptr, 0);
+  unsigned count = 0;
+  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+  const hb_glyph_position_t* position = hb_buffer_get_glyph_positions(buffer, &count);
+  out.pens.clear();
+  out.fits = 0;
+  long x = 0, y = 0;
+  int minX = 0, maxX = 0, minY = 0, maxY = font.height;
+  for (unsigned g = 0; g < count; ++g) {
+    const long penX = x + position[g].x_offset, penY = y + static_cast<long>(font.ascent) * 64 - position[g].y_offset;
+    x += position[g].x_advance;
+    y += position[g].y_advance;
+    out.pens.push_back({info[g].codepoint, penX, penY});
+    const SizedFont::Glyph& glyph = font.Image(info[g].codepoint);
+    const int left = FloorPixels(penX) + glyph.left, top = FloorPixels(penY) - glyph.top;
+    minX = std::min(minX, left);
+    maxX = std::max(maxX, left + glyph.w);
+    minY = std::min(minY, top);
+    maxY = std::max(maxY, top + glyph.h);
+    if (measure > 0) {
+      if (std::max(maxX, FloorPixels(x)) - minX > measure) break;
+      ++out.fits;
+    }
+  }
+  maxX = std::max(maxX, FloorPixels(x));
+  out.xStart = -minX;
+  out.yStart = -minY;
+  out.width = maxX - minX;
+  out.height = maxY - minY;
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // The renderer
@@ -900,6 +1016,7 @@ struct Renderer::Impl {
     bool usable = false;
     bool synthesiseBold = false;
     std::string path;
+    std::shared_ptr<const std::vector<uint8_t>> bytes;  // the font file, read once
   };
   struct CachedText {
     Mask mask;
@@ -907,13 +1024,15 @@ struct Renderer::Impl {
   };
 
   RendererOptions options;
-  bool ttfStarted = false;
-  bool ttfFailed = false;
+  FT_Library freetype = nullptr;
+  hb_buffer_t* shapeBuffer = nullptr;
+  bool textFailed = false;
   bool textUnavailable = false;
   bool renderFailureSaid = false;
-  Face faces[2];                                   // regular, bold
-  std::map<std::pair<int, int>, TTF_Font*> fonts;  // by (bold, point size)
+  Face faces[2];                                                    // regular, bold
+  std::map<std::pair<int, int>, std::unique_ptr<SizedFont>> fonts;  // by (bold, pixel size)
   std::unordered_map<std::string, CachedText> texts;
+  ShapedLine shaped;  // scratch for laying out a text
   uint64_t frame = 0;
   DrawList list;
   std::vector<float> columnTerm;  // per column of the canvas area, for the vignette
@@ -921,25 +1040,27 @@ struct Renderer::Impl {
   std::unique_ptr<BandPool> pool;
 
   explicit Impl(RendererOptions o) : options(std::move(o)) {
-    if (!options.fontLocator) options.fontLocator = &LocateFontWithFontconfig;
+    if (!options.fontLocator) options.fontLocator = &LocateShippedFont;
     // Asked once: the count of cores is read from the system, too slow for every frame.
     if (options.threads <= 0)
       options.threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
   }
   ~Impl() {
-    for (auto& [key, font] : fonts) TTF_CloseFont(font);
-    if (ttfStarted) TTF_Quit();
+    fonts.clear();  // their faces before the library
+    if (shapeBuffer) hb_buffer_destroy(shapeBuffer);
+    if (freetype) FT_Done_FreeType(freetype);
   }
 
   bool StartText() {
-    if (ttfStarted) return true;
-    if (ttfFailed) return false;
-    if (TTF_Init() != 0) {
-      ttfFailed = textUnavailable = true;
-      Log::Error(std::string("text labels are not drawn: SDL2_ttf could not start (") + TTF_GetError() + ")");
+    if (freetype) return true;
+    if (textFailed) return false;
+    shapeBuffer = hb_buffer_create();
+    if (FT_Init_FreeType(&freetype) != 0 || !hb_buffer_allocation_successful(shapeBuffer)) {
+      freetype = nullptr;
+      textFailed = textUnavailable = true;
+      Log::Error("text labels are not drawn: FreeType or HarfBuzz could not start");
       return false;
     }
-    ttfStarted = true;
     return true;
   }
 
@@ -953,6 +1074,7 @@ struct Renderer::Impl {
       // No bold face: thicken the regular one.
       const Face& regular = Resolve(false);
       face.path = regular.path;
+      face.bytes = regular.bytes;
       face.usable = regular.usable;
       face.synthesiseBold = true;
       return face;
@@ -962,37 +1084,102 @@ struct Renderer::Impl {
       Log::Error("text labels are not drawn: no font found, searched " + searched);
       return face;
     }
+    std::string reason;
+    if (!ReadFont(face.path, face.bytes, reason)) {
+      textUnavailable = true;
+      Log::Error("text labels are not drawn: cannot open font file '" + face.path + "' (" + reason + ")");
+      return face;
+    }
     face.usable = true;
     return face;
   }
 
-  TTF_Font* FontFor(bool bold, int points) {
-    const auto key = std::make_pair(static_cast<int>(bold), points);
-    if (auto it = fonts.find(key); it != fonts.end()) return it->second;
+  static bool ReadFont(const std::string& path, std::shared_ptr<const std::vector<uint8_t>>& bytes,
+                       std::string& reason) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+      reason = std::strerror(errno);
+      return false;
+    }
+    auto data = std::make_shared<std::vector<uint8_t>>();
+    uint8_t chunk[65536];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) data->insert(data->end(), chunk, chunk + n);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+      reason = "read error";
+      return false;
+    }
+    bytes = std::move(data);
+    return true;
+  }
+
+  SizedFont* FontFor(bool bold, int pixels) {
+    const auto key = std::make_pair(static_cast<int>(bold), pixels);
+    if (auto it = fonts.find(key); it != fonts.end()) return it->second.get();
     if (!StartText()) return nullptr;
     Face& face = Resolve(bold);
     if (!face.usable) return nullptr;
-    if (fonts.size() >= 32) {  // sizes change while labels scale; keep the set bounded
-      for (auto& [k, f] : fonts) TTF_CloseFont(f);
-      fonts.clear();
-    }
-    TTF_Font* font = TTF_OpenFont(face.path.c_str(), points);
-    if (!font) {
+    if (fonts.size() >= 32) fonts.clear();  // sizes change while labels scale; keep the set bounded
+    auto font = std::make_unique<SizedFont>();
+    font->bytes = face.bytes;
+    const FT_Error error =
+        FT_New_Memory_Face(freetype, font->bytes->data(), static_cast<FT_Long>(font->bytes->size()), 0, &font->face);
+    if (error != 0 || !FT_IS_SCALABLE(font->face) || FT_Set_Pixel_Sizes(font->face, 0, pixels) != 0) {
       face.usable = false;
       if (bold && face.synthesiseBold) faces[0].usable = false;
       textUnavailable = true;
-      Log::Error("text labels are not drawn: cannot open font file '" + face.path + "' (" + TTF_GetError() + ")");
+      Log::Error("text labels are not drawn: cannot open font file '" + face.path +
+                 "' (not a scalable font FreeType reads, error " + std::to_string(error) + ")");
       return nullptr;
     }
-    if (face.synthesiseBold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
-    fonts.emplace(key, font);
-    return font;
+    const FT_Fixed scale = font->face->size->metrics.y_scale;
+    font->ascent = CeilPixels(FT_MulFix(font->face->ascender, scale));
+    font->height = CeilPixels(FT_MulFix(font->face->ascender - font->face->descender, scale));
+    font->lineSkip = CeilPixels(FT_MulFix(font->face->height, scale));
+    if (face.synthesiseBold) font->embolden = static_cast<long>(font->face->size->metrics.y_ppem / 10) * 64;
+    font->shaper = hb_ft_font_create_referenced(font->face);
+    hb_ft_font_set_load_flags(font->shaper, FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL);
+    return fonts.emplace(key, std::move(font)).first->second.get();
+  }
+
+  // The lines of `text` as [begin, end) code point ranges. Without a wrap width lines end only at
+  // new lines. With one, a line holds the glyphs that fit in it (at least one), ended after its
+  // last space or tab when it has one and the text goes on, else cut mid-word; a new line ends it
+  // sooner. The space a line breaks at stays at its end; a new line belongs to no line.
+  std::vector<std::pair<size_t, size_t>> BreakLines(SizedFont& font, const std::u32string& text, int wrap) {
+    std::vector<std::pair<size_t, size_t>> lines;
+    size_t at = 0;
+    while (at < text.size()) {
+      const size_t begin = at;
+      size_t end = std::u32string::npos;
+      int fits = 0;
+      if (wrap > 0) {
+        ShapeLine(font, shapeBuffer, std::u32string_view(text).substr(begin), wrap, shaped);
+        fits = std::max(shaped.fits, 1);
+      }
+      size_t resume = std::u32string::npos;  // just after the last break seen
+      for (int counted = 0; at < text.size();) {
+        const char32_t c = text[at++];
+        if (c == kByteOrderMark || c == kSwappedByteOrderMark) continue;
+        ++counted;
+        if (wrap > 0 ? IsBreak(c) : c == '\n') {
+          resume = at;
+          if (IsNewLine(c)) {
+            end = at - 1;
+            break;
+          }
+        }
+        if (counted == fits) break;
+      }
+      if (resume != std::u32string::npos && at < text.size()) at = resume;
+      lines.emplace_back(begin, std::min(end, at));
+    }
+    return lines;
   }
 
   const Mask* TextMask(const TextLabel& label, int points, int wrap) {
-    const int align = label.alignment == TextLabel::Alignment::Left    ? TTF_WRAPPED_ALIGN_LEFT
-                      : label.alignment == TextLabel::Alignment::Right ? TTF_WRAPPED_ALIGN_RIGHT
-                                                                       : TTF_WRAPPED_ALIGN_CENTER;
+    const int align = static_cast<int>(label.alignment);
     std::string key = label.Text();
     key += '\0';
     key += std::to_string(points) + ',' + std::to_string(wrap) + ',' + std::to_string(align) + (label.bold ? "b" : "r");
@@ -1000,35 +1187,57 @@ struct Renderer::Impl {
       it->second.frame = frame;
       return &it->second.mask;
     }
-    TTF_Font* font = FontFor(label.bold, points);
+    SizedFont* font = FontFor(label.bold, points);
     if (!font) return nullptr;
-    TTF_SetFontWrappedAlign(font, align);
-    SDL_Surface* rendered = TTF_RenderUTF8_Blended_Wrapped(font, label.Text().c_str(), SDL_Color{255, 255, 255, 255},
-                                                           static_cast<Uint32>(wrap));
-    if (!rendered) {
+    const std::u32string text = DecodeUtf8(label.Text());
+    ShapeLine(*font, shapeBuffer, text, 0, shaped);
+    if (shaped.width <= 0) {
       if (!renderFailureSaid) {
         renderFailureSaid = true;
-        Log::Warning(std::string("a text label could not be drawn (") + TTF_GetError() + ")");
+        Log::Warning("a text label could not be drawn (it has no width)");
       }
       return nullptr;
     }
-    SDL_Surface* argb = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(rendered);
-    if (!argb) return nullptr;
+    const int rowHeight = std::max(shaped.height, font->lineSkip);
+    int width = shaped.width;
+    const std::vector<std::pair<size_t, size_t>> lines = BreakLines(*font, text, wrap);
+    const int count = static_cast<int>(lines.size());
+    if (wrap > 0) {
+      // A single left-aligned line is no wider than itself; otherwise lines align within the wrap width.
+      width = count <= 1 && label.alignment == TextLabel::Alignment::Left ? std::min(wrap, width) : wrap;
+    } else if (count > 1) {
+      width = 0;
+      for (const auto& [begin, end] : lines) {
+        ShapeLine(*font, shapeBuffer, std::u32string_view(text).substr(begin, end - begin), 0, shaped);
+        width = std::max(width, shaped.width);
+      }
+    }
     CachedText& entry = texts[key];
     entry.frame = frame;
-    entry.mask.w = argb->w;
-    entry.mask.h = argb->h;
-    entry.mask.alpha.resize(static_cast<size_t>(argb->w) * argb->h);
-    SDL_LockSurface(argb);
-    for (int y = 0; y < argb->h; ++y) {
-      const auto* src = reinterpret_cast<const Uint32*>(static_cast<const uint8_t*>(argb->pixels) + y * argb->pitch);
-      for (int x = 0; x < argb->w; ++x)
-        entry.mask.alpha[static_cast<size_t>(y) * argb->w + x] = static_cast<uint8_t>(src[x] >> 24);
+    Mask& mask = entry.mask;
+    mask.w = width;
+    mask.h = rowHeight + font->lineSkip * (std::max(count, 1) - 1);
+    mask.alpha.assign(static_cast<size_t>(mask.w) * mask.h, 0);
+    for (int i = 0; i < count; ++i) {
+      ShapeLine(*font, shapeBuffer, std::u32string_view(text).substr(lines[i].first, lines[i].second - lines[i].first),
+                0, shaped);
+      int x0 = shaped.xStart;
+      const int y0 = shaped.yStart + i * font->lineSkip;
+      if (label.alignment == TextLabel::Alignment::Right) x0 += mask.w - shaped.width;
+      if (label.alignment == TextLabel::Alignment::Center) x0 += mask.w / 2 - shaped.width / 2;
+      for (const ShapedLine::Pen& pen : shaped.pens) {
+        const SizedFont::Glyph& glyph = font->Image(pen.index);
+        const int gx = x0 + FloorPixels(pen.x) + glyph.left, gy = y0 + FloorPixels(pen.y) - glyph.top;
+        // Where glyphs overlap (joined letters, tight pairs) the pixel keeps the larger coverage.
+        for (int y = std::max(0, -gy); y < glyph.h && gy + y < mask.h; ++y) {
+          const uint8_t* src = &glyph.alpha[static_cast<size_t>(y) * glyph.w];
+          uint8_t* dst = &mask.alpha[static_cast<size_t>(gy + y) * mask.w];
+          for (int x = std::max(0, -gx); x < glyph.w && gx + x < mask.w; ++x)
+            dst[gx + x] = std::max(dst[gx + x], src[x]);
+        }
+      }
     }
-    SDL_UnlockSurface(argb);
-    SDL_FreeSurface(argb);
-    return &entry.mask;
+    return &mask;
   }
 
   // --- UI ---------------------------------------------------------------------------------
@@ -1054,8 +1263,10 @@ struct Renderer::Impl {
     FillShape(dst, clip, map, shape, color);
   }
 
-  void DrawText(DrawList& dst, const PixelRect& clip, const Affine2& map, const TextLabel& label, Vec2 lo, Vec2 hi,
-                float opacity) {
+  // An outline of a text is its glyphs drawn in the outline colour at eight offsets of the width
+  // around the text, beneath it: it reads on any background without a box behind it.
+  void DrawText(DrawList& dst, const PixelRect& clip, const Affine2& map, const SceneObject& o, const TextLabel& label,
+                Vec2 lo, Vec2 hi, float opacity) {
     if (label.Text().empty() || label.FontSize() <= 0 || textUnavailable) return;
     Color color = label.Color();
     color.a *= opacity;
@@ -1074,6 +1285,12 @@ struct Renderer::Impl {
       if (label.alignment == TextLabel::Alignment::Right) return hi.x - textW;
       return (lo.x + hi.x - textW) / 2;
     };
+    const OutlineEffect* outline = o.GetComponent<OutlineEffect>();
+    if (outline && !(outline->Enabled() && outline->Width() > 0)) outline = nullptr;
+    Color outlineColor = outline ? outline->color : Color{};
+    outlineColor.a *= color.a;
+    constexpr float kAround[8][2] = {{1, 0},  {0.7071f, 0.7071f},   {0, 1},  {-0.7071f, 0.7071f},
+                                     {-1, 0}, {-0.7071f, -0.7071f}, {0, -1}, {0.7071f, -0.7071f}};
     // Upright and at its screen size (the point size differs from it by the rounding alone): each
     // texel is one pixel, copied onto the nearest whole pixel, as the font rendered it.
     if (map.b == 0 && map.d == 0 && map.a > 0 && std::abs(map.a + map.e) <= map.a * 1e-4f &&
@@ -1081,11 +1298,21 @@ struct Renderer::Impl {
       const float pixel = 1 / map.a;
       const Vec2 corner = map.Apply({leftFor(mask->w * pixel), (lo.y + hi.y + mask->h * pixel) / 2});
       if (!(std::abs(corner.x) < 1e8f && std::abs(corner.y) < 1e8f)) return;
+      if (outline) {
+        const float w = outline->Width() * map.a;
+        for (const auto& d : kAround)
+          dst.BlitMask(clip, *mask, static_cast<int>(std::lround(corner.x + d[0] * w)),
+                       static_cast<int>(std::lround(corner.y + d[1] * w)), outlineColor);
+      }
       dst.BlitMask(clip, *mask, static_cast<int>(std::lround(corner.x)), static_cast<int>(std::lround(corner.y)),
                    color);
       return;
     }
-    dst.DrawMask(clip, map, *mask, {leftFor(mask->w * unit), (lo.y + hi.y + mask->h * unit) / 2}, unit, color);
+    const Vec2 topLeft{leftFor(mask->w * unit), (lo.y + hi.y + mask->h * unit) / 2};
+    if (outline)
+      for (const auto& d : kAround)
+        dst.DrawMask(clip, map, *mask, topLeft + Vec2{d[0], -d[1]} * outline->Width(), unit, outlineColor);
+    dst.DrawMask(clip, map, *mask, topLeft, unit, color);
   }
 
   // Particles as discs in their system's local plane, over the element's own image and text.
@@ -1109,7 +1336,7 @@ struct Renderer::Impl {
       if (const auto* image = o.GetComponent<UIImage>(); image && image->Enabled())
         DrawImage(dst, clip, map, o, *image, lo, hi, opacity);
       if (const auto* label = o.GetComponent<TextLabel>(); label && label->Enabled())
-        DrawText(dst, clip, map, *label, lo, hi, opacity);
+        DrawText(dst, clip, map, o, *label, lo, hi, opacity);
     }
     if (const auto* particles = o.GetComponent<ParticleSystem>(); particles && particles->Enabled())
       DrawParticles(dst, clip, ToPixels(placement, fit), *particles, opacity);
@@ -1278,12 +1505,14 @@ struct Renderer::Impl {
     ++frame;
     list.Reset(dst.Width(), dst.Height());
 
-    const CanvasFit worldFit = FitCanvas(Canvas::kReferenceSize, dst.Width(), dst.Height());
-    const PixelRect area = CanvasArea(worldFit, dst.Width(), dst.Height());
-
     Scene scene;
     for (const auto& root : engine.Roots())
       if (root->ActiveSelf()) Collect(*root, false, scene);
+    // A camera's world fills the whole output, beyond the canvas's column on a screen of another
+    // shape; without one, bars are left beside or above the canvas area.
+    const CanvasFit worldFit = FitCanvas(Canvas::kReferenceSize, dst.Width(), dst.Height());
+    const PixelRect area =
+        scene.camera ? PixelRect{0, 0, dst.Width(), dst.Height()} : CanvasArea(worldFit, dst.Width(), dst.Height());
     if (scene.camera) {
       DrawWorld(list, area, *scene.camera, scene.renderers);
       DrawLights(list, area, *scene.camera, scene.lights);

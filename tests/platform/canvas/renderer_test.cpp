@@ -1,4 +1,4 @@
-#include "platform/sdl/renderer.h"
+#include "platform/canvas/renderer.h"
 
 #include <gtest/gtest.h>
 #include <stb_image.h>
@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "platform/canvas/outline.h"
 #include "platform/canvas/particle_system.h"
 #include "platform/canvas/postprocess.h"
 #include "platform/canvas/render.h"
@@ -15,6 +16,7 @@
 #include "platform/io/settings.h"
 #include "support/audio_fixtures.h"
 #include "support/file_size_limit.h"
+#include "support/replace_fault.h"
 
 namespace procession {
 namespace {
@@ -284,6 +286,52 @@ TEST_F(RendererTest, SlidersShowTheirValueThroughTheirFillRectangle) {
   EXPECT_EQ(f.At(540 + 10, 960), kBackground);
 }
 
+// On an output of another shape than the canvas, the world fills all of it while the canvases
+// keep their centred area; without a camera the bars stay.
+TEST_F(RendererTest, TheWorldFillsTheWholeOutputBesideTheCanvasArea) {
+  SceneObject& camera = WorldCamera();
+  SceneObject& sprite = engine.CreateObject("Sprite");
+  sprite.AddComponent<SpriteRenderer>().SetColor({1, 0, 0, 1});
+  sprite.GetComponent<SpriteRenderer>()->size = {60, 40};
+  Image(Canvas(), {0, 0}, {1080, 1920}, {0, 1, 0, 1});
+  // 1920 x 1080: the canvas area is 607.5 pixels wide in the middle.
+  const PixelBuffer& f = Draw(1920, 1080);
+  EXPECT_EQ(f.At(960, 540), kGreen);
+  EXPECT_EQ(f.At(100, 540), kRed) << "the world beside the canvas area";
+  EXPECT_EQ(f.At(1900, 20), kRed);
+  camera.SetActive(false);
+  EXPECT_EQ(Draw(1920, 1080).At(100, 540), (Rgba8{9, 9, 9, 255})) << "no world: bars";
+}
+
+// The outline of a label is its glyphs in the outline colour around it, beneath the text.
+TEST_F(RendererTest, OutlinedTextHasARimOfTheOutlineColourAroundItsGlyphs) {
+  Renderer system;  // the shipped font
+  SceneObject& label = Rect(Canvas(), {0, 0}, {800, 200});
+  auto& text = label.AddComponent<TextLabel>();
+  text.SetText("HHHH");
+  text.SetFontSize(120);
+  text.SetColor({0, 1, 0, 1});
+  auto count = [&](const PixelBuffer& f, Rgba8 colour) {
+    int n = 0;
+    for (int y = 860; y < 1060; ++y)
+      for (int x = 0; x < 1080; ++x) n += f.At(x, y) == colour;
+    return n;
+  };
+  PixelBuffer plain(1080, 1920);
+  system.Draw(engine, plain);
+  ASSERT_EQ(count(plain, kRed), 0);
+  OutlineEffect& outline = label.AddComponent<OutlineEffect>();
+  outline.color = {1, 0, 0, 1};
+  outline.SetWidth(6);
+  PixelBuffer f(1080, 1920);
+  system.Draw(engine, f);
+  EXPECT_GT(count(f, kRed), 1000) << "a rim around the glyphs";
+  EXPECT_GT(count(f, kGreen), count(plain, kGreen) / 2) << "the glyphs are drawn over their outline";
+  outline.SetEnabled(false);
+  system.Draw(engine, f);
+  EXPECT_EQ(count(f, kRed), 0) << "a disabled outline draws nothing";
+}
+
 TEST_F(RendererTest, SpritesAndMeshesAreDrawnThroughTheFirstActiveCamera) {
   SceneObject& camera = WorldCamera();
 
@@ -527,12 +575,103 @@ TEST_F(RendererTest, MissingFontSaysWhatWasSearchedOnceAndSkipsOnlyText) {
   broken.Draw(engine, f);
   EXPECT_TRUE(broken.TextUnavailable());
   EXPECT_TRUE(unreadable.Contains("cannot open font file '/no/such/font.ttf'"));
+
+  // A file that is there but holds no font: said once, and the frame is still drawn.
+  const fs::path junk = fs::path(::testing::TempDir()) / "renderer_test_not_a_font.ttf";
+  {
+    std::FILE* file = std::fopen(junk.string().c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs("this is not a font", file);
+    std::fclose(file);
+  }
+  LogCapture notFont;
+  Renderer wrong(Options([&](bool, std::string&) { return junk.string(); }));
+  wrong.Draw(engine, f);
+  wrong.Draw(engine, f);
+  EXPECT_TRUE(wrong.TextUnavailable());
+  EXPECT_EQ(notFont.Count(LogLevel::Error), 1u);
+  EXPECT_TRUE(notFont.Contains("cannot open font file '" + junk.string() + "' (not a scalable font FreeType reads"));
+  EXPECT_EQ(f.At(540, 960), kRed);
+  fs::remove(junk);
 }
 
-TEST_F(RendererTest, TextIsDrawnInTheLabelsColourWithTheSystemFont) {
-  std::string searched;
-  if (LocateFontWithFontconfig(false, searched).empty()) GTEST_SKIP() << "no font installed: " << searched;
-  Renderer system;  // fontconfig
+// The build ships the face in its generated assets; the renderer finds it there by itself.
+TEST(ShippedFontTest, BothWeightsAreFoundInTheAssets) {
+  for (bool bold : {false, true}) {
+    std::string searched;
+    const std::string path = LocateShippedFont(bold, searched);
+    ASSERT_FALSE(path.empty()) << searched;
+    EXPECT_EQ(fs::path(path).filename(), bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf");
+    EXPECT_TRUE(fs::is_regular_file(fs::path(path).parent_path() / "DejaVu-LICENSE.txt"))
+        << "the licence ships beside it";
+  }
+}
+
+// Without a bold face a bold label is the regular face thickened: drawn, and heavier than regular.
+TEST_F(RendererTest, BoldWithoutABoldFaceThickensTheRegularOne) {
+  int ink[2] = {};
+  for (bool bold : {false, true}) {
+    Engine own;
+    SceneObject& o = own.CreateObject("Label", &AddCanvas(own));
+    o.AddComponent<LayoutRect>().SetSizeDelta({800, 200});
+    auto& text = o.AddComponent<TextLabel>();
+    text.SetText("Procession");
+    text.SetFontSize(100);
+    text.bold = bold;
+    Renderer regularOnly(Options([](bool wantBold, std::string& searched) {
+      if (!wantBold) return LocateShippedFont(false, searched);
+      searched = "no bold face (this test)";
+      return std::string();
+    }));
+    PixelBuffer f(1080, 1920);
+    regularOnly.Draw(own, f);
+    EXPECT_FALSE(regularOnly.TextUnavailable());
+    for (int y = 0; y < 1920; ++y)
+      for (int x = 0; x < 1080; ++x) ink[bold] += f.At(x, y).g;
+  }
+  EXPECT_GT(ink[0], 0);
+  EXPECT_GT(ink[1], ink[0] * 1.15) << "the thickened face covers clearly more";
+}
+
+// Lines break after a space when the next word would overflow the rectangle, and always at a new
+// line; the rows of ink show how many lines were set.
+TEST_F(RendererTest, TextWrapsAtSpacesToItsRectangleAndAtNewLines) {
+  struct Case {
+    const char* text;
+    float width;  // canvas units; "HH" is about 150 at size 100, "HH HH" about 330
+    int lines;
+  };
+  const Case cases[] = {
+      {"HH HH", 900, 1},  {"HH HH", 250, 2},    {"HH HH HH", 250, 3},
+      {"HH\nHH", 900, 2}, {"HHHHHHHH", 250, 3},  // no space: cut inside the word, three letters a line
+  };
+  for (const Case& c : cases) {
+    Engine own;
+    SceneObject& canvas = AddCanvas(own);
+    SceneObject& o = own.CreateObject("Label", &canvas);
+    o.AddComponent<LayoutRect>().SetSizeDelta({c.width, 1200});
+    auto& text = o.AddComponent<TextLabel>();
+    std::string s = c.text;
+    for (size_t at; (at = s.find("\\n")) != std::string::npos;) s.replace(at, 2, "\n");
+    text.SetText(s);
+    text.SetFontSize(100);
+    Renderer shipped;
+    PixelBuffer f(1080, 1920);
+    shipped.Draw(own, f);
+    int runs = 0;
+    bool inked = false;
+    for (int y = 0; y < 1920; ++y) {
+      bool row = false;
+      for (int x = 0; x < 1080 && !row; ++x) row = f.At(x, y).g > 128;
+      runs += row && !inked;
+      inked = row;
+    }
+    EXPECT_EQ(runs, c.lines) << c.text << " in " << c.width;
+  }
+}
+
+TEST_F(RendererTest, TextIsDrawnInTheLabelsColourWithTheShippedFont) {
+  Renderer system;  // the shipped font
   SceneObject& label = Rect(Canvas(), {0, 0}, {800, 200});
   auto& text = label.AddComponent<TextLabel>();
   text.SetText("HHHH");
@@ -556,8 +695,6 @@ TEST_F(RendererTest, TextIsDrawnInTheLabelsColourWithTheSystemFont) {
 // Upright labels are copied texel for texel and turned ones resampled: both keep the label's
 // alignment in its rectangle, 800 canvas units wide about the centre.
 TEST_F(RendererTest, TextSitsWhereItsAlignmentPutsItUprightOrTurned) {
-  std::string searched;
-  if (LocateFontWithFontconfig(false, searched).empty()) GTEST_SKIP() << "no font installed: " << searched;
   struct Case {
     TextLabel::Alignment alignment;
     float turn;       // degrees; 180 keeps the row but mirrors the sides
@@ -579,7 +716,7 @@ TEST_F(RendererTest, TextSitsWhereItsAlignmentPutsItUprightOrTurned) {
     text.SetText("IIII");
     text.SetFontSize(100);
     text.alignment = c.alignment;
-    Renderer system;  // fontconfig
+    Renderer system;  // the shipped font
     PixelBuffer f(1080, 1920);
     system.Draw(own, f);
     int left = 1080, right = -1;
@@ -672,8 +809,6 @@ TEST_F(RendererTest, BandsOnSeveralThreadsDrawTheOneThreadPicture) {
       image.SetFillAmount(0.2f + 0.06f * i);
     }
   }
-  std::string searched;
-  const bool fonts = !LocateFontWithFontconfig(false, searched).empty();
   for (float turn : {0.f, 30.f}) {
     SceneObject& label = Rect(canvas, {0, 300 + turn * 10}, {700, 160});
     label.SetLocalRotation(Quat::FromEuler({0, 0, turn}));
@@ -703,13 +838,13 @@ TEST_F(RendererTest, BandsOnSeveralThreadsDrawTheOneThreadPicture) {
   for (const auto& [w, h] : {std::pair{540, 960}, std::pair{1080, 1920}, std::pair{700, 900}}) {
     std::vector<std::vector<uint8_t>> pictures;
     for (int threads : {1, 3, 4}) {
-      RendererOptions options;  // fontconfig
+      RendererOptions options;  // the shipped font
       options.threads = threads;
       Renderer banded(options);
       PixelBuffer f(w, h);
       banded.Draw(engine, f);
       if (threads == 1) {
-        EXPECT_EQ(banded.TextUnavailable(), !fonts);
+        EXPECT_FALSE(banded.TextUnavailable());
       }
       pictures.emplace_back(f.Data(), f.Data() + static_cast<size_t>(w) * h * 4);
     }
@@ -822,6 +957,30 @@ TEST(PixelBufferPng, FailedWriteLeavesTheEarlierPictureWhole) {
   }
   EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
   EXPECT_EQ(fs::file_size(path), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+}
+
+TEST(PixelBufferPng, WriteInterruptedBeforeTheRenameLeavesTheEarlierPictureReadable) {
+  testing::ScratchDir dir;
+  const std::string path = dir.File("a.png");
+  PixelBuffer small(2, 2);
+  small.Fill({1, 2, 3, 255});
+  std::string error;
+  ASSERT_TRUE(WritePng(small, path, error)) << error;
+  PixelBuffer other(8, 8);
+  other.Fill({200, 100, 50, 255});
+  {
+    testing::ReplaceFault fault(EIO);
+    EXPECT_FALSE(WritePng(other, path, error));
+  }
+  EXPECT_NE(error.find(std::strerror(EIO)), std::string::npos) << error;
+  int w = 0, h = 0, channels = 0;
+  unsigned char* read = stbi_load(path.c_str(), &w, &h, &channels, 4);
+  ASSERT_NE(read, nullptr) << "the earlier picture still reads";
+  EXPECT_EQ(w, 2);
+  EXPECT_EQ(h, 2);
+  EXPECT_EQ((Rgba8{read[0], read[1], read[2], read[3]}), (Rgba8{1, 2, 3, 255}));
+  stbi_image_free(read);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 }
 

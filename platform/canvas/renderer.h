@@ -5,7 +5,8 @@
 //
 // What is drawn: canvases in sortingOrder (ties in scene order), each element after its parent and
 // siblings in order; UI images as rectangles or ellipses filling their layout rectangle (filled
-// images show their fill amount); text labels through SDL2_ttf in a font found through fontconfig;
+// images show their fill amount); text labels shaped by HarfBuzz and rasterised by FreeType in the
+// font the build ships in the assets;
 // canvas-group opacity multiplied down the tree; scale and rotation of every transform on the way
 // (rotations about x and y foreshorten, as seen from the front); enabled outline effects around
 // images and sprites; the vignette and colour fringes of global post-processing volumes. Inactive
@@ -76,13 +77,15 @@ std::array<Vec2, 4> LayoutRectPixelCorners(const LayoutRect& rect, int width, in
 // Finds a font file for text labels. Returns the path, or an empty string after writing what was
 // searched for into `searched` (it ends up in the error line).
 using FontLocator = std::function<std::string(bool bold, std::string& searched)>;
-// Asks fontconfig for a sans-serif face of the weight.
-std::string LocateFontWithFontconfig(bool bold, std::string& searched);
+// The face the build ships: fonts/DejaVuSans.ttf (bold: fonts/DejaVuSans-Bold.ttf) in the assets,
+// found as FindAsset finds files, never through the system's font configuration, so every machine
+// draws the same glyphs.
+std::string LocateShippedFont(bool bold, std::string& searched);
 
 struct RendererOptions {
   Rgba8 background{24, 26, 33, 255};  // the canvas area
-  Rgba8 bars{0, 0, 0, 255};           // beside or above the canvas when the aspects differ
-  FontLocator fontLocator;            // empty: fontconfig
+  Rgba8 bars{0, 0, 0, 255};           // beside or above the canvas when the aspects differ and no camera draws a world
+  FontLocator fontLocator;            // empty: the shipped font
   // Threads drawing a frame's bands, the caller's included; 0: one a core, up to 8. Any number
   // gives the same picture.
   int threads = 0;
