@@ -7,10 +7,13 @@
 #include <utility>
 
 #include "app/command_line.h"
+#include "dance/fx_manager.h"
 #include "dance/game_manager.h"
+#include "dance/ui_dance_button_area.h"
 #include "platform/core/log.h"
 #include "platform/io/localisation.h"
 #include "platform/io/settings.h"
+#include "screens/ui_game.h"
 
 namespace procession {
 
@@ -96,6 +99,11 @@ void LiveSettings::ApplyNow() {
   const PlayerSettings s = PlayerSettings::Load();
   if (AudioSystem* audio = AudioSystem::CurrentOrNull()) s.ApplyVolumes(audio->Mixer());
   if (GameManager* score = GameManager::instance.Get()) score->hitSoundVolume = s.hitSoundVolume;
+  // The offsets, as the scene first set them, also when changed during a run (from the pause panel).
+  const PlayerSettings::Offsets offsets = PlayerSettings::LoadOffsets();
+  if (FxManager* fx = FxManager::instance.Get()) fx->audioOffset = static_cast<float>(offsets.audioMs) / 1000;
+  if (UIGame* ui = UIGame::instance.Get(); ui && ui->areaDanceButton)
+    ui->areaDanceButton->markerDrawLead = static_cast<float>(offsets.visualMs) / 1000;
   if (s.language == language_) return;
   const bool first = language_ < 0;
   language_ = s.language;

@@ -4,11 +4,15 @@
 
 #include <string>
 
+#include "dance/fx_manager.h"
+#include "dance/game_manager.h"
+#include "dance/ui_dance_button_area.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/io/assets.h"
 #include "platform/io/localisation.h"
 #include "platform/io/settings.h"
+#include "screens/ui_game.h"
 
 namespace procession {
 namespace {
@@ -136,6 +140,26 @@ TEST_F(LiveSettingsTest, VolumesAndLanguageApplyAtTheNextStepAfterAChange) {
   Settings::SetInt(PlayerSettings::kMusicVolumeKey, 100);
   Step();
   EXPECT_EQ(Decibels(audio_.Mixer(), "Music Volume"), 0) << "the watcher outlives scene loads";
+}
+
+// The run's own settings follow a change made during the run too: the hit sounds' loudness on the
+// score keeper, the audio offset on the driver's clock and the visual offset on the markers.
+TEST_F(LiveSettingsTest, HitSoundsAndOffsetsReachTheRunningSceneAtTheNextStep) {
+  GameManager& score = engine_.CreateObject("Score").AddComponent<GameManager>();
+  FxManager& fx = engine_.CreateObject("Driver").AddComponent<FxManager>();
+  SceneObject& canvas = engine_.CreateObject("Canvas");
+  UIGame& ui = canvas.AddComponent<UIGame>();
+  ui.areaDanceButton = &engine_.CreateObject("Buttons", &canvas).AddComponent<UIDanceButtonArea>();
+  StartLiveSettings(engine_, false, false);
+  Step();
+  EXPECT_EQ(score.hitSoundVolume, PlayerSettings::kDefaultHitSoundVolume);
+  Settings::SetInt(PlayerSettings::kHitSoundVolumeKey, 0);
+  Settings::SetInt(PlayerSettings::kAudioOffsetKey, -120);
+  Settings::SetInt(PlayerSettings::kVisualOffsetKey, 35);
+  Step();
+  EXPECT_EQ(score.hitSoundVolume, 0);
+  EXPECT_FLOAT_EQ(fx.audioOffset, -0.12f);
+  EXPECT_FLOAT_EQ(ui.areaDanceButton->markerDrawLead, 0.035f);
 }
 
 TEST_F(LiveSettingsTest, LanguageValuesCountTheTablesAndABadOneWarnsOnce) {

@@ -46,6 +46,26 @@ std::vector<OptionRow> Rows() {
                   {},
                   {}});
   rows.push_back({Kind::Choice, kJudgingKey, 0, 1, 0, 1, 1, "Judging", {"Classic", "Precise"}, {}});
+  rows.push_back({Kind::Slider,
+                  PlayerSettings::kAudioOffsetKey,
+                  -PlayerSettings::kOffsetLimitMs,
+                  PlayerSettings::kOffsetLimitMs,
+                  0,
+                  1,
+                  10,
+                  "Audio offset",
+                  {},
+                  {}});
+  rows.push_back({Kind::Slider,
+                  PlayerSettings::kVisualOffsetKey,
+                  -PlayerSettings::kOffsetLimitMs,
+                  PlayerSettings::kOffsetLimitMs,
+                  0,
+                  1,
+                  10,
+                  "Visual offset",
+                  {},
+                  {}});
   std::vector<std::string> languages{"System"};
   for (const std::string& code : Localisation::Current().Languages()) languages.push_back(LanguageTerm(code));
   rows.push_back({Kind::Choice,
