@@ -140,7 +140,8 @@ void Build(Engine& e) {
   // Last on the canvas, so it is drawn over the pages; Menu goes back through a fresh scene.
   UIPauseOverlay& pause = AddPauseOverlay(e, canvas, ui.pageGame.Get(), true);
   pause.MenuChosen.AddListener([] { Engine::Current().LoadScene(GameManager::kMainScene); });
-  BuildOptionsPage(e, canvas, ui, &pause);  // over the pause panel, which it opens from
+  UIPage& options = BuildOptionsPage(e, canvas, ui, &pause);  // over the pause panel, which it opens from
+  BuildCalibrationPage(e, canvas, ui, options);
   // Right-to-left languages mirror the pages; the game page keeps LEFT on the left.
   for (UIPage* page : {ui.pageMenu.Get(), ui.pageLevel.Get(), ui.pageSuccess.Get(), ui.pageFailed.Get()})
     if (page) MirrorForRightToLeft(page->Owner());

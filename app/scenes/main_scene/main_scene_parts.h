@@ -38,6 +38,10 @@ inline constexpr const char* kLevelSelectButton = "Level Select";
 inline constexpr const char* kWatchButton = "Watch";
 inline constexpr const char* kSelection = "Selection";
 inline constexpr const char* kOptionsButton = "Options";
+inline constexpr const char* kCalibrateButton = "Calibrate";
+inline constexpr const char* kCalibrationPage = "Page Calibration";
+inline constexpr const char* kCalibrationSave = "Save";
+inline constexpr const char* kCalibrationTryAgain = "Try again";
 inline std::string EntryName(int index) { return "Entry " + std::to_string(index + 1); }
 
 // --- Shared widgets -------------------------------------------------------------------------
@@ -68,6 +72,10 @@ void BuildSelectionHighlight(Engine& e, SceneObject& canvas);
 // The options page, opened from the menu's Options button and from `pause`'s (when given), over
 // which it is drawn: build it after both.
 UIPage& BuildOptionsPage(Engine& e, SceneObject& canvas, UIGame& ui, UIPauseOverlay* pause);
+// The offset calibration: the audio step, then the visual one, each saved on its own. Opened from
+// the menu's Calibrate button and from `options`' Calibrate row; Back returns to where it came from.
+// Build it after both.
+UIPage& BuildCalibrationPage(Engine& e, SceneObject& canvas, UIGame& ui, UIPage& options);
 // Keyboard and gamepad access to the pages' buttons, once every page is built.
 void BuildMenuNavigation(SceneObject& canvas, UIGame& ui);
 

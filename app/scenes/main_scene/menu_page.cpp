@@ -96,7 +96,8 @@ void BuildMenuPage(Engine& e, SceneObject& canvas, UIGame& ui) {
   play.PointerClick.AddListener(menuRef, [](UIPage& p) { p.Out(); });
   play.PointerClick.AddListener(levelRef, [](UIPage& p) { p.In(); });
   PanelButton(e, o, kOptionsButton, {0, -262}, {400, 96}, "Options");
-  Text(e, o, "Hint", {0, -372}, {1000, 60}, "Press LEFT and RIGHT as the markers reach the buttons", 32, false,
+  PanelButton(e, o, kCalibrateButton, {0, -372}, {400, 96}, "Calibrate");
+  Text(e, o, "Hint", {0, -482}, {1000, 60}, "Press LEFT and RIGHT as the markers reach the buttons", 32, false,
        {0.95f, 0.93f, 0.88f, 0.7f});
   ui.pageMenu = &menu;
   LevelPageBack& back = canvas.AddComponent<LevelPageBack>();
@@ -210,6 +211,7 @@ void BuildMenuNavigation(SceneObject& canvas, UIGame& ui) {
   };
   leadWith(ui.pageMenu.Get(), add(ui.pageMenu.Get(), kPlayButton));
   add(ui.pageMenu.Get(), kOptionsButton);
+  add(ui.pageMenu.Get(), kCalibrateButton);
   if (UILevelItemArea* area = ui.pageLevel ? ui.pageLevel->GetComponent<UILevelItemArea>() : nullptr) {
     for (size_t i = 0; i < area->levelItems.size(); ++i) add(ui.pageLevel.Get(), EntryName(static_cast<int>(i)));
     Ref<UILevelItemArea> areaRef(area);

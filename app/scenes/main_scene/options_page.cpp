@@ -66,6 +66,8 @@ std::vector<OptionRow> Rows() {
                   "Visual offset",
                   {},
                   {}});
+  // The calibration page sets its action when it is built.
+  rows.push_back({Kind::Button, "", 0, 0, 0, 1, 1, "Calibrate", {}, {}});
   std::vector<std::string> languages{"System"};
   for (const std::string& code : Localisation::Current().Languages()) languages.push_back(LanguageTerm(code));
   rows.push_back({Kind::Choice,
