@@ -95,9 +95,9 @@ void BuildMenuPage(Engine& e, SceneObject& canvas, UIGame& ui) {
   Ref<UIPage> levelRef = ui.pageLevel;
   play.PointerClick.AddListener(menuRef, [](UIPage& p) { p.Out(); });
   play.PointerClick.AddListener(levelRef, [](UIPage& p) { p.In(); });
-  PanelButton(e, o, kOptionsButton, {0, -262}, {400, 96}, "Options");
-  PanelButton(e, o, kCalibrateButton, {0, -372}, {400, 96}, "Calibrate");
-  Text(e, o, "Hint", {0, -482}, {1000, 60}, "Press LEFT and RIGHT as the markers reach the buttons", 32, false,
+  PanelButton(e, o, kOptionsButton, {-130, -262}, {250, 96}, "Options");
+  PanelButton(e, o, kCalibrateButton, {130, -262}, {250, 96}, "Calibrate");
+  Text(e, o, "Hint", {0, -372}, {1000, 60}, "Press LEFT and RIGHT as the markers reach the buttons", 32, false,
        {0.95f, 0.93f, 0.88f, 0.7f});
   ui.pageMenu = &menu;
   LevelPageBack& back = canvas.AddComponent<LevelPageBack>();
