@@ -12,6 +12,7 @@
 #include "platform/io/localisation.h"
 #include "screens/game_action_map.h"
 #include "screens/ui_options_page.h"
+#include "screens/ui_pause_overlay.h"
 #include "util/text_utils.h"
 
 namespace procession::main_scene {
@@ -25,6 +26,7 @@ constexpr float kLineHalf = 400;        // canvas units from the line's centre t
 constexpr double kLineReach = 0.24;     // seconds early or late at either end of the line
 constexpr double kFlashSeconds = 0.12;  // how long the visual step's marker stays lit after a beat
 constexpr int kDots = 16;
+constexpr const char* kCalibrateFromMenu = "Calibrate from the menu, after the run";
 
 // The page's own input: taps while listening, the result's two buttons, and Back.
 class CalibrationPage : public Component, public KeyHandler, public PointerHandler {
@@ -232,7 +234,15 @@ UIPage& BuildCalibrationPage(Engine& e, SceneObject& canvas, UIGame& ui, UIPage&
     Ref<UIPage> optionsRef(&options);
     for (OptionRow& row : list->rows)
       if (row.kind == OptionRow::Kind::Button && row.term == "Calibrate")
-        row.press = [openFrom, optionsRef] { openFrom(optionsRef); };
+        row.press = [openFrom, optionsRef] {
+          // A held run stands the scaled clock still and holds the sound, so no beat would come.
+          if (UIPauseOverlay::Holding()) {
+            UIOptionsPage* p = optionsRef ? optionsRef->GetComponent<UIOptionsPage>() : nullptr;
+            if (p && p->message) p->message->SetText(TextUtils::Loc(kCalibrateFromMenu));
+            return;
+          }
+          openFrom(optionsRef);
+        };
   }
   MirrorForRightToLeft(o);
   o.SetActive(false);

@@ -12,6 +12,7 @@
 #include "platform/core/input_event.h"
 #include "platform/io/settings.h"
 #include "screens/ui_options_page.h"
+#include "screens/ui_pause_overlay.h"
 #include "support/input_steps.h"
 #include "support/scene_fixture.h"
 
@@ -44,17 +45,17 @@ class MainSceneCalibrationPageTest : public testing::SceneFixture {
     Steps(0.5);
     ASSERT_TRUE(Shown());
   }
-  void Post(InputEvent::Kind kind, double at, int key, Vec2 position = {}) {
+  void Post(InputEvent::Kind kind, double at, int key, Vec2 position = {}, int pointerId = 0) {
     InputEvent event;
     event.kind = kind;
     event.time = at;
     event.key = key;
     event.position = position;
-    event.pointerId = 1;
+    event.pointerId = pointerId;
     engine.PostInput(event);
   }
   // One tap `offsetMs` after each beat is due, by a key, the left arrow, pad A and the mouse in
-  // turn, until the step has its taps; `scatter` moves tap i by scatter(i) ms more.
+  // turn (then a touch), until the step has its taps; `scatter` moves tap i by scatter(i) ms more.
   template <typename Scatter>
   void TapStep(double offsetMs, Scatter scatter) {
     OffsetCalibration& c = Calibration();
@@ -77,9 +78,12 @@ class MainSceneCalibrationPageTest : public testing::SceneFixture {
           Post(InputEvent::Kind::KeyDown, real, keys::kPadA);
           Post(InputEvent::Kind::KeyUp, real, keys::kPadA);
           break;
-        default:
-          Post(InputEvent::Kind::PointerDown, real, 0, {300, -700});
-          Post(InputEvent::Kind::PointerUp, real, 0, {300, -700});
+        default: {
+          // The mouse, then a touch, anywhere off the buttons.
+          const int id = beat % 8 == 3 ? 0 : kTouchPointerBase;
+          Post(InputEvent::Kind::PointerDown, real, 0, {300, -700}, id);
+          Post(InputEvent::Kind::PointerUp, real, 0, {300, -700}, id);
+        }
       }
       engine.Step();
     }
@@ -178,6 +182,28 @@ TEST_F(MainSceneCalibrationPageTest, BackLeavesWithoutSavingToWhereItWasOpened) 
   Steps(0.5);
   EXPECT_FALSE(Shown());
   EXPECT_TRUE(Find("Page Options").ActiveInHierarchy());
+}
+
+TEST_F(MainSceneCalibrationPageTest, TheOptionsOfAHeldRunSendThePlayerToTheMenuToCalibrate) {
+  Load();
+  Click("Page Menu/Play");
+  Steps(1);
+  Click("Page Level/Entry 1");
+  Steps(2);
+  testing::PressKey(engine, keys::kEscape);
+  ASSERT_TRUE(UIPauseOverlay::instance->Paused());
+  testing::PressKey(engine, keys::kDown);  // Resume, then Options
+  testing::PressKey(engine, keys::kReturn);
+  Steps(0.2);
+  UIOptionsPage& options = *Find("Page Options").GetComponent<UIOptionsPage>();
+  ASSERT_TRUE(Find("Page Options").ActiveInHierarchy());
+  for (size_t i = 0; i < options.rows.size(); ++i)
+    if (options.rows[i].term == "Calibrate") options.Press(static_cast<int>(i));
+  Steps(0.2);
+  // The held run's clock stands still: no beat would ever come.
+  EXPECT_FALSE(Shown());
+  EXPECT_EQ(options.message->Text(), "Calibrate from the menu, after the run");
+  EXPECT_TRUE(UIPauseOverlay::instance->Paused());
 }
 
 }  // namespace
