@@ -26,6 +26,7 @@ constexpr float kLineHalf = 400;        // canvas units from the line's centre t
 constexpr double kLineReach = 0.24;     // seconds early or late at either end of the line
 constexpr double kFlashSeconds = 0.12;  // how long the visual step's marker stays lit after a beat
 constexpr int kDots = 16;
+constexpr double kResultGuard = 0.6;  // real seconds a result ignores the keys after it comes up
 constexpr const char* kCalibrateFromMenu = "Calibrate from the menu, after the run";
 
 // The page's own input: taps while listening, the result's two buttons, and Back.
@@ -76,11 +77,13 @@ class CalibrationPage : public Component, public KeyHandler, public PointerHandl
         Tap();
       return;
     }
+    // A tap more than the taps asked for, out of habit, must not choose for the player.
+    if (Time::RealNow() - resultAt_ < kResultGuard) return;
     const bool found = calibration->GetState() == State::Found;
     if (found && (GameActionMap::Means(key, GameAction::Next) || GameActionMap::Means(key, GameAction::Previous))) {
       chosen_ = 1 - chosen_;
       Show();
-    } else if (GameActionMap::Means(key, GameAction::Confirm) || GameActionMap::Means(key, GameAction::Tap)) {
+    } else if (GameActionMap::Means(key, GameAction::Confirm)) {
       if (found && chosen_ == 0)
         Save();
       else
@@ -104,6 +107,7 @@ class CalibrationPage : public Component, public KeyHandler, public PointerHandl
     }
     if (calibration->GetState() != shown_) {
       chosen_ = 0;  // a result leads with Save
+      resultAt_ = Time::RealNow();
       Show();
     }
   }
@@ -165,6 +169,7 @@ class CalibrationPage : public Component, public KeyHandler, public PointerHandl
   State shown_ = State::Idle;
   int chosen_ = 0;  // 0 Save, 1 Try again
   double lastBeat_ = -1;
+  double resultAt_ = -1;  // real seconds
 };
 
 }  // namespace

@@ -89,6 +89,8 @@ class MainSceneCalibrationPageTest : public testing::SceneFixture {
     }
     Steps(0.1);
   }
+  // The result ignores keys for a moment after it comes up.
+  void Settle() { Steps(0.7); }
   void TapStep(double offsetMs) {
     TapStep(offsetMs, [](size_t) { return 0.0; });
   }
@@ -119,6 +121,10 @@ TEST_F(MainSceneCalibrationPageTest, TapsAtAKnownOffsetSaveItForEachStep) {
     ASSERT_EQ(Calibration().GetKind(), OffsetCalibration::Kind::Visual);
     TapStep(c.visualMs);
     ASSERT_EQ(Calibration().GetState(), State::Found);
+    testing::PressKey(engine, keys::kPadA);  // Tap and Confirm both
+    EXPECT_EQ(Stored(PlayerSettings::kVisualOffsetKey), 9999) << "a tap after the last one chooses nothing";
+    EXPECT_TRUE(Shown());
+    Settle();
     testing::PressKey(engine, keys::kReturn);  // Save is the choice the result leads with
     Steps(0.5);
     // The markers lead by what the eye needs beyond the audio offset, which the run clock holds back.
@@ -136,6 +142,7 @@ TEST_F(MainSceneCalibrationPageTest, TooUnevenTapsAskAgainAndTryAgainStartsOver)
   ASSERT_EQ(Calibration().GetState(), State::AskAgain);
   EXPECT_FALSE(
       Find(std::string(main_scene::kCalibrationPage) + "/" + main_scene::kCalibrationSave).ActiveInHierarchy());
+  Settle();
   testing::PressKey(engine, keys::kPadA);  // Try again, the one choice
   EXPECT_EQ(Calibration().GetState(), State::Listening);
   EXPECT_EQ(Calibration().TapCount(), 0u);
