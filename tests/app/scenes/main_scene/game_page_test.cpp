@@ -205,6 +205,17 @@ TEST_F(MainSceneMarkerStyle, ColourBlindStylesKeepLeftFromRightAndEarlyFromLateU
         EXPECT_GE(apart, kApart) << "style " << style << " deficiency " << static_cast<int>(d);
       }
     }
+
+  // The rings wear their sides' colours, and the authored one again once the style is back to 0.
+  const UIImage& ringL = *Area().buttonL->GetComponent<UIImage>();
+  const UIImage& ringR = *Area().buttonR->GetComponent<UIImage>();
+  EXPECT_EQ(ringL.Color().r, ComfortOptions::SafePalette::kLeft.r);
+  EXPECT_EQ(ringR.Color().g, ComfortOptions::SafePalette::kRight.g);
+  Settings::SetInt(ComfortOptions::kMarkerStyleKey, 0);
+  engine.Step();
+  EXPECT_EQ(ringL.Color().r, 0.12f);
+  EXPECT_EQ(ringL.Color().b, 0.18f);
+  EXPECT_EQ(ringR.Color().g, 0.1f);
 }
 
 }  // namespace
