@@ -338,11 +338,41 @@ struct BlendTable {
       FillPixels(p, count, pixel);
       return;
     }
-    for (int k = 0; k < count; ++k, p += 4) {
-      p[0] = out[0][p[0]];
-      p[1] = out[1][p[1]];
-      p[2] = out[2][p[2]];
-      p[3] = out[3][p[3]];
+    if (count <= 0) return;
+    // Flat art makes long runs of one pixel value under a shape: a pixel equal to the one before
+    // takes the same output without the lookups.
+    uint32_t lastIn, lastOut;
+    auto lookUp = [this](uint32_t in) {
+      uint8_t b[4];
+      std::memcpy(b, &in, 4);
+      for (int i = 0; i < 4; ++i) b[i] = out[i][b[i]];
+      uint32_t result;
+      std::memcpy(&result, b, 4);
+      return result;
+    };
+    std::memcpy(&lastIn, p, 4);
+    lastOut = lookUp(lastIn);
+    int k = 0;
+#if defined(__SSE2__)
+    for (; k + 4 <= count; k += 4, p += 16) {
+      const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(four, _mm_set1_epi32(static_cast<int>(lastIn)))) == 0xffff) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_set1_epi32(static_cast<int>(lastOut)));
+        continue;
+      }
+      for (int i = 0; i < 4; ++i) {
+        uint32_t v;
+        std::memcpy(&v, p + i * 4, 4);
+        if (v != lastIn) lastIn = v, lastOut = lookUp(v);
+        std::memcpy(p + i * 4, &lastOut, 4);
+      }
+    }
+#endif
+    for (; k < count; ++k, p += 4) {
+      uint32_t v;
+      std::memcpy(&v, p, 4);
+      if (v != lastIn) lastIn = v, lastOut = lookUp(v);
+      std::memcpy(p, &lastOut, 4);
     }
   }
 };
@@ -760,6 +790,8 @@ void PostProcessRows(PixelBuffer& dst, const PixelRect& area, float vignette, in
 
 // Bands are at least this many rows, so that a small picture is drawn on one thread.
 constexpr int kMinBandRows = 32;
+// A band drawn on one thread holds about this many bytes of the frame.
+constexpr int kCachedBandBytes = 256 * 1024;
 
 // Worker threads that draw bands of a frame with the thread that asks. Run hands the bands out one
 // at a time, the caller taking them too, and returns when every band is drawn.
@@ -1527,7 +1559,10 @@ struct Renderer::Impl {
     };
     const int threads = std::min(options.threads, std::max(dst.Height() / kMinBandRows, 1));
     if (threads <= 1) {
-      drawBand(0, dst.Height());
+      // One band at a time, each small enough to stay in the cache while it is cleared, drawn
+      // and post-processed: three passes over the whole frame would each go out to memory.
+      const int rows = std::max(kMinBandRows, kCachedBandBytes / std::max(dst.Width() * 4, 1));
+      for (int y = 0; y < dst.Height(); y += rows) drawBand(y, std::min(dst.Height(), y + rows));
     } else {
       if (!pool || pool->Threads() != threads) pool = std::make_unique<BandPool>(threads);
       // More bands than threads, so a thread that finishes early takes another.
