@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <condition_variable>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
@@ -291,6 +293,9 @@ inline int Hits(const Shape& shape, const Affine2& inv, int x, int y) {
 struct Mask {
   int w = 0, h = 0;
   std::vector<uint8_t> alpha;
+  // Tells this mask from every other the renderer made, even one at the same address after this
+  // one is gone; a mask's texels never change once it is made.
+  uint64_t serial = 0;
   float Sample(float x, float y) const {  // texel units; texel centres at +0.5
     const float fx = x - 0.5f, fy = y - 0.5f;
     const int ix = static_cast<int>(std::floor(fx)), iy = static_cast<int>(std::floor(fy));
@@ -391,10 +396,31 @@ struct DrawCommand {
   float alpha = 0;
   int table = -1;  // its BlendTable (Shape)
   const Mask* mask = nullptr;
+  uint64_t maskSerial = 0;   // the mask's, read where the mask itself may be gone (Mask, Blit)
   Vec2 topLeft;              // Mask: local position of the mask's top-left corner
   float unit = 1;            // Mask: local units per texel
   int blitX = 0, blitY = 0;  // Blit: the pixel under the mask's top-left texel
 };
+
+inline bool SameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+
+// Whether two commands draw the same pixels: every field that reaches the rasteriser, floats
+// compared bit for bit (a zero's sign or a NaN's payload counts), masks by serial. The table is
+// left out: it is made from the colour and the alpha alone.
+bool SameCommand(const DrawCommand& x, const DrawCommand& y) {
+  const auto sameAffine = [](const Affine2& p, const Affine2& q) {
+    return SameBits(p.a, q.a) && SameBits(p.b, q.b) && SameBits(p.c, q.c) && SameBits(p.d, q.d) && SameBits(p.e, q.e) &&
+           SameBits(p.f, q.f);
+  };
+  const auto sameVec = [](Vec2 p, Vec2 q) { return SameBits(p.x, q.x) && SameBits(p.y, q.y); };
+  const Shape &s = x.shape, &t = y.shape;
+  return x.kind == y.kind && x.box.x0 == y.box.x0 && x.box.y0 == y.box.y0 && x.box.x1 == y.box.x1 &&
+         x.box.y1 == y.box.y1 && sameAffine(x.inv, y.inv) && sameVec(s.lo, t.lo) && sameVec(s.hi, t.hi) &&
+         s.ellipse == t.ellipse && s.fill == t.fill && SameBits(s.amount, t.amount) && s.stadium == t.stadium &&
+         SameBits(x.rgb[0], y.rgb[0]) && SameBits(x.rgb[1], y.rgb[1]) && SameBits(x.rgb[2], y.rgb[2]) &&
+         SameBits(x.alpha, y.alpha) && x.maskSerial == y.maskSerial && sameVec(x.topLeft, y.topLeft) &&
+         SameBits(x.unit, y.unit) && x.blitX == y.blitX && x.blitY == y.blitY;
+}
 
 // Where along a pixel row's sample line a shape's convex part lies: the positions t (pixel x) whose
 // local point passes every constraint a + b t >= 0 given to Keep.
@@ -623,6 +649,14 @@ class DrawList {
     tablesUsed_ = 0;
   }
 
+  // Whether this list draws the same pixels as `other` (same size, same commands in order). The
+  // masks of `other` need not exist any more: only their serials are compared.
+  bool SameAs(const std::vector<DrawCommand>& other) const {
+    return commands_.size() == other.size() &&
+           std::equal(commands_.begin(), commands_.end(), other.begin(), SameCommand);
+  }
+  const std::vector<DrawCommand>& Commands() const { return commands_; }
+
   void FillShape(const PixelRect& clip, const Affine2& map, const Shape& shape, Color color) {
     DrawCommand c;
     c.alpha = Unit(color.a);
@@ -649,6 +683,7 @@ class DrawList {
     if (!map.Invert(c.inv) || !Bounds(map, lo, hi, clip, c.box)) return;
     SetColour(c, color);
     c.mask = &mask;
+    c.maskSerial = mask.serial;
     c.topLeft = topLeft;
     c.unit = unit;
     commands_.push_back(c);
@@ -664,6 +699,7 @@ class DrawList {
     if (c.box.x0 >= c.box.x1 || c.box.y0 >= c.box.y1) return;
     SetColour(c, color);
     c.mask = &mask;
+    c.maskSerial = mask.serial;
     c.blitX = x;
     c.blitY = y;
     commands_.push_back(c);
@@ -1066,7 +1102,19 @@ struct Renderer::Impl {
   std::unordered_map<std::string, CachedText> texts;
   ShapedLine shaped;  // scratch for laying out a text
   uint64_t frame = 0;
+  uint64_t masksMade = 0;
   DrawList list;
+  // What the last drawing put where, for Redraw: the commands (their masks may be gone since; only
+  // their serials are read), the buffer and its size, and the post-processing.
+  struct Drawn {
+    std::vector<DrawCommand> commands;
+    const uint8_t* target = nullptr;
+    int width = 0, height = 0;
+    PixelRect area;
+    uint32_t vignette = 0;
+    int shift = 0;
+  };
+  std::optional<Drawn> drawn;
   std::vector<float> columnTerm;  // per column of the canvas area, for the vignette
   std::vector<uint8_t> clearRow;  // a row of the canvas area as cleared, bars at its sides
   std::unique_ptr<BandPool> pool;
@@ -1247,6 +1295,7 @@ struct Renderer::Impl {
     CachedText& entry = texts[key];
     entry.frame = frame;
     Mask& mask = entry.mask;
+    mask.serial = ++masksMade;
     mask.w = width;
     mask.h = rowHeight + font->lineSkip * (std::max(count, 1) - 1);
     mask.alpha.assign(static_cast<size_t>(mask.w) * mask.h, 0);
@@ -1515,7 +1564,9 @@ struct Renderer::Impl {
     }
   }
 
-  void Draw(const Engine& engine, PixelBuffer& dst) {
+  // Draws the scene into `dst`; with `onlyIfChanged`, leaves `dst` as it is when the last drawing
+  // went into it and would put the same bytes there. Returns whether it drew.
+  bool Draw(const Engine& engine, PixelBuffer& dst, bool onlyIfChanged) {
     ++frame;
     list.Reset(dst.Width(), dst.Height());
 
@@ -1541,6 +1592,26 @@ struct Renderer::Impl {
     const float vignette = Unit(scene.vignette);
     const int areaW = area.x1 - area.x0;
     const int shift = static_cast<int>(std::lround(Unit(scene.fringe) * 0.006f * areaW));
+    // The pixels are a function of these and of the options, which never change.
+    const bool same = drawn && drawn->target == dst.Data() && drawn->width == dst.Width() &&
+                      drawn->height == dst.Height() && drawn->area.x0 == area.x0 && drawn->area.y0 == area.y0 &&
+                      drawn->area.x1 == area.x1 && drawn->area.y1 == area.y1 &&
+                      drawn->vignette == std::bit_cast<uint32_t>(vignette) && drawn->shift == shift &&
+                      list.SameAs(drawn->commands);
+    if (onlyIfChanged && same) {
+      std::erase_if(texts, [this](const auto& entry) { return entry.second.frame != frame; });
+      return false;
+    }
+    if (!same) {
+      if (!drawn) drawn.emplace();
+      drawn->commands = list.Commands();
+      drawn->target = dst.Data();
+      drawn->width = dst.Width();
+      drawn->height = dst.Height();
+      drawn->area = area;
+      drawn->vignette = std::bit_cast<uint32_t>(vignette);
+      drawn->shift = shift;
+    }
     columnTerm.resize(static_cast<size_t>(std::max(areaW, 0)));
     for (int x = 0; x < areaW; ++x) {
       const float dx = (x + 0.5f) / areaW * 2 - 1;
@@ -1572,6 +1643,7 @@ struct Renderer::Impl {
     }
 
     std::erase_if(texts, [this](const auto& entry) { return entry.second.frame != frame; });
+    return true;
   }
 };
 
@@ -1587,7 +1659,8 @@ RendererOptions RendererOptions::FromSettings() {
 
 Renderer::Renderer(RendererOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
 Renderer::~Renderer() = default;
-void Renderer::Draw(const Engine& engine, PixelBuffer& target) { impl_->Draw(engine, target); }
+void Renderer::Draw(const Engine& engine, PixelBuffer& target) { impl_->Draw(engine, target, false); }
+bool Renderer::Redraw(const Engine& engine, PixelBuffer& target) { return impl_->Draw(engine, target, true); }
 bool Renderer::TextUnavailable() const { return impl_->textUnavailable; }
 
 }  // namespace procession
