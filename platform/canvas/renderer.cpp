@@ -21,6 +21,7 @@
 #include <optional>
 #include <string_view>
 #include <thread>
+#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 
@@ -1321,14 +1322,88 @@ struct Renderer::Impl {
     return &mask;
   }
 
+  // --- What components are ----------------------------------------------------------------
+
+  // The kinds the walk looks for, as bits: a component may be of several.
+  enum Kind : uint16_t {
+    kCanvas = 1 << 0,
+    kCamera = 1 << 1,
+    kRenderer = 1 << 2,
+    kParticles = 1 << 3,
+    kLight = 1 << 4,
+    kVolume = 1 << 5,
+    kGroup = 1 << 6,
+    kRect = 1 << 7,
+    kImage = 1 << 8,
+    kLabel = 1 << 9,
+    kOutline = 1 << 10,
+  };
+  // The walk asks every component of every object what it is, every frame, and most are none of
+  // what it looks for: a failed dynamic_cast costs a walk over the class's bases. A dynamic type's
+  // kinds are found by dynamic_cast once and looked up after (keyed by its type_info, of which a
+  // type may have more than one: each is then asked once).
+  std::unordered_map<const std::type_info*, uint16_t> kinds;
+
+  uint16_t KindsOf(const Component& c) {
+    auto [it, added] = kinds.try_emplace(&typeid(c), 0);
+    if (added) {
+      uint16_t k = 0;
+      if (dynamic_cast<const Canvas*>(&c)) k |= kCanvas;
+      if (dynamic_cast<const Camera*>(&c)) k |= kCamera;
+      if (dynamic_cast<const RendererBase*>(&c)) k |= kRenderer;
+      if (dynamic_cast<const ParticleSystem*>(&c)) k |= kParticles;
+      if (dynamic_cast<const Light*>(&c)) k |= kLight;
+      if (dynamic_cast<const PostProcessVolume*>(&c)) k |= kVolume;
+      if (dynamic_cast<const CanvasGroup*>(&c)) k |= kGroup;
+      if (dynamic_cast<const LayoutRect*>(&c)) k |= kRect;
+      if (dynamic_cast<const UIImage*>(&c)) k |= kImage;
+      if (dynamic_cast<const TextLabel*>(&c)) k |= kLabel;
+      if (dynamic_cast<const OutlineEffect*>(&c)) k |= kOutline;
+      it->second = k;
+    }
+    return it->second;
+  }
+
+  // What a UI element is made of: for each kind the first component of it not destroyed, as
+  // SceneObject::GetComponent finds it.
+  struct Parts {
+    const CanvasGroup* group = nullptr;
+    const LayoutRect* rect = nullptr;
+    const UIImage* image = nullptr;
+    const TextLabel* label = nullptr;
+    const ParticleSystem* particles = nullptr;
+    const OutlineEffect* outline = nullptr;
+  };
+  Parts PartsOf(const SceneObject& o) {
+    Parts p;
+    for (const auto& c : o.Components()) {
+      if (c->IsDestroyed()) continue;
+      const uint16_t k = KindsOf(*c);
+      if (!k) continue;
+      const Component* at = c.get();
+      if ((k & kGroup) && !p.group) p.group = dynamic_cast<const CanvasGroup*>(at);
+      if ((k & kRect) && !p.rect) p.rect = dynamic_cast<const LayoutRect*>(at);
+      if ((k & kImage) && !p.image) p.image = dynamic_cast<const UIImage*>(at);
+      if ((k & kLabel) && !p.label) p.label = dynamic_cast<const TextLabel*>(at);
+      if ((k & kParticles) && !p.particles) p.particles = dynamic_cast<const ParticleSystem*>(at);
+      if ((k & kOutline) && !p.outline) p.outline = dynamic_cast<const OutlineEffect*>(at);
+    }
+    return p;
+  }
+  const OutlineEffect* OutlineOf(const SceneObject& o) {
+    for (const auto& c : o.Components())
+      if (!c->IsDestroyed() && (KindsOf(*c) & kOutline)) return dynamic_cast<const OutlineEffect*>(c.get());
+    return nullptr;
+  }
+
   // --- UI ---------------------------------------------------------------------------------
 
-  void DrawImage(DrawList& dst, const PixelRect& clip, const Affine2& map, const SceneObject& o, const UIImage& image,
-                 Vec2 lo, Vec2 hi, float opacity) {
+  void DrawImage(DrawList& dst, const PixelRect& clip, const Affine2& map, const OutlineEffect* outline,
+                 const UIImage& image, Vec2 lo, Vec2 hi, float opacity) {
     Color color = image.Color();
     color.a *= opacity;
     const bool ellipse = image.shape == UIImage::Shape::Circle;
-    if (const auto* outline = o.GetComponent<OutlineEffect>(); outline && outline->Enabled() && outline->Width() > 0) {
+    if (outline && outline->Enabled() && outline->Width() > 0) {
       const float w = outline->Width();
       Color oc = outline->color;
       oc.a *= color.a;
@@ -1391,18 +1466,21 @@ struct Renderer::Impl {
 
   void DrawElement(DrawList& dst, const PixelRect& clip, const CanvasFit& fit, const SceneObject& o,
                    const Xform& placement, float opacity) {
-    if (const auto* group = o.GetComponent<CanvasGroup>(); group && group->Enabled()) opacity *= group->Opacity();
+    const Parts parts = PartsOf(o);
+    if (parts.group && parts.group->Enabled()) opacity *= parts.group->Opacity();
     if (opacity <= 0) return;  // nothing below can show
-    if (const auto* rect = o.GetComponent<LayoutRect>()) {
+    if (const LayoutRect* rect = parts.rect) {
       const Affine2 map = ToPixels(placement, fit);
-      const Vec2 lo = rect->RectMin(), hi = rect->RectMax();
-      if (const auto* image = o.GetComponent<UIImage>(); image && image->Enabled())
-        DrawImage(dst, clip, map, o, *image, lo, hi, opacity);
-      if (const auto* label = o.GetComponent<TextLabel>(); label && label->Enabled())
-        DrawText(dst, clip, map, *label, lo, hi, opacity);
+      // RectMin and RectMax, from one reckoning of the size up the parents.
+      const Vec2 size = rect->Size(), pivot = rect->Pivot();
+      const Vec2 lo{pivot.x * -1.f * size.x, pivot.y * -1.f * size.y};
+      const Vec2 hi{(1 - pivot.x) * size.x, (1 - pivot.y) * size.y};
+      if (parts.image && parts.image->Enabled())
+        DrawImage(dst, clip, map, parts.outline, *parts.image, lo, hi, opacity);
+      if (parts.label && parts.label->Enabled()) DrawText(dst, clip, map, *parts.label, lo, hi, opacity);
     }
-    if (const auto* particles = o.GetComponent<ParticleSystem>(); particles && particles->Enabled())
-      DrawParticles(dst, clip, ToPixels(placement, fit), *particles, opacity);
+    if (parts.particles && parts.particles->Enabled())
+      DrawParticles(dst, clip, ToPixels(placement, fit), *parts.particles, opacity);
     for (const auto& child : o.Children())
       if (child->ActiveSelf()) DrawElement(dst, clip, fit, *child, Compose(placement, LocalOf(*child)), opacity);
   }
@@ -1421,17 +1499,19 @@ struct Renderer::Impl {
   void Collect(const SceneObject& o, bool inCanvas, Scene& scene) {
     for (const auto& c : o.Components()) {
       if (c->IsDestroyed() || !c->Enabled()) continue;
-      if (auto* canvas = dynamic_cast<const Canvas*>(c.get())) {
-        if (!inCanvas) scene.canvases.push_back(canvas);
+      const uint16_t k = KindsOf(*c);
+      if (!(k & (kCanvas | kCamera | kRenderer | kParticles | kLight | kVolume))) continue;
+      if (k & kCanvas) {
+        if (!inCanvas) scene.canvases.push_back(dynamic_cast<const Canvas*>(c.get()));
         inCanvas = true;
-      } else if (auto* camera = dynamic_cast<const Camera*>(c.get())) {
-        if (!scene.camera) scene.camera = camera;
-      } else if (auto* renderer = dynamic_cast<const RendererBase*>(c.get())) {
-        scene.renderers.push_back(renderer);
-      } else if (auto* system = dynamic_cast<const ParticleSystem*>(c.get())) {
-        if (!inCanvas) scene.particles.push_back(system);
-      } else if (auto* light = dynamic_cast<const Light*>(c.get())) {
-        if (!inCanvas) scene.lights.push_back(light);
+      } else if (k & kCamera) {
+        if (!scene.camera) scene.camera = dynamic_cast<const Camera*>(c.get());
+      } else if (k & kRenderer) {
+        scene.renderers.push_back(dynamic_cast<const RendererBase*>(c.get()));
+      } else if (k & kParticles) {
+        if (!inCanvas) scene.particles.push_back(dynamic_cast<const ParticleSystem*>(c.get()));
+      } else if (k & kLight) {
+        if (!inCanvas) scene.lights.push_back(dynamic_cast<const Light*>(c.get()));
       } else if (auto* volume = dynamic_cast<const PostProcessVolume*>(c.get())) {
         if (volume->isGlobal) {
           const float w = Unit(volume->Weight());
@@ -1480,8 +1560,7 @@ struct Renderer::Impl {
       } else {
         continue;
       }
-      if (const auto* outline = o.GetComponent<OutlineEffect>();
-          outline && outline->Enabled() && outline->Width() > 0) {
+      if (const auto* outline = OutlineOf(o); outline && outline->Enabled() && outline->Width() > 0) {
         const float w = outline->Width();
         Color oc = outline->color;
         oc.a *= Unit(color.a);
