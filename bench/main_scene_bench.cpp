@@ -240,7 +240,7 @@ void BM_MainSceneWholeLevelFrames(benchmark::State& state) {
     const int frames = static_cast<int>(seconds * 60);
     std::vector<double> ms;
     ms.reserve(static_cast<size_t>(frames));
-    double longest = 0, longestAt = 0, menu = 0, first = 0, run = 0;
+    double longest = 0, longestAt = 0, menu = 0, first = 0, run = 0, runAt = 0;
     bool started = false;
     for (int i = 0; i < frames; ++i) {
       const auto start = Clock::now();
@@ -251,7 +251,7 @@ void BM_MainSceneWholeLevelFrames(benchmark::State& state) {
       ms.push_back(took);
       if (took > longest) longest = took, longestAt = i / 60.0;
       if (started) {
-        run = std::max(run, took);
+        if (took > run) run = took, runAt = i / 60.0;
       } else if (FxManager::instance && FxManager::instance->IsRunning()) {
         started = true;
         first = took;
@@ -263,6 +263,7 @@ void BM_MainSceneWholeLevelFrames(benchmark::State& state) {
     state.counters["menu_longest_ms"] = menu;
     state.counters["run_first_ms"] = first;
     state.counters["run_longest_ms"] = run;
+    state.counters["run_longest_at_s"] = runAt;
     std::sort(ms.begin(), ms.end());
     state.counters["longest_ms"] = longest;
     state.counters["longest_at_s"] = longestAt;
