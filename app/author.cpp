@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <ostream>
@@ -16,6 +17,7 @@
 #include "platform/io/assets.h"
 #include "platform/io/output_file.h"
 #include "sound/audio_center.h"
+#include "tools/import/song_import.h"
 
 namespace procession {
 
@@ -23,6 +25,7 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: procession-author COMMAND FILE...\n"
+    "       procession-author import SONG [--name NAME] [--difficulty easy|normal|hard] [--out DIR] [--replace]\n"
     "Checks and updates Procession's authored level data (JSON).\n"
     "\n"
     "Commands:\n"
@@ -30,12 +33,21 @@ constexpr const char* kUsage =
     "                         one line per problem and exits with 1 when there is any\n"
     "  update-ranges FILE...  recompute the section ranges of level files and write them back,\n"
     "                         keeping the order of keys and every other value\n"
+    "  import SONG            chart a level from a song (WAV, FLAC, Ogg, Opus or MP3, 30 s to 10 min)\n"
+    "                         and write NAME.ogg, NAME.json and NAME_beats.json into the songs folder,\n"
+    "                         $XDG_DATA_HOME/procession/songs (or ~/.local/share/procession/songs)\n"
     "\n"
     "A level file is checked against the level list levels.json beside it (its position in the list\n"
     "and the camera names) and against the sound category of the asset folder (its music).\n"
     "\n"
     "Options:\n"
     "  --assets DIR  the asset folder whose sound category names the music\n"
+    "  --name NAME   import: the song's name (letters, digits, '_', '-', spaces); from the file's\n"
+    "                name by default\n"
+    "  --difficulty easy|normal|hard  import: about one marker every two beats, one or more a\n"
+    "                beat, up to two a beat in loud parts (normal by default)\n"
+    "  --out DIR     import: write into DIR instead of the songs folder\n"
+    "  --replace     import: replace an existing song of the name\n"
     "  --help        print this and exit\n"
     "  --version     print the version and exit\n";
 
@@ -183,9 +195,14 @@ bool SetRange(DataValue& section, Vec2 range) {
 
 class Author {
  public:
-  Author(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+  Author(std::ostream& out, std::ostream& err, bool terminal) : out_(out), err_(err), terminal_(terminal) {}
 
   int Run(const std::vector<std::string>& args) {
+    for (const std::string& a : args) {
+      if (a.empty() || a[0] == '-') continue;
+      if (a == "import") return Import(args);
+      break;
+    }
     std::string command, assets;
     std::vector<std::string> files;
     bool help = false, version = false;
@@ -221,7 +238,7 @@ class Author {
       out_ << "procession-author " << PROCESSION_VERSION << "\n";
       return 0;
     }
-    if (command.empty()) return Usage("a command is needed: validate or update-ranges");
+    if (command.empty()) return Usage("a command is needed: validate, update-ranges or import");
     if (command != "validate" && command != "update-ranges") return Usage("unknown command " + command);
     if (files.empty()) return Usage(command + " needs at least one file");
     if (!assets.empty()) SetAssetDirectory(assets);
@@ -283,6 +300,16 @@ class Author {
   }
 
   void ValidateLevel(const DataValue& root, const std::string& file, LevelLoader& loader) {
+    if (LevelLoader::IsSongLevel(root)) {
+      // An imported song: its music and beat sheet beside it, its cameras those of the game's list.
+      std::vector<std::string> cameras;
+      int position = -1;
+      const std::filesystem::path list = AssetPath(LevelLoader::kLevelListAsset);
+      std::vector<std::string> listProblems;
+      ReadListContext(list, list.string(), position, cameras, listProblems);
+      loader.LoadSong(file, cameras.empty() ? nullptr : &cameras);
+      return;
+    }
     LevelLoader::LevelChecks checks;
     checks.sounds = Sounds(loader.problems);
     std::vector<std::string> cameras;
@@ -329,6 +356,81 @@ class Author {
     return true;
   }
 
+  int Import(const std::vector<std::string>& args) {
+    std::string song;
+    SongImportOptions options;
+    bool sawImport = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+      const std::string& a = args[i];
+      auto value = [&](const char* option, std::string& into) {
+        const std::string prefix = std::string(option) + "=";
+        if (a.rfind(prefix, 0) == 0) {
+          into = a.substr(prefix.size());
+          return true;
+        }
+        if (a != option || i + 1 >= args.size()) return false;
+        into = args[++i];
+        return true;
+      };
+      std::string text;
+      if (a == "--help" || a == "-h") {
+        out_ << kUsage;
+        return 0;
+      } else if (a == "--replace") {
+        options.replace = true;
+      } else if (a == "--name" || a.rfind("--name=", 0) == 0) {
+        if (!value("--name", options.name)) return Usage("--name needs a value");
+        if (std::string problem = SongNameProblem(options.name); !problem.empty())
+          return Usage("--name \"" + options.name + "\": " + problem);
+      } else if (a == "--difficulty" || a.rfind("--difficulty=", 0) == 0) {
+        if (!value("--difficulty", text) || !ParseChartDifficulty(text, options.difficulty))
+          return Usage("--difficulty takes easy, normal or hard");
+      } else if (a == "--out" || a.rfind("--out=", 0) == 0) {
+        if (!value("--out", text) || text.empty()) return Usage("--out needs a folder");
+        options.folder = text;
+      } else if (a == "--assets" || a.rfind("--assets=", 0) == 0) {
+        if (!value("--assets", text)) return Usage("--assets needs a value");
+      } else if (a.size() > 1 && a[0] == '-') {
+        return Usage("unknown option " + a);
+      } else if (!sawImport && a == "import") {
+        sawImport = true;
+      } else if (song.empty()) {
+        song = a;
+      } else {
+        return Usage("import takes one song, not also " + a);
+      }
+    }
+    if (song.empty()) return Usage("import needs a song file");
+
+    int shown = -1;
+    auto progress = [&](double f) {
+      if (!terminal_) return;
+      const int percent = static_cast<int>(f * 100);
+      if (percent == shown) return;
+      shown = percent;
+      const int filled = percent * 30 / 100;
+      err_ << "\rImporting [" << std::string(static_cast<size_t>(filled), '#')
+           << std::string(static_cast<size_t>(30 - filled), ' ') << "] " << percent << "%" << std::flush;
+    };
+    SongImport result;
+    std::string error;
+    const bool ok = ImportSong(song, options, result, error, progress);
+    if (terminal_ && shown >= 0) err_ << "\r" << std::string(48, ' ') << "\r" << std::flush;
+    if (!ok) {
+      err_ << "procession-author: " << error << "\n";
+      return 1;
+    }
+    const auto seconds = static_cast<int>(std::lround(result.analysis.length));
+    char line[512];
+    std::snprintf(line, sizeof line,
+                  "%s: %.1f BPM, %d:%02d, %zu markers (%s), %zu dance and %zu camera sections, written to %s\n",
+                  result.name.c_str(), result.analysis.Tempo(), seconds / 60, seconds % 60, result.chart.markers.size(),
+                  ChartDifficultyName(options.difficulty), result.chart.level.danceSections.size(),
+                  result.chart.level.cameraSections.size(), result.level.parent_path().string().c_str());
+    out_ << line;
+    return 0;
+  }
+
   bool UpdateRanges(const std::string& file) {
     DataValue root;
     std::string error;
@@ -361,6 +463,7 @@ class Author {
 
   std::ostream& out_;
   std::ostream& err_;
+  bool terminal_ = false;
   std::shared_ptr<AudioDataCategory> sounds_;
   bool soundsTried_ = false;
   std::string soundsProblem_;
@@ -409,8 +512,8 @@ bool WriteFileAtomically(const std::string& path, const std::string& text, std::
 
 }  // namespace detail
 
-int RunAuthor(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  return Author(out, err).Run(args);
+int RunAuthor(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool errIsTerminal) {
+  return Author(out, err, errIsTerminal).Run(args);
 }
 
 }  // namespace procession

@@ -4,6 +4,9 @@
 //                          per problem, exit status 1 when there is any
 //   update-ranges FILE...  recomputes the section ranges of level files and writes them back,
 //                          keeping the order of keys and every other value
+//   import SONG [--name NAME] [--difficulty easy|normal|hard] [--out DIR] [--replace]
+//                          charts a level from a song and writes it into the songs folder
+//                          (tools/import/song_import.h); a refused song writes nothing
 // A level file is checked against the level list "levels.json" beside it (its position and the
 // camera names) and against the game's sound category (its music).
 #include <iosfwd>
@@ -15,8 +18,9 @@
 namespace procession {
 
 // Runs the whole command (arguments without the program name); returns the exit status: 0 done,
-// 1 a problem in some file, 2 a bad command line.
-int RunAuthor(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// 1 a problem in some file, 2 a bad command line. With `errIsTerminal` an import draws its progress
+// bar on `err`.
+int RunAuthor(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool errIsTerminal = false);
 
 namespace detail {
 // JSON text of `value`: two-space indentation, objects of scalars and lists of scalars on one line

@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "app/scenes.h"
+#include "dance/run_tally.h"
 #include "platform/core/engine.h"
 #include "platform/io/assets.h"
 #include "platform/io/localisation.h"
@@ -94,6 +95,12 @@ OptionRead ReadCommonOption(ArgReader& args, CommonOptions& o, std::string& erro
       error = "--language takes a language code such as 'en' or 'ar', not '" + o.language + "'";
       return OptionRead::Bad;
     }
+  } else if (a == "--judging") {
+    if (!args.Value(o.judging, error)) return OptionRead::Bad;
+    if (!ParseJudging(o.judging)) {
+      error = "--judging takes 'classic' or 'precise', not '" + o.judging + "'";
+      return OptionRead::Bad;
+    }
   } else if (a == "--assets") {
     if (!args.Value(o.assetDir, error)) return OptionRead::Bad;
     std::error_code ec;
@@ -172,6 +179,7 @@ std::optional<int> ApplyCommonOptions(const CommonOptions& options, const char* 
     err << program << ": " << error << "\n";
     return 2;
   }
+  SetJudgingOverride(options.judging.empty() ? std::nullopt : ParseJudging(options.judging));
   if (!options.language.empty()) {
     Localisation& localisation = Localisation::Current();
     if (!localisation.HasLanguage(options.language)) {

@@ -1,7 +1,8 @@
 #pragma once
 // What the game window and the headless runner share on their command lines: reading options the
 // GNU way ("--name value" and "--name=value" alike), numbers and pixel sizes, the options both
-// programs take (--scene, --list-scenes, --settings, --assets, --language, --help, --version), and the
+// programs take (--scene, --list-scenes, --settings, --assets, --language, --judging, --help,
+// --version), and the
 // start-up that follows from them.
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,7 @@ struct CommonOptions {
   std::string settingsFile;  // empty: the usual place
   std::string assetDir;      // empty: the usual place
   std::string language;      // empty: English, or the system's where the program follows it
+  std::string judging;       // empty: the settings file's; else "classic" or "precise"
   bool help = false;
   bool version = false;
   bool listScenes = false;

@@ -1,15 +1,21 @@
 #include "app/game_runner.h"
 
 #include <cmath>
+#include <filesystem>
 #include <ostream>
 
 #include "app/player_settings.h"
+#include "app/replay_store.h"
+#include "app/replay_watch.h"
 #include "app/scenes.h"
+#include "app/scenes/replay_recorder.h"
 #include "platform/audio/application.h"
 #include "platform/audio/audio.h"
 #include "platform/canvas/renderer.h"
 #include "platform/canvas/ui.h"
 #include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/io/settings.h"
 #include "platform/sdl/window.h"
 
 namespace procession {
@@ -27,6 +33,9 @@ const char* kUsage =
     "  --assets DIR        folder of the authored data (default: found automatically)\n"
     "  --language CODE     the language of the game's text (en, ar, he); default: the\n"
     "                      system's when the game has it, else English\n"
+    "  --judging MODE      classic (hits of counted beats, the default) or precise\n"
+    "                      (accuracy weighted by grade; a press on no marker is a miss);\n"
+    "                      default: the settings file's Judging\n"
     "  --list-scenes       print the registered scenes and exit\n"
     "  --help              print this text and exit\n"
     "  --version           print the version and exit\n"
@@ -57,6 +66,12 @@ void AdvanceFrame(Engine& engine, const std::vector<InputEvent>& events, double 
     skipped += target - engine.RealNow() - kMaxCatchUp;
     target = now - skipped;
   }
+  // The engine's clocks were set ahead (a watched replay starts at its own moment): the window clock
+  // is taken to meet them here, rather than the scene standing still until it does.
+  if (engine.RealNow() - target > kMaxCatchUp) {
+    skipped -= engine.RealNow() - target;
+    target = now - skipped;
+  }
   while (engine.RealNow() + step <= target) engine.Step(step);
 }
 
@@ -69,8 +84,19 @@ bool WindowFrames::Frame(double presentAt) {
   events_.clear();
   const bool open = window_.Poll(events_);
   if (window_.TakeFullscreenToggle()) PlayerSettings::StoreFullscreen(window_.Fullscreen());
+  // The options page stores Fullscreen; the window follows it at the next frame. F11's own store
+  // leaves the two agreeing, and a refused change is tried again only when the settings move.
+  if (Settings::Revision() != settingsRevision_) {
+    settingsRevision_ = Settings::Revision();
+    const bool fullscreen = PlayerSettings::Load().fullscreen;
+    if (fullscreen != window_.Fullscreen() && !window_.SetFullscreen(fullscreen))
+      Log::Warning("the window cannot go fullscreen here");
+  }
   if (!open) return false;
-  if (window_.Paused() != Application::Paused()) Application::SetPaused(window_.Paused());
+  ReplayWatch::BetweenFrames(engine_);
+  ReplayWatch::FilterLiveInput(engine_, events_);
+  // A watched run pauses where its replay says, never because of the window.
+  if (!ReplayWatch::IsWatching() && window_.Paused() != Application::Paused()) Application::SetPaused(window_.Paused());
   AdvanceFrame(engine_, events_, presentAt, window_.Width(), window_.Height(), skipped_);
 
   last_.index = frames_++;
@@ -155,7 +181,6 @@ int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   }
   std::unique_ptr<Engine> owner;
   if (auto status = StartUp(*options, program, owner, out, err)) return *status;
-  if (options->language.empty()) FollowSystemLanguage();
   Engine& engine = *owner;
   auto window = GameWindow::Open("Procession", options->width, options->height, error);
   if (!window) {
@@ -166,13 +191,22 @@ int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   // The sound card when there is one; otherwise the null device, which says so once in the log.
   AudioSystem audio(AudioSettings::FromSettings());
   audio.OpenOutput(engine);
-  const PlayerSettings player = PlayerSettings::Load();
-  player.ApplyVolumes(audio.Mixer());
-  if (player.fullscreen && !window->SetFullscreen(true)) Log::Warning("the window cannot go fullscreen here");
+  // The volumes and the language now and whenever the options change them.
+  StartLiveSettings(engine, true, !options->language.empty());
+  if (PlayerSettings::Load().fullscreen && !window->SetFullscreen(true))
+    Log::Warning("the window cannot go fullscreen here");
+  // Every finished or failed run of the game scene is kept with the player's replays.
+  ReplayRecorder::SetFinishedSink([](const Replay& replay) {
+    if (ReplayWatch::IsWatching()) return;  // a watched run is the kept one played again
+    const std::filesystem::path folder = ReplayStore::DefaultFolder();
+    std::string why;
+    if (!folder.empty() && !ReplayStore(folder).Save(replay, why)) Log::Error("replay not kept: " + why);
+  });
   engine.LoadScene(options->scene);
 
   Renderer renderer(RendererOptions::FromSettings());
   detail::RunWindowLoop(engine, *window, renderer, options->seconds);
+  ReplayRecorder::SetFinishedSink(nullptr);
   return 0;
 }
 

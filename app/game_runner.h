@@ -83,7 +83,8 @@ class WindowFrames {
   std::vector<InputEvent> events_;
   double skipped_ = 0;  // real seconds given up after stalls: window clock minus engine clock
   int64_t frames_ = 0;
-  bool shown_ = false;  // the last pass left its picture on a visible window
+  bool shown_ = false;             // the last pass left its picture on a visible window
+  uint64_t settingsRevision_ = 0;  // the settings' revision the window's fullscreen last followed
   LoopFrame last_;
 };
 

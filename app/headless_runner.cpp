@@ -8,16 +8,31 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <ostream>
 
+#include "app/player_settings.h"
 #include "app/scenes.h"
+#include "app/scenes/calibration_autoplay.h"
 #include "app/scenes/dance_autoplay.h"
 #include "app/scenes/main_scene/main_scene.h"
+#include "app/scenes/replay_player.h"
+#include "app/scenes/replay_recorder.h"
+#include "app/scenes/scene_elements.h"
+#include "app/timing_report.h"
 #include "dance/game_manager.h"
+#include "dance/offset_calibration.h"
 #include "platform/audio/audio.h"
 #include "platform/canvas/renderer.h"
 #include "platform/core/engine.h"
+#include "platform/io/output_file.h"
 #include "platform/io/settings.h"
+// The web build's runner draws no pictures yet (its page and backend come later).
+#ifndef PROCESSION_HEADLESS_PICTURES
+#define PROCESSION_HEADLESS_PICTURES 1
+#endif
 
 namespace procession {
 namespace {
@@ -37,6 +52,9 @@ const char* kUsage =
     "                      starting from the defaults, and the player's file is not touched\n"
     "  --assets DIR        folder of the authored data (default: found automatically)\n"
     "  --language CODE     the language of the game's text (en, ar, he; default en)\n"
+    "  --judging MODE      classic (hits of counted beats, the default) or precise\n"
+    "                      (accuracy weighted by grade; a press on no marker is a miss);\n"
+    "                      default: the settings file's Judging\n"
     "  --png DIR           write pictures of the scene as PNG files into DIR (created when\n"
     "                      missing): frame_0000.png, frame_0001.png, ... in order, the last one\n"
     "                      showing the end of the run\n"
@@ -49,14 +67,42 @@ const char* kUsage =
     "                      press with a seeded timing error), run it to its result page\n"
     "                      (unless --seconds says otherwise) and print the result texts;\n"
     "                      \"--autoplay A\" works too; on \"SC Main\" it presses Play and a\n"
-    "                      level entry first, as a player would\n"
+    "                      level entry first, as a player would; \"--autoplay mash\"\n"
+    "                      presses LEFT and RIGHT every 100 ms without looking and taps\n"
+    "                      on the beat\n"
     "  --level N           the level entry --autoplay plays on \"SC Main\", from 1 (default 1)\n"
+    "  --device-buffer N   pretend to play through a sound device pulling buffers of N\n"
+    "                      frames, from 16 to 8192 (default: the AudioBufferFrames setting)\n"
+    "  --device-latency MS the pretended device's own latency beyond its two buffers, in\n"
+    "                      milliseconds from 0 to 1000 (default 0)\n"
+    "  --device-clock-error PPM\n"
+    "                      the pretended device's clock runs PPM parts per million fast of\n"
+    "                      the frame clock (negative: slow), from -10000 to 10000 (default 0)\n"
+    "  --device-stall S@AT the pretended device pulls nothing for S seconds from AT seconds\n"
+    "                      of the run (what it holds plays out, then silence)\n"
+    "  --calibrate STEP    run the offset calibration's STEP (audio or visual) by itself:\n"
+    "                      tap on every beat, print \"audio offset: N ms\" (or visual) and\n"
+    "                      save it in the settings file\n"
+    "  --autoplay-offset MS\n"
+    "                      how late (negative: early) the calibration's taps come after each\n"
+    "                      beat, from -300 to 300, with a seeded jitter of 15 ms and a few\n"
+    "                      taps far off (default 0; needs --calibrate)\n"
+    "  --timing-report     after an --autoplay run, print the largest difference in ms\n"
+    "                      between a marker drawn at its button's centre and its note heard,\n"
+    "                      and between a judged press and its note heard\n"
+    "  --record-replay FILE  write the replay of the run --autoplay plays on \"SC Main\"\n"
+    "  --replay FILE       play the replay FILE on \"SC Main\", print its result texts and\n"
+    "                      check them and every judged press against those it holds: exit\n"
+    "                      status 1 and one line naming the first difference when they differ\n"
+    "  --song FILE         offer the imported song's level FILE (procession-author import) on\n"
+    "                      \"SC Main\" in place of the game's levels\n"
     "  --list-scenes       print the registered scenes and exit\n"
     "  --help              print this text and exit\n"
     "  --version           print the version and exit\n"
     "\n"
     "Options that take a value also take it as --option=VALUE. Exit status: 0 when the run\n"
-    "ends, 1 when a picture or the recording cannot be written, 2 on bad input.\n";
+    "ends, 1 when a picture, the recording or the replay cannot be written or a replay plays\n"
+    "to another result, 2 on bad input (a replay that cannot be played among it).\n";
 
 // Without a file named for it, a run keeps its settings in a store of its own in memory, from the
 // defaults: an autoplay must not unlock levels in the player's game, and a run must not depend on
@@ -105,11 +151,13 @@ std::string Number(double v) {
   return text;
 }
 
+#if PROCESSION_HEADLESS_PICTURES
 std::string FrameName(uint64_t index, int digits) {
   std::string number = std::to_string(index);
   if (static_cast<int>(number.size()) < digits) number.insert(0, digits - number.size(), '0');
   return "frame_" + number + ".png";
 }
+#endif
 
 }  // namespace
 
@@ -117,16 +165,33 @@ std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>&
   HeadlessOptions o;
   std::string pictureOption;  // the first option that needs --png
   bool levelGiven = false;
+  std::string notWithReplay;  // the first option given that a replay decides for itself
   auto readOwn = [&](ArgReader& r, std::string& err) {
     const std::string& a = r.Name();
     std::string v;
     auto bad = [] { return OptionRead::Bad; };
-    if (a == "--autoplay") {
+    for (const char* own :
+         {"--autoplay", "--level", "--seconds", "--step", "--time-scale", "--seed", "--record-replay"})
+      if (a == own && notWithReplay.empty()) notWithReplay = a;
+    if (a == "--replay" || a == "--record-replay") {
+      std::string& file = a == "--replay" ? o.replay : o.recordReplay;
+      if (!r.Value(file, err)) return bad();
+      if (file.empty()) {
+        err = a + " takes a file path";
+        return bad();
+      }
+    } else if (a == "--autoplay") {
       o.autoplay = 1.0f;
+      o.mash = false;
       if (r.OptionalValue(v)) {
         double accuracy;
-        if (!ParseDoubleIn(a, v, 0, 1, "an accuracy from 0 to 1", accuracy, err)) return bad();
-        o.autoplay = static_cast<float>(accuracy);
+        if (v == "mash") {
+          o.mash = true;
+        } else if (!ParseDoubleIn(a, v, 0, 1, "an accuracy from 0 to 1 or 'mash'", accuracy, err)) {
+          return bad();
+        } else {
+          o.autoplay = static_cast<float>(accuracy);
+        }
       }
     } else if (a == "--level") {
       if (!r.Value(v, err)) return bad();
@@ -137,6 +202,58 @@ std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>&
         return bad();
       }
       levelGiven = true;
+    } else if (a == "--device-buffer") {
+      if (!r.Value(v, err)) return bad();
+      double frames;
+      if (!ParseDoubleIn(a, v, 16, 8192, "a whole number of frames from 16 to 8192", frames, err)) return bad();
+      if (frames != std::floor(frames)) {
+        err = "--device-buffer takes a whole number of frames from 16 to 8192, not '" + v + "'";
+        return bad();
+      }
+      o.device.callbackFrames = static_cast<int>(frames);
+      o.deviceGiven = true;
+    } else if (a == "--device-latency") {
+      if (!r.Value(v, err)) return bad();
+      if (!ParseDoubleIn(a, v, 0, 1000, "milliseconds from 0 to 1000", o.deviceLatencyMs, err)) return bad();
+      o.deviceGiven = true;
+    } else if (a == "--device-clock-error") {
+      if (!r.Value(v, err)) return bad();
+      if (!ParseDoubleIn(a, v, -10000, 10000, "parts per million from -10000 to 10000", o.device.clockErrorPpm, err))
+        return bad();
+      o.deviceGiven = true;
+    } else if (a == "--device-stall") {
+      if (!r.Value(v, err)) return bad();
+      const size_t at = v.find('@');
+      double length = 0, start = 0;
+      if (at == std::string::npos || !ParseDouble(v.substr(0, at), length) || !ParseDouble(v.substr(at + 1), start) ||
+          length <= 0 || length > 60 || start < 0) {
+        err =
+            "--device-stall takes SECONDS@AT, a stall of more than 0 and at most 60 seconds from AT seconds of at "
+            "least 0, not '" +
+            v + "'";
+        return bad();
+      }
+      o.device.stallSeconds = length;
+      o.device.stallAt = start;
+      o.deviceGiven = true;
+    } else if (a == "--calibrate") {
+      if (!r.Value(o.calibrate, err)) return bad();
+      if (o.calibrate != "audio" && o.calibrate != "visual") {
+        err = "--calibrate takes audio or visual, not '" + o.calibrate + "'";
+        return bad();
+      }
+    } else if (a == "--autoplay-offset") {
+      if (!r.Value(v, err)) return bad();
+      if (!ParseDoubleIn(a, v, -300, 300, "milliseconds from -300 to 300", o.autoplayOffsetMs, err)) return bad();
+      o.autoplayOffsetGiven = true;
+    } else if (a == "--timing-report") {
+      o.timingReport = true;
+    } else if (a == "--song") {
+      if (!r.Value(o.song, err)) return bad();
+      if (o.song.empty()) {
+        err = "--song takes the level file of an imported song";
+        return bad();
+      }
     } else if (a == "--png") {
       if (!r.Value(o.pngDir, err)) return bad();
       if (o.pngDir.empty()) {
@@ -195,6 +312,22 @@ std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>&
     return OptionRead::Taken;
   };
   if (!ParseCommandLine(args, o, readOwn, error)) return std::nullopt;
+  if (!o.replay.empty()) {
+    if (!notWithReplay.empty() || !o.language.empty()) {
+      error = (notWithReplay.empty() ? std::string("--language") : notWithReplay) +
+              " cannot be given with --replay: the replay holds what its run used";
+      return std::nullopt;
+    }
+    if (!o.scene.empty() && o.scene != GameManager::kMainScene) {
+      error = std::string("--replay plays on the scene ") + GameManager::kMainScene + " only";
+      return std::nullopt;
+    }
+    o.scene = GameManager::kMainScene;
+  }
+  if (!o.recordReplay.empty() && (!o.autoplay || o.scene != GameManager::kMainScene)) {
+    error = std::string("--record-replay needs --autoplay on the scene ") + GameManager::kMainScene;
+    return std::nullopt;
+  }
   if (o.seconds > 0 && o.step > o.seconds) {
     error = "--step of " + Number(o.step) + " s is longer than the run of " + Number(o.seconds) + " s";
     return std::nullopt;
@@ -211,6 +344,22 @@ std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>&
     error = std::string("--level works on the scene ") + GameManager::kMainScene + " only";
     return std::nullopt;
   }
+  if (o.autoplayOffsetGiven && o.calibrate.empty()) {
+    error = "--autoplay-offset needs --calibrate";
+    return std::nullopt;
+  }
+  if (!o.calibrate.empty() && o.autoplay) {
+    error = "--calibrate and --autoplay cannot be used together";
+    return std::nullopt;
+  }
+  if (o.timingReport && !o.autoplay) {
+    error = "--timing-report needs --autoplay";
+    return std::nullopt;
+  }
+  if (!o.song.empty() && o.scene != GameManager::kMainScene) {
+    error = std::string("--song works on the scene ") + GameManager::kMainScene + " only";
+    return std::nullopt;
+  }
   if (!pictureOption.empty() && o.pngDir.empty()) {
     error = pictureOption + " needs --png DIR";
     return std::nullopt;
@@ -220,6 +369,7 @@ std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>&
 
 namespace {
 
+#if PROCESSION_HEADLESS_PICTURES
 // Steps like Engine::Run and writes a picture at every multiple of `every` seconds of real time
 // (the first step at or after it), and one of the final state when the last multiple was earlier.
 int RunWithPictures(Engine& engine, const HeadlessOptions& o, std::ostream& out, std::ostream& err) {
@@ -258,6 +408,149 @@ int RunWithPictures(Engine& engine, const HeadlessOptions& o, std::ostream& out,
   out << "wrote " << Counted(written, "picture", "pictures") << " to " << o.pngDir << "\n";
   return 0;
 }
+#endif
+
+}  // namespace
+
+namespace {
+
+constexpr double kResultShownSeconds = 2.5;  // a replay runs on past its run's end while the result page comes in
+
+// Writes the replay the scene's recorder made of the run.
+bool WriteRecordedReplay(const HeadlessOptions& o, std::ostream& out, std::string& error) {
+  const ReplayRecorder* recorder = ReplayRecorder::instance.Get();
+  if (!recorder || !recorder->IsFinished()) {
+    error = "--record-replay: the run had not ended, so there is no replay to write";
+    return false;
+  }
+  const std::string bytes = WriteReplay(recorder->Recording());
+  OutputFile file;
+  if (file.Open(o.recordReplay, error)) file.Write(bytes.data(), bytes.size());
+  if (!file.IsOpen() || !file.Commit(error)) {
+    error = "--record-replay: " + error;
+    return false;
+  }
+  out << "wrote the replay to " << o.recordReplay << " (" << Counted(bytes.size(), "byte", "bytes") << ")\n";
+  return true;
+}
+
+// Keeps a replay's settings in memory while it plays: the player's own file is neither read nor
+// written (the run's end stores progress).
+class ReplaySettings {
+ public:
+  explicit ReplaySettings(const Replay& replay) : before_(Settings::ChosenCurrent()), store_(std::filesystem::path()) {
+    for (const auto& [key, value] : replay.settings) store_.SetInt(key, value);
+    Settings::SetCurrent(&store_);
+  }
+  ~ReplaySettings() { Settings::SetCurrent(before_); }
+  ReplaySettings(const ReplaySettings&) = delete;
+  ReplaySettings& operator=(const ReplaySettings&) = delete;
+
+ private:
+  SettingsStore* before_;
+  SettingsStore store_;
+};
+
+int RunReplay(HeadlessOptions o, const Program& program, std::ostream& out, std::ostream& err) {
+  auto refuse = [&](const std::string& line) {
+    err << program.name << ": " << line << "\n";
+    return 2;
+  };
+  std::ifstream in(o.replay, std::ios::binary);
+  if (!in) return refuse("cannot read the replay '" + o.replay + "': " + std::strerror(errno));
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return refuse("cannot read the replay '" + o.replay + "'");
+  auto replay = std::make_shared<Replay>();
+  std::string error;
+  if (!ReadReplay(bytes, o.replay, *replay, error)) return refuse(error);
+  o.language = replay->language;
+  std::unique_ptr<Engine> engine;
+  if (auto status = StartUp(o, program, engine, out, err)) return *status;
+  uint64_t hash = 0;
+  if (!LevelFilesHash(replay->levelPlace, hash, error))
+    return refuse("replay '" + o.replay + "' cannot be checked: " + error);
+  if (hash != replay->levelHash)
+    return refuse("replay '" + o.replay + "' was made with other files for level " +
+                  std::to_string(replay->levelPlace + 1) + " (its level file, beat sheet or score differ from these)");
+  if (!o.pngDir.empty() && !PreparePictureFolder(o.pngDir, error)) return refuse(error);
+  LogToStream log(err);
+  AudioSystem audio(AudioSettings::FromSettings());
+  if (!audio.OpenNullOutput(*engine, o.wavFile, error)) {
+    err << program.name << ": --wav: " << error << "\n";
+    return 1;
+  }
+  const ReplaySettings settings(*replay);
+  engine->SetClocks(replay->realClock, replay->scaledClock);
+  engine->RandomGen().SetState(replay->randomState);
+  engine->SetTimeScale(replay->timeScale);
+  engine->LoadScene(GameManager::kMainScene);
+  ReplayPlayer::Start(*engine, replay);
+  if (ReplayRecorder* recorder = ReplayRecorder::instance.Get()) recorder->SetStep(replay->step);
+  const uint64_t steps =
+      replay->result.runEndStep + static_cast<uint64_t>(std::ceil(kResultShownSeconds / replay->step));
+  o.step = replay->step;
+  o.seconds = static_cast<double>(steps) * replay->step;
+  if (o.pngDir.empty()) {
+    for (uint64_t i = 0; i < steps; ++i) engine->Step(replay->step);
+  }
+#if PROCESSION_HEADLESS_PICTURES
+  else if (const int status = RunWithPictures(*engine, o, out, err); status != 0) {
+    audio.AbandonRecording();
+    return status;
+  }
+#endif
+  if (!o.wavFile.empty() && !audio.FinishRecording(error)) {
+    err << program.name << ": --wav: " << error << "\n";
+    return 1;
+  }
+  const ReplayRecorder* recorder = ReplayRecorder::instance.Get();
+  WriteDanceRunResult(out);
+  out.flush();
+  std::string difference;
+  if (!recorder || !recorder->IsFinished()) {
+    char end[32];
+    std::snprintf(end, sizeof end, "%.4f s",
+                  (static_cast<double>(replay->result.runEndStep) - replay->result.runStartStep) * replay->step);
+    difference = std::string("the run had not ended where the replay's run ended, at ") + end + " of the run";
+  } else {
+    difference = FirstReplayDifference(*replay, recorder->Recording().result);
+  }
+  if (difference.empty()) return 0;
+  err << program.name << ": replay '" << o.replay << "' plays differently: " << difference << "\n";
+  return 1;
+}
+
+// Runs a calibration step with its taps played by themselves, asking again as the page would, and
+// keeps the offset found.
+int RunCalibration(Engine& engine, const HeadlessOptions& o, std::ostream& out, std::ostream& err) {
+  constexpr int kAttempts = 3;
+  const bool audioStep = o.calibrate == "audio";
+  SceneObject& object = engine.CreateObject("Calibration");
+  OffsetCalibration& calibration = object.AddComponent<OffsetCalibration>();
+  calibration.click = detail::Sound("Tick");
+  CalibrationAutoplay& player = object.AddComponent<CalibrationAutoplay>();
+  player.calibration = &calibration;
+  player.offset = o.autoplayOffsetMs / 1000;
+  const double attemptSeconds = (calibration.tapsNeeded + 2) * static_cast<double>(calibration.beatTime);
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    calibration.Begin(audioStep ? OffsetCalibration::Kind::Audio : OffsetCalibration::Kind::Visual);
+    for (double t = 0; t < attemptSeconds && calibration.GetState() == OffsetCalibration::State::Listening; t += o.step)
+      engine.Step(o.step);
+    if (calibration.GetState() != OffsetCalibration::State::Found) continue;
+    const int ms = calibration.OffsetMs();
+    out << o.calibrate << " offset: " << ms << " ms\n";
+    const bool stored = audioStep ? PlayerSettings::StoreAudioOffset(ms)
+                                  : PlayerSettings::StoreVisualOffset(ms - PlayerSettings::LoadOffsets().audioMs);
+    if (!stored) {
+      err << "procession-headless: the " << o.calibrate << " offset could not be saved in the settings file\n";
+      return 1;
+    }
+    return 0;
+  }
+  err << "procession-headless: the " << o.calibrate << " calibration kept too few taps after " << kAttempts
+      << " tries\n";
+  return 1;
+}
 
 }  // namespace
 
@@ -270,26 +563,66 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
     return 2;
   }
   const RunSettings settings(*options);
+  if (!options->replay.empty() && !options->help && !options->version && !options->listScenes)
+    return RunReplay(*options, program, out, err);
   std::unique_ptr<Engine> engine;
   if (auto status = StartUp(*options, program, engine, out, err)) return *status;
   auto fail = [&](const std::string& line) {
     err << program.name << ": " << line << "\n";
     return 1;
   };
+#if !PROCESSION_HEADLESS_PICTURES
+  // A build without the renderer (the web build, for now) draws no pictures.
+  if (!options->pngDir.empty()) {
+    err << program.name << ": --png: this build has no renderer\n";
+    return 2;
+  }
+#endif
   if (!options->pngDir.empty() && !PreparePictureFolder(options->pngDir, error)) return fail(error);
   LogToStream log(err);
   // Headless always mixes on the null output, advanced by the frame clock, so a run sounds (and
   // records) the same on every machine.
   AudioSystem audio(AudioSettings::FromSettings());
-  if (!audio.OpenNullOutput(*engine, options->wavFile, error)) return fail("--wav: " + error);
+  SimulatedAudioDevice device = options->device;
+  if (options->deviceGiven) {
+    if (device.callbackFrames == 0) device.callbackFrames = audio.Settings().bufferFrames;
+    device.latencyFrames = static_cast<int>(std::llround(options->deviceLatencyMs / 1000 * audio.SampleRate()));
+  }
+  if (!audio.OpenNullOutput(*engine, options->wavFile, error, device)) return fail("--wav: " + error);
+  std::unique_ptr<TimingReport> timing;
+  if (options->timingReport) {
+    timing = std::make_unique<TimingReport>(*engine);
+    // The device's times count from the output's opening, at the engine's start.
+    constexpr double kFrame = 1.0 / 60;
+    if (device.callbackFrames > 0 && device.stallSeconds > 0)
+      timing->Exclude(engine->RealNow() + device.stallAt,
+                      engine->RealNow() + device.stallAt + device.stallSeconds + kFrame);
+  }
+  // The player's volumes and language, as the window applies them, now and as they change.
+  StartLiveSettings(*engine, false, !options->language.empty());
   engine->RandomGen().Seed(options->seed);
   engine->SetTimeScale(options->timeScale);
+  SetMainSceneSong(options->song);
+  // The song is offered to this run only; another run in the same process starts with the game's levels.
+  struct SongReset {
+    ~SongReset() { SetMainSceneSong({}); }
+  } songReset;
   engine->LoadScene(options->scene);
+  if (ReplayRecorder* recorder = ReplayRecorder::instance.Get()) {
+    recorder->SetSeed(options->seed);
+    recorder->SetStep(options->step);
+  }
+  if (!options->calibrate.empty()) {
+    const int status = RunCalibration(*engine, *options, out, err);
+    if (status != 0) audio.AbandonRecording();
+    return status;
+  }
   if (options->autoplay) {
     const bool mainScene = options->scene == GameManager::kMainScene;
     const int entry = options->level - 1;
-    if (!(mainScene ? StartMainSceneAutoplay(*engine, *options->autoplay, entry, error)
-                    : StartDanceAutoplay(*engine, *options->autoplay, error))) {
+    const bool mash = options->mash;
+    if (!(mainScene ? StartMainSceneAutoplay(*engine, *options->autoplay, entry, error, mash)
+                    : StartDanceAutoplay(*engine, *options->autoplay, error, mash))) {
       audio.AbandonRecording();
       err << program.name << ": " << error << "\n";
       return 2;
@@ -300,16 +633,22 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
   }
   if (options->pngDir.empty()) {
     engine->Run(options->seconds, options->step);
-  } else if (const int status = RunWithPictures(*engine, *options, out, err); status != 0) {
+  }
+#if PROCESSION_HEADLESS_PICTURES
+  else if (const int status = RunWithPictures(*engine, *options, out, err); status != 0) {
     audio.AbandonRecording();  // the run stopped short of what was asked: its recording goes too
     return status;
   }
+#endif
   if (!options->wavFile.empty() && !audio.FinishRecording(error)) return fail("--wav: " + error);
   int status = 0;
   if (options->autoplay && !WriteDanceRunResult(out)) {
     status = fail("the dance run had not reached its result page after " + Number(options->seconds) +
                   (options->seconds == 1 ? " second" : " seconds"));
+  } else if (!options->recordReplay.empty() && !WriteRecordedReplay(*options, out, error)) {
+    status = fail(error);
   }
+  if (timing) TimingReport::Write(timing->Compute(), out);
   out.flush();
   return status;
 }

@@ -1,13 +1,26 @@
 find_package(PkgConfig REQUIRED)
-# SDL2 only for the desktop backends (PROCESSION_SDL, on unless a build turns it off).
-if(NOT DEFINED PROCESSION_SDL OR PROCESSION_SDL)
+# SDL2 only for the desktop backends (PROCESSION_SDL, on unless a build turns it off); the web build
+# (emscripten, on build/web-deps/) has no SDL backend.
+if(NOT EMSCRIPTEN AND (NOT DEFINED PROCESSION_SDL OR PROCESSION_SDL))
   pkg_check_modules(PROCESSION_SDL2 REQUIRED IMPORTED_TARGET sdl2)
 endif()
 pkg_check_modules(PROCESSION_FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(PROCESSION_HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz)
+if(EMSCRIPTEN)
+  # stb is headers only: the web build takes Debian's as they are.
+  find_path(PROCESSION_STB_INCLUDE stb_image_write.h PATHS /usr/include/stb NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+  add_library(PkgConfig::PROCESSION_STB INTERFACE IMPORTED)
+  target_include_directories(PkgConfig::PROCESSION_STB INTERFACE ${PROCESSION_STB_INCLUDE})
+else()
+  pkg_check_modules(PROCESSION_STB REQUIRED IMPORTED_TARGET stb)
+endif()
 pkg_check_modules(PROCESSION_FRIBIDI REQUIRED IMPORTED_TARGET fribidi)
-pkg_check_modules(PROCESSION_STB REQUIRED IMPORTED_TARGET stb)
 pkg_check_modules(PROCESSION_BOX2D REQUIRED IMPORTED_TARGET box2d)
-pkg_check_modules(PROCESSION_VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
+if(EMSCRIPTEN)
+  # Static libraries only: vorbisfile's own dependencies are named too.
+  pkg_check_modules(PROCESSION_VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile vorbis ogg)
+else()
+  pkg_check_modules(PROCESSION_VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
+endif()
 find_package(nlohmann_json 3 REQUIRED)
 find_package(Threads REQUIRED)

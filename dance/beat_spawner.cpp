@@ -12,6 +12,18 @@ bool BeatSpawner::LoadLevel(const DanceData& level) {
   markerTimes.clear();
   sheet = nullptr;
   const std::string music = level.music ? level.music->name : std::string();
+  if (LevelLoader::IsSongMusic(music)) {
+    // An imported song has no score: its sheet carries the times.
+    std::shared_ptr<DanceSheetData> timed = LevelLoader::LoadLevelBeatSheet(level);
+    if (!timed) return false;
+    if (timed->times.size() != timed->beats.size()) {
+      Log::Error("Beat sheet of the song " + music + ": gives no marker times");
+      return false;
+    }
+    markerTimes = timed->times;
+    sheet = std::move(timed);
+    return true;
+  }
   std::shared_ptr<Score> score = Score::LoadGameScore(music);
   std::shared_ptr<DanceSheetData> sides = LevelLoader::LoadLevelBeatSheet(level);
   if (!score || !sides) return false;
@@ -58,7 +70,11 @@ void BeatSpawner::Update() {
   }
   // A marker spawned in this step starts counting in the next, so it is best placed its lead after
   // this step's moment; spawning once the moment is within half a step keeps the error under that.
-  const double due = Owner().GetEngine().Now() - runStart_ + Time::Delta() * 0.5;
+  // While the run follows its music a step may cover no scaled time or two steps of it; half the
+  // real step is then the half step the scaled clock keeps to.
+  const Engine& engine = Owner().GetEngine();
+  const double halfStep = engine.HasScaledClockGovernor() ? engine.RealDelta() * 0.5 : Time::Delta() * 0.5;
+  const double due = engine.Now() - runStart_ + halfStep;
   const double lead = Lead();
   while (next_ < markerTimes.size() && markerTimes[next_] - lead <= due) {
     area->GenTrailBeat((sheet ? *sheet : noSheet_)[static_cast<int>(next_)]);

@@ -27,8 +27,8 @@ class BeatSpawner : public Component {
   Ref<FxManager> driver;
 
   // Takes the marker times from the score of the level's music and the sides from the beat sheet the
-  // build made of it. False, with the loaders' lines, when either is missing or refused; the
-  // spawner then holds no markers.
+  // build made of it; an imported song's times and sides both from its timed sheet. False, with the loaders' lines,
+  // when either is missing or refused; the spawner then holds no markers.
   bool LoadLevel(const DanceData& level);
   // Starts a run at the present moment of the scaled clock: markers are spawned from the first one.
   // Call it where the run's music starts, after FxManager::StartDance when `driver` is set.

@@ -14,6 +14,9 @@ class DanceSheetData {
   using PosType = Beat::PosType;
 
   std::vector<Beat> beats;  // in beat order
+  // An imported song's sheet gives each beat its time (seconds of run time, ascending); a sheet made
+  // from a score does not, its times come from the score. Empty, or one per beat.
+  std::vector<float> times;
 
   // The side of the beat at `index`; past the end, the other side than the one returned last. A
   // negative index is out of range: it logs an error and returns the last side, unchanged.

@@ -1,5 +1,7 @@
 #include "dance/fx_manager.h"
 
+#include "dance/comfort_options.h"
+
 #include "dance/game_manager.h"
 #include "dance/ui_dance_button_area.h"
 #include "dance/ui_grade.h"
@@ -65,10 +67,16 @@ void FxManager::Update() {
     Success(timer_ < kFailTime);
     return;
   }
-  beatTimer_ += Time::Delta();
-  if (beatTimer_ > danceData->beatTime / beatMultiplier_) {
-    beatTimer_ = 0;  // the overshoot is dropped, not carried into the next beat
-    Beat();
+  // Beat k fires on the first step at or past k × the interval; a step that covers several fires
+  // each of them.
+  const double interval = static_cast<double>(danceData->beatTime) / beatMultiplier_;
+  beatClock_ += Time::Delta();
+  if (interval > 0) {
+    while (beatClock_ >= static_cast<double>(beatsFired_ + 1) * interval) {
+      ++beatsFired_;
+      Beat();
+    }
+    beatTimer_ = static_cast<float>(beatClock_ - static_cast<double>(beatsFired_) * interval);
   }
   if (timer_ < danceData->timeRange.x) {
     // Before the active range the team dances 0 at the level's base speed, written every frame.
@@ -94,7 +102,7 @@ void FxManager::Update() {
 }
 
 void FxManager::Beat() {
-  if (chromaticHit) {
+  if (chromaticHit && !ComfortOptions::ReduceFlashing()) {
     chromaticHit->ForceSetState(false);
     chromaticHit->In();
   }
@@ -126,6 +134,8 @@ void FxManager::SetActiveCameraName(std::string name) {
 
 void FxManager::StartDance() {
   beatTimer_ = 0;
+  beatClock_ = 0;
+  beatsFired_ = 0;
   danceSectionTimer_ = 0;
   isRunning_ = true;
   SetActiveCameraName("F");
@@ -136,12 +146,16 @@ void FxManager::StartDance() {
     auMusicId_ = center->NextAudioID();
     unit->id = auMusicId_;
     auMusic_ = Ref<AudioUnit>(unit);
+    if (!clock_.clock) clock_.clock = std::make_unique<MusicClock>(Owner().GetEngine());
+    if (AudioSource* source = unit->Source()) clock_.clock->Follow(Ref<AudioSource>(source), audioOffset);
   }
 }
 
 void FxManager::StopSection() {
   isRunning_ = false;
   beatTimer_ = 0;
+  beatClock_ = 0;
+  beatsFired_ = 0;
   danceSectionTimer_ = 0;
   timer_ = 0;
   StopMusic();
@@ -151,6 +165,7 @@ void FxManager::StopMusic() {
   // A player whose sound has ended goes back to the pool and may already play someone else's
   // sound under another id; only a player still carrying our id is ours to stop.
   if (AudioUnit* unit = auMusic_.Get(); unit && unit->id == auMusicId_) unit->SetIsPlaying(false);
+  if (clock_.clock) clock_.clock->Stop();
   auMusic_.Reset();
   auMusicId_ = -1;
 }
@@ -162,15 +177,29 @@ void FxManager::Judge(DanceSheetData::Beat::PosType side) {
   UIGame* game = UIGame::instance.Get();
   UIDanceButtonArea* area = game ? game->areaDanceButton.Get() : nullptr;
   if (!area) return;
-  // A marker already hit but still in its window takes the press again (its Hit does nothing), so
-  // a later marker of the same side is not judged by that press.
-  for (const auto& beat : area->trailBeats) {
+  GameManager* score = GameManager::instance.Get();
+  const bool precise = score && score->judging == Judging::Precise;
+  // Classic: a marker already hit but still in its window takes the press again (its Hit does
+  // nothing), so a later marker of the same side is not judged by that press. Precise judges the
+  // first marker not yet hit, so a second press on a hit marker is a stray.
+  for (size_t i = 0; i < area->trailBeats.size(); ++i) {
+    const auto& beat = area->trailBeats[i];
     if (!beat || beat->pos != side) continue;
     if (!(beat->buttonRange.x < beat->trailPercent && beat->trailPercent < beat->buttonRange.y)) continue;
-    if (game->grade) game->grade->Beat(beat->ButtonPercent());
+    if (precise && beat->Hitted()) continue;
+    const bool first = !beat->Hitted();
+    const float placement = beat->ButtonPercent();
+    const Grade grade = game->grade ? game->grade->Beat(placement) : Grade::OK;
     beat->Hit();
+    if (first && score) {
+      const float centre = (beat->buttonRange.x + beat->buttonRange.y) * 0.5f;
+      score->RecordPress(grade, (beat->trailPercent - centre) * beat->trailTime);
+    }
+    PressJudged(i, placement);
     return;
   }
+  if (precise && game->grade) game->grade->Miss();
+  if (score) score->GetStray();
 }
 
 void FxManager::UpdateSectionRange() {

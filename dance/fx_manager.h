@@ -5,12 +5,14 @@
 // the active virtual camera) and dance sections. It owns the level's music while the run lasts,
 // picks the active virtual camera by name for everyone, and judges presses of the dance buttons
 // against the markers on the two trails.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "dance/dance_data.h"
 #include "dance/dance_sheet_data.h"
+#include "platform/audio/music_clock.h"
 #include "platform/canvas/vcam.h"
 #include "platform/core/engine.h"
 #include "sound/audio_unit.h"
@@ -40,6 +42,9 @@ class FxManager : public Component {
   Ref<FXCoffinTeam> coffinTeam;                    // told the dance and its speed
   std::vector<CameraInfo> cameraInfos;
   Ref<FXSuccess> fxSuccess;  // the coffin finale, played at the end of every run
+  // Seconds the run's clock keeps behind the music heard: the player's audio offset. A press made
+  // this long after a note is judged on it exactly.
+  float audioOffset = 0;
 
   // The name last written; writing deactivates every listed camera's object, then activates the
   // first one with that name (none when no entry has it).
@@ -54,6 +59,10 @@ class FxManager : public Component {
   void ReturnToMenu() { SetActiveCameraName("M"); }
   void Success(bool success);
   void Beat();
+  // Raised for every press that judges a marker, after its grade is shown: the marker's place in the
+  // dance button area's list and its placement in its window (UITrailBeat::ButtonPercent).
+  Delegate<size_t, float> PressJudged;
+
   // Judge a press: the first marker of that side inside its button window, in spawn order.
   void OnDanceButtonL();
   void OnDanceButtonR();
@@ -62,7 +71,10 @@ class FxManager : public Component {
 
   // The run's state, shown read-only to authors.
   float Timer() const { return timer_; }
+  // Time since the last beat was due: the overshoot past it is carried, not dropped.
   float BeatTimer() const { return beatTimer_; }
+  // Beats fired since StartDance.
+  int64_t BeatsFired() const { return beatsFired_; }
   float BeatMultiplier() const { return beatMultiplier_; }
   float DanceSectionTimer() const { return danceSectionTimer_; }
   float CameraSectionTimer() const { return cameraSectionTimer_; }
@@ -72,6 +84,9 @@ class FxManager : public Component {
   bool IsRunning() const { return isRunning_; }
   // The player of the level's music while a run lasts; empty otherwise.
   AudioUnit* AuMusic() const { return auMusic_.Get(); }
+  // The clock the run follows while its music plays: the engine's scaled clock keeps to the music
+  // as heard (see MusicClock). Null before the first run.
+  const MusicClock* RunClock() const { return clock_.clock.get(); }
 
   void OnCreate() override;
   void OnFirstFrame() override;
@@ -81,10 +96,22 @@ class FxManager : public Component {
   void Judge(DanceSheetData::Beat::PosType side);
   void StopMusic();
 
+  // Made at the first run, on the driver's engine; a copy of the driver starts without one.
+  struct OwnClock {
+    std::unique_ptr<MusicClock> clock;
+    OwnClock() = default;
+    OwnClock(const OwnClock&) {}
+    OwnClock& operator=(const OwnClock&) { return *this; }
+  };
+  OwnClock clock_;
   Ref<AudioUnit> auMusic_;
   int auMusicId_ = -1;  // the id given to auMusic_ at the start; a player carrying another is not ours
   float timer_ = 0;
   float beatTimer_ = 0;
+  // Run time since StartDance and the beats fired in it: beat k is due at k × the interval, so the
+  // beats keep to the music however the steps fall.
+  double beatClock_ = 0;
+  int64_t beatsFired_ = 0;
   float beatMultiplier_ = 1;
   float danceSectionTimer_ = 0;
   float cameraSectionTimer_ = 0;

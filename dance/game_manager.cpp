@@ -1,13 +1,18 @@
 #include "dance/game_manager.h"
 
+#include <algorithm>
 #include <charconv>
 #include <clocale>
 #include <cstdlib>
+#include <utility>
 
 #include "dance/fx_manager.h"
+#include "dance/personal_bests.h"
 #include "dance/ui_combo.h"
 #include "platform/io/settings.h"
 #include "screens/ui_game.h"
+#include "sound/audio_center.h"
+#include "util/text_utils.h"
 
 namespace procession {
 
@@ -62,16 +67,18 @@ void Write(const Ref<TextLabel>& label, std::string text) {
 
 void GameManager::OnCreate() {
   instance = Ref<GameManager>(this);
+  judging = CurrentJudging();
   WriteInitialTexts();
 }
 
 void GameManager::WriteInitialTexts() {
   Write(RankLevelText, "C");
-  Write(ComboText, "0 COMBO");
-  Write(HitNumText, "0 Hit");
+  Write(ComboText, "0 " + TextUtils::Loc("COMBO"));
+  Write(HitNumText, "0 " + TextUtils::Loc("Hit"));
 }
 
 void GameManager::StartGame(std::shared_ptr<DanceData> level) {
+  judging = CurrentJudging();
   if (FxManager* fx = FxManager::instance.Get()) {
     fx->danceData = std::move(level);
     fx->StartDance();
@@ -87,6 +94,7 @@ void GameManager::GetHit() {
   if (UIGame* ui = UIGame::instance.Get())
     if (UICombo* combo = ui->combo.Get()) combo->SetCount(CurrentCombo);
   if (MaxCombo < CurrentCombo) MaxCombo = CurrentCombo;
+  if (tally.maxMarkerCombo < CurrentCombo) tally.maxMarkerCombo = CurrentCombo;
   ++BeatsHit;
 }
 
@@ -95,22 +103,65 @@ void GameManager::GetMissed() {
   if (UIGame* ui = UIGame::instance.Get())
     if (UICombo* combo = ui->combo.Get()) combo->SetCount(0);
   ++BeatsMiss;
+  ++tally.counts[static_cast<int>(Grade::Miss)];
+  PlayAnswer(audioMiss);
+}
+
+void GameManager::PlayAnswer(const std::shared_ptr<AudioData>& sound) {
+  if (hitSoundVolume <= 0 || !sound) return;
+  AudioCenter* center = AudioCenter::Instance();
+  if (!center) return;
+  // The definition's random clip, volume and pitch are drawn from our own generator: the engine's
+  // sequence, which the run's other draws read, stays as it would be without the sound.
+  RandomGenerator& engineRandom = Random::Generator();
+  std::swap(engineRandom, answerRandom_);
+  AudioUnit* unit = center->Play(sound);
+  std::swap(engineRandom, answerRandom_);
+  if (unit) unit->SetVolume(static_cast<float>(std::min(hitSoundVolume, 100)) / 100.f);
+}
+
+void GameManager::RecordPress(Grade grade, float offset) {
+  if (grade == Grade::Miss) return;  // a judged press always earns a grade of the table
+  ++tally.counts[static_cast<int>(grade)];
+  tally.presses.push_back({grade, offset});
+  PlayAnswer(audioHit);
+}
+
+void GameManager::GetStray() {
+  ++tally.strays;
+  if (judging != Judging::Precise) return;
+  CurrentCombo = 0;
+  if (UIGame* ui = UIGame::instance.Get())
+    if (UICombo* combo = ui->combo.Get()) combo->SetCount(0);
+  PlayAnswer(audioMiss);
+}
+
+void GameManager::RecordTap(int combo) {
+  if (tally.maxTapCombo < combo) tally.maxTapCombo = combo;
 }
 
 void GameManager::SetRankData(int level, bool success) {
+  newBest_ = false;
+  if (UIRunBreakdown* shown = breakdown.Get()) shown->Show(tally, success);
   if (!success) {
-    Write(Title, "failed");
-    Write(Desc, "you ruined the funeral");
+    Write(Title, TextUtils::Loc("failed"));
+    Write(Desc, TextUtils::Loc("you ruined the funeral"));
     Write(RankLevelText, "None");
   }
-  Write(ComboText, std::to_string(MaxCombo) + " COMBO");
+  if (judging == Judging::Precise) {
+    SetPreciseRankData(level, success);
+    return;
+  }
+  // A number and its translated word, number first: in a right-to-left table the word, given in
+  // display order, then reads first, on the right.
+  Write(ComboText, std::to_string(MaxCombo) + " " + TextUtils::Loc("COMBO"));
   const int total = BeatsMiss + BeatsHit;
   // Undefined without counted beats; the texts and the rank below do not read it then.
   const float percent = total < 1 ? 0.f : static_cast<float>(BeatsHit) * 100.f / static_cast<float>(total);
   if (total < 1)
-    Write(HitNumText, "0% Hit");
+    Write(HitNumText, "0% " + TextUtils::Loc("Hit"));
   else
-    Write(HitNumText, detail::FormatTwoDecimals(percent) + "% Hit");
+    Write(HitNumText, detail::FormatTwoDecimals(percent) + "% " + TextUtils::Loc("Hit"));
   if (!success) return;
 
   const int progress = Level();
@@ -128,6 +179,32 @@ void GameManager::SetRankData(int level, bool success) {
       rank = "C";
   }
   Write(RankLevelText, rank);
+  RecordBest(rank, total < 1 ? 0.f : percent, MaxCombo);
+}
+
+void GameManager::RecordBest(const char* rank, float percent, int combo) {
+  const FxManager* fx = FxManager::instance.Get();
+  if (!fx || !fx->danceData) return;
+  // The hundredths the page shows, whatever the locale's separator.
+  int hundredths = 0;
+  for (char c : detail::FormatTwoDecimals(percent))
+    if (c >= '0' && c <= '9') hundredths = hundredths * 10 + (c - '0');
+  newBest_ = PersonalBests::Record(fx->danceData->name, judging, {rank, hundredths, combo});
+  if (UIRunBreakdown* shown = breakdown.Get()) shown->ShowNewBest(newBest_);
+}
+
+// The combo is the longest run of marker hits (taps have their own), the hit text the accuracy.
+void GameManager::SetPreciseRankData(int level, bool success) {
+  Write(ComboText, std::to_string(tally.maxMarkerCombo) + " COMBO");
+  if (tally.Markers() + tally.strays < 1)
+    Write(HitNumText, "0% Acc");
+  else
+    Write(HitNumText, detail::FormatTwoDecimals(tally.Accuracy()) + "% Acc");
+  if (!success) return;
+  const int progress = Level();
+  if (progress <= kLastLevel - 1 && progress == level) SetLevel(progress + 1);
+  Write(RankLevelText, tally.PreciseRank());
+  RecordBest(tally.PreciseRank(), tally.Accuracy(), tally.maxMarkerCombo);
 }
 
 int GameManager::Level() {
@@ -149,10 +226,11 @@ void GameManager::ReSetRankData() {
   BeatsMiss = 0;
   BeatsHit = 0;
   CurrentCombo = 0;
+  tally = RunTally{};
   WriteInitialTexts();
 }
 
-void GameManager::Success(int combo) { Write(ComboText, std::to_string(combo) + " COMBO"); }
+void GameManager::Success(int combo) { Write(ComboText, std::to_string(combo) + " " + TextUtils::Loc("COMBO")); }
 
 void GameManager::GameReStart() {
   if (SceneObject* owner = GetSceneObject())

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <set>
 
+#include "dance/marker_spacing.h"
 #include "dance/score.h"
 #include "platform/core/engine.h"
 #include "platform/io/assets.h"
@@ -211,7 +212,27 @@ std::shared_ptr<DanceData> LevelLoader::LoadLevel(const DataValue& root, const s
   }
   if (const DataValue* v = r.Required(root, "", "music")) {
     std::string music;
-    if (r.Text(*v, "music", music) && checks.sounds) {
+    if (r.Text(*v, "music", music) && !checks.songFolder.empty()) {
+      const std::filesystem::path file = std::filesystem::path(checks.songFolder) / music;
+      std::error_code ec;
+      if (music.find('/') != std::string::npos || music.find('\\') != std::string::npos || music.size() < 5 ||
+          music.compare(music.size() - 4, 4, ".ogg") != 0 || music.front() == '.')
+        r.Problem("music", "should name the song's Ogg file beside the level, \"NAME.ogg\", not \"" + music + "\"");
+      else if (!std::filesystem::is_regular_file(file, ec))
+        r.Problem("music", "names \"" + music + "\", which is not beside the level");
+      else {
+        data->music = std::make_shared<AudioData>();
+        data->music->name = music;
+        data->music->mixerGroup = AudioData::MixerGroup::Music;
+        data->music->volume = 0.85f;
+        data->music->spatialBlend = 0;
+        std::string error;
+        if (auto clip = AudioClip::Open(file.string(), error))
+          data->music->clips.push_back(clip);
+        else
+          r.Problem("music", "names \"" + music + "\", which cannot be played: " + error);
+      }
+    } else if (checks.sounds && v->IsString()) {
       data->music = checks.sounds->ByName(music);
       if (!data->music)
         r.Problem("music", "should name a sound definition of the sound category, not \"" + DataKeyText(music) + "\"");
@@ -354,6 +375,7 @@ std::shared_ptr<DanceSheetData> LevelLoader::LoadBeatSheet(const std::string& pa
     return nullptr;
   }
   r.KnownFields(root, "", {"beats"}, "a beat sheet");
+  const size_t before = problems.size();
   auto sheet = std::make_shared<DanceSheetData>();
   if (const DataValue* beats = r.List(root, "", "beats", "beats")) {
     for (size_t i = 0; i < beats->items.size(); ++i) {
@@ -363,7 +385,7 @@ std::shared_ptr<DanceSheetData> LevelLoader::LoadBeatSheet(const std::string& pa
         r.Problem(at, "should be a beat, an object with \"pos\"");
         continue;
       }
-      r.KnownFields(b, at + ".", {"pos"}, "a beat");
+      r.KnownFields(b, at + ".", {"pos", "time"}, "a beat");
       DanceSheetData::Beat beat;
       if (const DataValue* pos = r.Required(b, at + ".", "pos")) {
         if (pos->IsString() && pos->text == "L")
@@ -373,10 +395,71 @@ std::shared_ptr<DanceSheetData> LevelLoader::LoadBeatSheet(const std::string& pa
         else
           r.Problem(at + ".pos", "should be \"L\" or \"R\", not " + Shown(*pos));
       }
+      if (const DataValue* t = b.Find("time")) {
+        float time = 0;
+        if (r.Float(*t, at + ".time", time) && time < 0) r.Problem(at + ".time", "should not be negative");
+        if (sheet->times.size() != sheet->beats.size())
+          r.Problem(at + ".time", "is given, but not for the beats before it: every beat has a time or none");
+        sheet->times.push_back(time);
+      } else if (!sheet->times.empty()) {
+        r.Problem(at + ".time", "is missing, but the beats before it have one: every beat has a time or none");
+      }
       sheet->beats.push_back(beat);
     }
   }
+  if (!r.Failed() && !sheet->times.empty()) {
+    std::vector<DanceSheetData::PosType> sides;
+    for (const auto& b : sheet->beats) sides.push_back(b.pos);
+    for (std::string& line : MarkerSpacing::Problems(sheet->times, sides, path)) problems.push_back(std::move(line));
+    if (problems.size() > before) return nullptr;
+  }
   return r.Failed() ? nullptr : sheet;
+}
+
+bool LevelLoader::IsSongMusic(const std::string& music) {
+  return music.size() > 4 && music.compare(music.size() - 4, 4, ".ogg") == 0;
+}
+
+bool LevelLoader::IsSongLevel(const DataValue& root) {
+  const DataValue* music = root.IsObject() ? root.Find("music") : nullptr;
+  return music && music->IsString() && IsSongMusic(music->text);
+}
+
+std::shared_ptr<DanceData> LevelLoader::LoadSong(const std::string& path, const std::vector<std::string>* cameraNames,
+                                                 std::shared_ptr<DanceSheetData>* sheetOut) {
+  const std::filesystem::path file(path);
+  LevelChecks checks;
+  checks.cameraNames = cameraNames;
+  checks.songFolder = file.parent_path().empty() ? std::string(".") : file.parent_path().string();
+  auto level = LoadLevel(path, checks);
+  const std::filesystem::path sheetPath = file.parent_path() / (file.stem().string() + "_beats.json");
+  auto sheet = LoadBeatSheet(sheetPath.string());
+  if (!level || !sheet) return nullptr;
+  if (level->level != -1) {
+    // Progress unlocks the level after the one won; a song must never stand for one of the game's.
+    Problem(path, "level",
+            "should be -1 for a song, which has no place in the level list, not " + std::to_string(level->level));
+    return nullptr;
+  }
+  const std::string where = sheetPath.string();
+  if (sheet->times.empty() && !sheet->beats.empty()) {
+    problems.push_back(where +
+                       ": field \"beats\" should give every beat its \"time\", as an imported song's sheet does");
+    return nullptr;
+  }
+  bool inside = true;
+  for (size_t i = 0; i < sheet->times.size() && inside; ++i) {
+    // Room to spawn a marker after the run starts, and to judge it before the run ends.
+    if (sheet->times[i] < 3.0f || sheet->times[i] > level->timeRange.y - 1.0f) {
+      problems.push_back(where + ": field \"beats[" + std::to_string(i) +
+                         "].time\" should lie from 3 s to 1 s before the run ends (" + NumberText(level->timeRange.y) +
+                         " s), not " + NumberText(sheet->times[i]));
+      inside = false;
+    }
+  }
+  if (!inside) return nullptr;
+  if (sheetOut) *sheetOut = std::move(sheet);
+  return level;
 }
 
 std::shared_ptr<GradeConfig> LevelLoader::LoadGradeTable(const std::string& path) {
@@ -443,6 +526,13 @@ std::shared_ptr<DanceSheetData> LevelLoader::LoadGameBeatSheet(const std::string
 }
 
 std::shared_ptr<DanceSheetData> LevelLoader::LoadLevelBeatSheet(const DanceData& level) {
+  if (level.music && IsSongMusic(level.music->name) && !level.music->clips.empty() && level.music->clips[0]) {
+    const std::filesystem::path music(level.music->clips[0]->Path());
+    LevelLoader loader;
+    auto sheet = loader.LoadBeatSheet((music.parent_path() / (music.stem().string() + "_beats.json")).string());
+    loader.LogProblems();
+    return sheet;
+  }
   return LoadGameBeatSheet(Score::BeatSheetAssetFor(level.music ? level.music->name : std::string()));
 }
 

@@ -66,6 +66,7 @@ void UIClickCircleArea::OnPointerDown(const PointerEvent& event) {
   if (GameManager* score = GameManager::instance.Get()) {
     score->BeatsHit += 1;
     if (score->MaxCombo < n) score->MaxCombo = n;
+    score->RecordTap(n);
   }
   if (comboCountText) comboCountText->SetText(std::to_string(n));
   const float energe = Random::Range(kEnergyMin, kEnergyMax);

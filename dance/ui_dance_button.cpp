@@ -28,7 +28,8 @@ void UIDanceButton::Update() {
   UIGame* game = UIGame::instance.Get();
   if (!game || !game->areaDanceButton || !fill) return;
   for (const Record<UITrailBeat>& beat : game->areaDanceButton->trailBeats) {
-    if (beat->targetButton.Get() != this || !beat->InRange()) continue;
+    // A marker already hit has had its answer: the tint turns to the next one still to be pressed.
+    if (beat->targetButton.Get() != this || !beat->InRange() || beat->Hitted()) continue;
     fill->SetColor(gradient.Evaluate(beat->ButtonPercent() * 0.5f));
     return;
   }

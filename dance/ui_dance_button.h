@@ -1,7 +1,7 @@
 #pragma once
 // One dance button at the end of a trail. It pulses on every beat through its own TweenScale, is
 // shown and hidden through its own TweenScale and TweenAlpha, and tints its fill by how well the
-// first marker of its side inside its window is placed.
+// first marker of its side inside its window that is not yet hit is placed; with none, the tint stays.
 #include "platform/canvas/color_gradient.h"
 #include "platform/canvas/ui.h"
 #include "platform/core/engine.h"

@@ -17,6 +17,10 @@ void UIDanceButtonArea::GenTrailBeat(PosType pos) {
   if (auto* rect = copy.GetComponent<LayoutRect>()) rect->SetAnchoredPosition({0, 0});
   beat->trailTime = trailTime;
   beat->speed = trailHeight / trailTime;
+  beat->drawLead = markerDrawLead;
+  // Drawn ahead: it starts that far down its trail, and moves as any other.
+  if (markerDrawLead != 0)
+    if (auto* rect = copy.GetComponent<LayoutRect>()) rect->SetAnchoredPosition({0, -beat->speed * markerDrawLead});
   trailBeats.push_back(beat->RecordOf<UITrailBeat>());
 }
 

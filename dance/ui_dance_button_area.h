@@ -25,6 +25,7 @@ class UIDanceButtonArea : public Component {
   std::vector<Record<UITrailBeat>> trailBeats;  // in spawn order
   float trailTime = 1;                          // travel time given to new markers, seconds
   float trailHeight = 0;                        // the left trail's height, taken on the first frame
+  float markerDrawLead = 0;  // seconds new markers are drawn ahead of where they are judged (UITrailBeat)
 
   float TrailTime() const { return trailTime; }
   void SetTrailTime(float value) { trailTime = value; }

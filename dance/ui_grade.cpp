@@ -1,6 +1,8 @@
 #include "dance/ui_grade.h"
 
+#include "dance/comfort_options.h"
 #include "tween/tween_scale.h"
+#include "util/text_utils.h"
 
 namespace procession {
 
@@ -15,11 +17,6 @@ Tween* On(const Component* c) {
   return c ? c->GetComponent<Tween>() : nullptr;
 }
 
-std::string Upper(std::string text) {
-  for (char& ch : text)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  return text;
-}
 }  // namespace
 
 void UIGrade::ShowOnce() {
@@ -29,24 +26,40 @@ void UIGrade::ShowOnce() {
   firstShow_ = true;
 }
 
-void UIGrade::Beat(float buttonPercent) {
+Grade UIGrade::Beat(float buttonPercent) {
   ShowOnce();
+  const Grade grade = GradeOf(buttonPercent);
+  if (TextLabel* label = textGrade.Get()) {
+    label->SetText(TextUtils::LocUpper(GradeName(grade)));
+    label->SetColor(hitInk);
+  }
+  Restart(On<TweenScale>(textGrade.Get()));
+  if (!ComfortOptions::ReduceFlashing()) {
+    Restart(fill.Get());
+    Restart(On<TweenScale>(fill.Get()));
+  }
+  return grade;
+}
+
+Grade UIGrade::GradeOf(float buttonPercent) const {
   Grade grade = Grade::OK;
   if (gradeConfig)
     for (const GradeConfig::Info& info : gradeConfig->infos)
       if (info.range.x <= buttonPercent && buttonPercent <= info.range.y) grade = info.grade;
-  if (TextLabel* label = textGrade.Get()) label->SetText(Upper(GradeName(grade)));
-  Restart(On<TweenScale>(textGrade.Get()));
-  Restart(fill.Get());
-  Restart(On<TweenScale>(fill.Get()));
+  return grade;
 }
 
 void UIGrade::Miss() {
   ShowOnce();
-  if (TextLabel* label = textGrade.Get()) label->SetText("MISS");
+  if (TextLabel* label = textGrade.Get()) {
+    label->SetText(TextUtils::Loc("MISS"));
+    label->SetColor(missInk);
+  }
   Restart(On<TweenScale>(textGrade.Get()));
-  Restart(fillMiss.Get());
-  Restart(On<TweenScale>(fillMiss.Get()));
+  if (!ComfortOptions::ReduceFlashing()) {
+    Restart(fillMiss.Get());
+    Restart(On<TweenScale>(fillMiss.Get()));
+  }
 }
 
 }  // namespace procession

@@ -55,8 +55,18 @@ void UITrailBeat::Update() {
   if (trailPercent > kDestroyPastPercent) Owner().GetEngine().Destroy(Owner());
 
   if (circle) {
-    if (circleImage_) circleImage_->SetColor(gradient.Evaluate(trailPercent));
-    const float size = sizeCurve.Evaluate(trailPercent);
+    const float drawn = drawLead != 0 ? trailPercent + drawLead / trailTime : trailPercent;
+    if (circleImage_) {
+      if (missed_) {
+        Color grey = missColor;
+        const float past = trailPercent - buttonRange.y;
+        grey.a *= missFade > 0 ? Clamp01(1 - past / missFade) : 0;
+        circleImage_->SetColor(grey);
+      } else {
+        circleImage_->SetColor(gradient.Evaluate(drawn));
+      }
+    }
+    const float size = sizeCurve.Evaluate(drawn);
     circle->Owner().SetLocalScale({size, size, size});
   }
   if (hitted_) return;

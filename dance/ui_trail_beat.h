@@ -26,10 +26,17 @@ class UITrailBeat : public Component {
   Vec2 buttonRange{0.9f, 1.1f};  // the button window in trail percent; x < y
   Ref<ParticleSystem> spark;     // emits on a hit
   Ref<LayoutRect> circle;        // the visible circle; carries a UI image
+  // A marker that passes its window unhit turns this colour and fades out over `missFade` trail
+  // percent beyond the window, so only hits keep the gold of the button.
+  Color missColor{0.55f, 0.55f, 0.58f, 1};
+  float missFade = 0.25f;
 
   // Set by the area at spawn.
   float speed = 0;      // canvas units per second: trail height / travel time
   float trailTime = 1;  // seconds to travel one trail height (trail percent 1)
+  // Seconds the marker is drawn ahead of where it is judged (the player's visual offset): its
+  // place, colour and size are those of its trail percent that much later. 0 draws it where it is.
+  float drawLead = 0;
   PosType pos = PosType::L;
   Ref<UIDanceButton> targetButton;
 

@@ -4,9 +4,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "dance/personal_bests.h"
 #include "platform/audio/audio.h"
+#include "platform/io/localisation.h"
 #include "screens/ui_game.h"
 #include "sound/audio_data.h"
+#include "util/text_utils.h"
 
 namespace procession {
 
@@ -43,13 +46,29 @@ std::string FormatLevelLength(float seconds) {
   return TwoDigits(std::floor(minutes)) + ":" + TwoDigits(std::floor(d));
 }
 
+int BeatsPerMinute(float beatTime) {
+  if (!(beatTime > 0) || !std::isfinite(beatTime)) return 0;
+  const double bpm = std::round(60.0 / beatTime);
+  return bpm > 100000 ? 100000 : static_cast<int>(bpm);
+}
+
 }  // namespace detail
 
 void UILevelItem::SetDanceData(std::shared_ptr<procession::DanceData> data) {
   danceData_ = std::move(data);
   if (!danceData_) return;
-  if (textName) textName->SetText(danceData_->name);
+  if (textName) textName->SetText(TextUtils::Loc(danceData_->name));
   if (textTime) textTime->SetText(detail::FormatLevelLength(danceData_->timeRange.y - danceData_->timeRange.x));
+  if (textTempo) {
+    const std::string bpm = std::to_string(detail::BeatsPerMinute(danceData_->beatTime));
+    const Localisation& loc = Localisation::Current();
+    // The unit's text is in display order already; in a right-to-left line it stands left of the number.
+    textTempo->SetText(loc.IsRightToLeft(loc.Language()) ? TextUtils::Loc("BPM") + " " + bpm
+                                                         : bpm + " " + TextUtils::Loc("BPM"));
+  }
+  const std::optional<PersonalBests::Best> best = PersonalBests::Get(danceData_->name, CurrentJudging());
+  if (textBestRank) textBestRank->SetText(best ? best->rank : "");
+  if (textBestPercent) textBestPercent->SetText(best ? PersonalBests::PercentText(best->hundredths) : "");
 }
 
 void UILevelItem::SetIsLock(bool locked) {

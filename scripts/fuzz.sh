@@ -2,7 +2,7 @@
 # Builds the libFuzzer harnesses (the "fuzz" preset, clang) and runs each loader's for a short time.
 #   bash scripts/fuzz.sh [SECONDS_PER_LOADER] [LOADER...]
 # SECONDS_PER_LOADER defaults to 60; the loaders are data_file, settings, localisation,
-# sound_category, audio_clip, level_files and animation_files (all by default). Each run starts from the shipped assets, the test
+# sound_category, audio_clip, level_files, animation_files, song_import and replay (all by default). Each run starts from the shipped assets, the test
 # audio and the kept regression inputs; what it learns stays in build/fuzz/corpus/LOADER. A crashing
 # input is left in build/fuzz/crashes/LOADER and the script exits 1: once the loader is mended, copy
 # the input to tests/fuzz/regressions/LOADER/ so the normal test run keeps checking it.
@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 shift || true
 loaders=("$@")
-[ ${#loaders[@]} -eq 0 ] && loaders=(data_file settings localisation sound_category audio_clip level_files animation_files)
+[ ${#loaders[@]} -eq 0 ] && loaders=(data_file settings localisation sound_category audio_clip level_files animation_files song_import replay)
 
 bash scripts/setup.sh
 cmake --preset fuzz >/dev/null
@@ -24,9 +24,10 @@ for loader in "${loaders[@]}"; do
   mkdir -p "$corpus" "$crashes"
   seeds=(tests/fuzz/regressions/"$loader")
   case "$loader" in
-    audio_clip) seeds+=(tests/data/audio assets/sounds) ;;
+    audio_clip | song_import) seeds+=(tests/data/audio assets/sounds) ;;
     level_files) seeds+=(tests/fuzz/seeds/level_files) ;;
     animation_files) seeds+=(tests/fuzz/seeds/animation_files) ;;
+    replay) seeds+=(tests/data/replays) ;;
     *) seeds+=(assets/sounds assets/localisation) ;;
   esac
   echo "fuzzing $loader for ${seconds}s"

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Procession builds with, when any is missing.
 # As root it runs apt-get itself; otherwise it prints the exact command to run and stops.
-# With --peers it also installs the optional packages of bench/peers, and with --timing those of
-# bench/press_timing (an X server without a screen and its XTest library); nothing else needs them.
+# With --peers it also installs the optional packages of bench/peers, with --timing those of
+# bench/press_timing (an X server without a screen and its XTest library), with --web the packages
+# of the browser build (scripts/web.sh), with --web-browser also its browser; nothing else needs them.
 set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config git clang-format
   libsdl2-dev libfreetype-dev libharfbuzz-dev fonts-dejavu-core libfribidi-dev
   nlohmann-json3-dev libstb-dev libbox2d-dev libvorbis-dev sox
+  libsndfile1-dev libaubio-dev
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
@@ -21,11 +23,22 @@ optional=(
 timing=(
   xvfb libxtst-dev
 )
+# The browser build: the emscripten toolchain, node to run its output, dpkg-dev to unpack the
+# source packages of the libraries it builds, and make for those built with autotools.
+web=(
+  emscripten nodejs dpkg-dev make
+)
+# The browser the web tests drive (through npm's playwright-core, which downloads no browser).
+web_browser=(
+  chromium
+)
 for option in "$@"; do
   case "$option" in
     --peers) packages+=("${optional[@]}") ;;
     --timing) packages+=("${timing[@]}") ;;
-    *) echo "usage: setup.sh [--peers] [--timing]" >&2; exit 2 ;;
+    --web) packages+=("${web[@]}") ;;
+    --web-browser) packages+=("${web[@]}" "${web_browser[@]}") ;;
+    *) echo "usage: setup.sh [--peers] [--timing] [--web] [--web-browser]" >&2; exit 2 ;;
   esac
 done
 

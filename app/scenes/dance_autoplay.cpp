@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "app/scenes/dance_run_demo.h"
+#include "app/scenes/replay_recorder.h"
 #include "dance/fx_manager.h"
 #include "dance/game_manager.h"
 #include "dance/ui_dance_button_area.h"
@@ -49,11 +50,41 @@ void DanceAutoplay::Tap() {
   PointerEvent tap;
   if (const LayoutRect* rect = area->GetComponent<LayoutRect>()) tap.position = rect->AnchoredPosition();
   tap.position = tap.position + Vec2{Random::Range(-300.0f, 300.0f), Random::Range(-120.0f, 120.0f)};
-  area->OnPointerDown(tap);
+  if (ReplayRecorder* recorder = ReplayRecorder::instance.Get()) {
+    recorder->AutoplayAction(ReplayEvent::Kind::Tap, tap.position, [&] { area->OnPointerDown(tap); });
+  } else {
+    area->OnPointerDown(tap);
+  }
+}
+
+void DanceAutoplay::Mash() {
+  UIGame* game = UIGame::instance.Get();
+  const FxManager* fx = FxManager::instance.Get();
+  if (!game || !fx || !fx->IsRunning()) return;
+  if (nextMash_ < 0) nextMash_ = Time::Now();
+  while (Time::Now() >= nextMash_) {
+    game->OnDanceButtonL();
+    game->OnDanceButtonR();
+    nextMash_ += kMashInterval;
+  }
 }
 
 void DanceAutoplay::Update() {
+  // The recorder counts this update's draws from the game's generator as the autoplay's.
+  struct RecordedUpdate {
+    ReplayRecorder* recorder = ReplayRecorder::instance.Get();
+    RecordedUpdate() {
+      if (recorder) recorder->BeginAutoplayUpdate();
+    }
+    ~RecordedUpdate() {
+      if (recorder) recorder->EndAutoplayUpdate();
+    }
+  } recorded;
   Tap();
+  if (mash) {
+    Mash();
+    return;
+  }
   UIGame* game = UIGame::instance.Get();
   if (!game || !game->areaDanceButton) return;
   const auto& beats = game->areaDanceButton->trailBeats;
@@ -75,10 +106,18 @@ void DanceAutoplay::Update() {
         side.aimed = true;
       }
       if (beat.trailPercent < side.pressPercent) break;
-      if (pos == DanceSheetData::PosType::L) {
-        game->OnDanceButtonL();
+      const bool left = pos == DanceSheetData::PosType::L;
+      auto press = [game, left] {
+        if (left) {
+          game->OnDanceButtonL();
+        } else {
+          game->OnDanceButtonR();
+        }
+      };
+      if (recorded.recorder) {
+        recorded.recorder->AutoplayAction(left ? ReplayEvent::Kind::Left : ReplayEvent::Kind::Right, {}, press);
       } else {
-        game->OnDanceButtonR();
+        press();
       }
       ++side.next;
       side.aimed = false;
@@ -87,12 +126,14 @@ void DanceAutoplay::Update() {
   }
 }
 
-bool StartDanceAutoplay(Engine& engine, float accuracy, std::string& error) {
+bool StartDanceAutoplay(Engine& engine, float accuracy, std::string& error, bool mash) {
   if (!FxManager::instance || !UIGame::instance || !GameManager::instance) {
     error = "--autoplay needs a scene with a dance run, such as " + std::string(kDanceRunDemoScene);
     return false;
   }
-  engine.CreateObject("Autoplay").AddComponent<DanceAutoplay>().accuracy = accuracy;
+  DanceAutoplay& autoplay = engine.CreateObject("Autoplay").AddComponent<DanceAutoplay>();
+  autoplay.accuracy = mash ? 1.0f : accuracy;
+  autoplay.mash = mash;
   return true;
 }
 

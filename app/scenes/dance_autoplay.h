@@ -18,9 +18,15 @@ namespace procession {
 // centre of its window at accuracy 1. Below 1 each press point is moved by a seeded random error,
 // uniform within (1 - accuracy) x 2 window widths either way, so some grades are worse and presses
 // that fall outside the window leave their marker to be missed.
+//
+// Mashing instead presses LEFT and RIGHT together every 100 ms of game time from the run's start,
+// looking at no marker, and taps as accuracy 1 does.
 class DanceAutoplay : public Component {
  public:
+  static constexpr double kMashInterval = 0.1;
+
   float accuracy = 1;  // in [0, 1]
+  bool mash = false;
 
   void Update() override;
 
@@ -31,17 +37,25 @@ class DanceAutoplay : public Component {
     float pressPercent = 0;  // trail percent at which the current marker is pressed
   };
   void Tap();
+  void Mash();
 
   Side sides_[2];
   Ref<UIClickCircleArea> tapArea_;  // found on the first update
   bool searched_ = false;
   bool windowSeen_ = false;  // the window opened last has been planned
   bool tapPlanned_ = false;
-  double tapAt_ = 0;  // scaled clock
+  double tapAt_ = 0;      // scaled clock
+  double nextMash_ = -1;  // scaled clock of the next mashed press; below 0 until the run starts
 };
 
-// Adds a DanceAutoplay to the loaded scene; false with `error` set when it holds no dance run.
-bool StartDanceAutoplay(Engine& engine, float accuracy, std::string& error);
+namespace detail {
+// The first tap area in `object`'s tree, depth first; null when there is none.
+UIClickCircleArea* FindTapArea(const SceneObject& object);
+}  // namespace detail
+
+// Adds a DanceAutoplay to the loaded scene, mashing when `mash` is set; false with `error` set when
+// it holds no dance run.
+bool StartDanceAutoplay(Engine& engine, float accuracy, std::string& error, bool mash = false);
 // Real seconds from the scene's load until its result page has come in and been shown a moment,
 // at the given time scale; 0 when the scene holds no dance run.
 double DanceRunSeconds(float timeScale);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/player_settings.h"
 #include "app/scenes/pause_overlay.h"
 #include "app/scenes/run_elements.h"
 #include "app/scenes/scene_elements.h"
@@ -217,7 +218,7 @@ void Build(Engine& e) {
                       .early = {0.4f, 0.6f, 1, 1},
                       .late = {1, 0.35f, 0.35f, 1}});
   ui.areaDanceButton = &area;
-  ui.grade = &detail::Grade(e, gameObject, table, run, {520, 150}, 96);
+  ui.grade = &detail::Grade(e, gameObject, table, run, {260, 150}, 64);  // between the trails
   ui.combo =
       &detail::Combo(e, gameObject, run, {.y = 90, .glowY = 35, .glowSize = 190, .glow = kGold, .glowOpacity = 0.3f});
   UIEnergeBar& energy = detail::EnergyBar(e, gameObject, fx, run, {60, 780}, {640, 40}, -370);
@@ -236,6 +237,9 @@ void Build(Engine& e) {
       .AddComponent<UIImage>()
       .SetColor({0.04f, 0.03f, 0.06f, 0.72f});
   GameManager& score = e.CreateObject("Game Manager").AddComponent<GameManager>();
+  score.audioHit = detail::Sound("Hit");
+  score.audioMiss = detail::Sound("Miss");
+  score.hitSoundVolume = PlayerSettings::HitSoundVolume();
   score.Title = &Text(e, resultObject, "Title", {0, 600}, {1000, 140}, "laid to rest", 96, true);
   score.Desc = &Text(e, resultObject, "Desc", {0, 470}, {1000, 80}, "a funeral to remember", 48);
   score.RankLevelText = &Text(e, resultObject, "Rank", {0, 170}, {1000, 320}, "", 280, true, kGold);

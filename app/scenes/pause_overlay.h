@@ -10,7 +10,8 @@
 namespace procession {
 
 // `gamePage`: the page during which Escape pauses (nullptr: any time). The caller connects
-// MenuChosen to its way back to the menu.
-UIPauseOverlay& AddPauseOverlay(Engine& e, SceneObject& canvas, UIPage* gamePage);
+// MenuChosen to its way back to the menu, and with `withOptions` (an Options button between the
+// two) OptionsChosen to its options page, which it names as the overlay's cover.
+UIPauseOverlay& AddPauseOverlay(Engine& e, SceneObject& canvas, UIPage* gamePage, bool withOptions = false);
 
 }  // namespace procession

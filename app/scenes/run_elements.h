@@ -22,6 +22,7 @@
 #include "dance/ui_rhythm_tip.h"
 #include "dance/ui_trail_beat.h"
 #include "platform/canvas/color_gradient.h"
+#include "platform/canvas/outline.h"
 #include "platform/canvas/particle_system.h"
 #include "platform/canvas/pointer.h"
 #include "platform/canvas/postprocess.h"
@@ -275,22 +276,20 @@ inline UIDanceButtonArea& Trails(Engine& e, SceneObject& page, const RunLook& ru
   return area;
 }
 
-// The grade of each press, its word over a gold flash (a red one for a miss).
+// The grade of each press: its word alone, gold for a grade and red for a miss, over a dark outline
+// that keeps it readable on the sky and the trails without a box behind it.
 inline UIGrade& Grade(Engine& e, SceneObject& page, std::shared_ptr<GradeConfig> table, const RunLook& run, Vec2 size,
                       float fontSize) {
   SceneObject& o = Element(e, page, "Grade", {0, 330}, size);
   ShowHide(o, 0.2f);
   UIGrade& grade = o.AddComponent<UIGrade>();
   grade.gradeConfig = std::move(table);
-  SceneObject& fill = Element(e, o, "Fill", {0, 0}, size);
-  Image(fill, run.gold);
-  Pop(fill, 1.25f, 0.35f);
-  grade.fill = &Flash(fill, 0.55f, 0.45f);
-  SceneObject& miss = Element(e, o, "Fill Miss", {0, 0}, size);
-  Image(miss, {0.85f, 0.2f, 0.25f, 1});
-  Pop(miss, 1.25f, 0.35f);
-  grade.fillMiss = &Flash(miss, 0.6f, 0.45f);
+  grade.hitInk = run.gold;
+  grade.missInk = {0.95f, 0.36f, 0.36f, 1};
   TextLabel& word = run.text(e, o, "Word", {0, 0}, size, "", fontSize, true, run.ink);
+  OutlineEffect& outline = word.Owner().AddComponent<OutlineEffect>();
+  outline.color = {0.07f, 0.05f, 0.11f, 0.85f};
+  outline.SetWidth(fontSize / 18);
   Pop(word.Owner(), 1.6f, 0.25f);
   grade.textGrade = &word;
   return grade;
@@ -353,8 +352,9 @@ inline UIEnergeBar& EnergyBar(Engine& e, SceneObject& page, FxManager& fx, const
 struct TapAreaLook {
   float y = 0;
   float height = 0;
-  const char* hint = "";  // along its bottom edge
+  const char* hint = "";  // along its bottom edge, outlined
   Color hintColor;
+  float hintSize = 32;        // its font size in canvas units
   const char* tip = nullptr;  // a rhythm tip over the ring that pulses as the page comes in; none when null
   Vec2 combo;                 // the tap combo, with its caption below it
 };
@@ -365,7 +365,11 @@ inline UIClickCircleArea& TapArea(Engine& e, SceneObject& page, UIEnergeBar& ene
                                   const TapAreaLook& look) {
   SceneObject& o = Element(e, page, "Tap Area", {0, look.y}, {1080, look.height});
   Image(o, {1, 1, 1, 0.03f});
-  run.text(e, o, "Hint", {0, -look.height / 2 + 35}, {1000, 50}, look.hint, 32, false, look.hintColor);
+  TextLabel& hint = run.text(e, o, "Hint", {0, -look.height / 2 + look.hintSize}, {1040, look.hintSize * 1.5f},
+                             look.hint, look.hintSize, true, look.hintColor);
+  OutlineEffect& hintOutline = hint.Owner().AddComponent<OutlineEffect>();
+  hintOutline.color = {0.07f, 0.05f, 0.11f, 0.9f};
+  hintOutline.SetWidth(look.hintSize / 14);
   if (look.tip)
     run.text(e, o, "Rhythm Tip", {0, 120}, {1040, 70}, look.tip, 38, true, run.gold)
         .Owner()

@@ -1,15 +1,18 @@
 #pragma once
 // Contents: the building blocks the scene builders share: on the canvas, a UI element placed by its
 // layout rectangle, an image filling an element and the hover and press feedback of a button's
-// panel; in the world, a flat sprite and the camera that shows the canvas's frame; and the audio
-// centre's sounds by name.
+// panel, a row mirrored for a right-to-left language, the sideways shake of an element refusing a press; in the world,
+// a flat sprite and the camera that shows the canvas's frame; and the audio centre's sounds by name.
+#include <cmath>
 #include <memory>
+#include <numbers>
 #include <string>
 
 #include "platform/canvas/render.h"
 #include "platform/canvas/ui.h"
 #include "platform/core/engine.h"
 #include "platform/core/math.h"
+#include "platform/io/localisation.h"
 #include "screens/ui_button.h"
 #include "sound/audio_center.h"
 #include "sound/audio_data.h"
@@ -44,6 +47,65 @@ inline void PressFeedback(UIButton& button, UIImage& panel, float hover, float p
   button.PointerDown.AddListener(image, [dark](UIImage& i) { i.SetColor(dark); });
   button.PointerUp.AddListener(image, [base](UIImage& i) { i.SetColor(base); });
 }
+
+// Whether the current language reads from right to left.
+inline bool RightToLeft() {
+  const Localisation& loc = Localisation::Current();
+  return loc.IsRightToLeft(loc.Language());
+}
+
+// Mirrors a row whose order carries meaning (number, name, length; caption, bar, count): each child's
+// place about the row's centre, and left- and right-aligned labels swap sides.
+inline void MirrorRow(SceneObject& row) {
+  for (const auto& child : row.Children()) {
+    if (LayoutRect* rect = child->GetComponent<LayoutRect>()) {
+      Vec2 at = rect->AnchoredPosition();
+      at.x = -at.x;
+      rect->SetAnchoredPosition(at);
+    }
+    if (TextLabel* label = child->GetComponent<TextLabel>()) {
+      if (label->alignment == TextLabel::Alignment::Left) {
+        label->alignment = TextLabel::Alignment::Right;
+      } else if (label->alignment == TextLabel::Alignment::Right) {
+        label->alignment = TextLabel::Alignment::Left;
+      }
+    }
+  }
+}
+
+// Shakes its object sideways about where it stood when Start was called, `amplitude` canvas units
+// at first, dying away over `seconds` of real time, `cycles` times; then puts it back exactly there.
+// A Start while shaking starts over from the same place.
+class Shake : public Component {
+ public:
+  float amplitude = 24;
+  float seconds = 0.4f;
+  float cycles = 4;
+
+  bool Shaking() const { return shaking_; }
+  void Start() {
+    if (!shaking_) rest_ = Owner().LocalPosition();
+    shaking_ = true;
+    timer_ = 0;
+  }
+  void Update() override {
+    if (!shaking_) return;
+    timer_ += Time::RealDelta();
+    Vec3 at = rest_;
+    if (timer_ >= seconds) {
+      shaking_ = false;
+    } else {
+      const float t = timer_ / seconds;
+      at.x += amplitude * (1 - t) * std::sin(2 * std::numbers::pi_v<float> * cycles * t);
+    }
+    Owner().SetLocalPosition(at);
+  }
+
+ private:
+  Vec3 rest_;
+  float timer_ = 0;
+  bool shaking_ = false;
+};
 
 // A sound definition of the audio centre by name; empty when it has none.
 inline std::shared_ptr<AudioData> Sound(const char* name) {

@@ -174,6 +174,18 @@ class AudioSource : public Component {
   int64_t TimeSamples() const;
   void SetTimeSamples(int64_t frame);
 
+  // Where the playing clip stood at one moment of the mixer: `clipFrame` once the mixer had produced
+  // `atFrame` frames (AudioSystem::FramesProduced's count), moving `clipFramesPerFrame` clip frames
+  // a mixer frame, at `frequency` clip frames a second. False while stopped, before the voice has
+  // taken the play, or once the clip has ended.
+  struct PlaybackPoint {
+    double clipFrame = 0;
+    int64_t atFrame = 0;
+    double clipFramesPerFrame = 1;
+    int frequency = 0;
+  };
+  bool ReadPlaybackPoint(PlaybackPoint& point) const;
+
   // Starts (or restarts) the clip from the current position after `delaySeconds` of output time.
   // Does nothing, with a warning, when the component is not active and enabled or has no clip.
   void Play(float delaySeconds = 0);
@@ -219,6 +231,29 @@ struct AudioSettings {
 
 enum class AudioOutputKind { None, Device, Null };
 
+// A sound device the null output pretends to be, for tests of timing: it pulls buffers of
+// `callbackFrames` on a clock `clockErrorPpm` parts per million fast (negative: slow) of the frame
+// clock, keeping two buffers queued, reports `latencyFrames` of its own beyond them, and pulls
+// nothing for `stallSeconds` from `stallAt` seconds of the frame clock (what it holds plays out,
+// then the listener hears silence). `callbackFrames` 0 is no device: the null output mixes the
+// frames each step covers, heard at once.
+struct SimulatedAudioDevice {
+  int callbackFrames = 0;
+  double clockErrorPpm = 0;
+  int latencyFrames = 0;
+  double stallSeconds = 0;
+  double stallAt = 0;
+};
+
+// The output's last report of its timing: at `at` seconds of the output's clock, `delayFrames` of
+// the `produced` frames (FramesProduced's count) had not been heard yet.
+struct AudioOutputReport {
+  bool valid = false;
+  int64_t produced = 0;
+  int64_t delayFrames = 0;
+  double at = 0;
+};
+
 // Owns the mixer core and the output. Creating one makes it current (the previous one comes back
 // when it is destroyed); sources bind to the current system when they first play. An engine that a
 // null output advances must outlive the system.
@@ -249,6 +284,9 @@ class AudioSystem {
   bool OpenNullOutput(Engine& engine, const std::string& wavPath = {});
   // The same, with the one line in `error` instead of the log.
   bool OpenNullOutput(Engine& engine, const std::string& wavPath, std::string& error);
+  // The same, pretending to be `device` (see SimulatedAudioDevice).
+  bool OpenNullOutput(Engine& engine, const std::string& wavPath, std::string& error,
+                      const SimulatedAudioDevice& device);
   // Completes the null output's recording and puts the file in place; the output keeps mixing.
   // False, with one line in `error` giving the system's reason, when any write failed; no file is
   // then left behind.
@@ -265,7 +303,17 @@ class AudioSystem {
   int64_t PlaybackFrames() const;
   double PlaybackSeconds() const;
   int OutputLatencyFrames() const;  // the device's buffered frames; 0 on the null output
-  int SampleRate() const;           // the rate actually opened
+  // Whether what is heard follows a device's clock (a sound device, or the null output pretending
+  // to be one) rather than the frame clock, on which the null output's frames are heard at once.
+  bool HasDeviceClock() const;
+  // The output's last timing report, and the output's clock now, on which the report's `at` is:
+  // the engine's real clock for the null output, a steady clock of the system's for a device.
+  AudioOutputReport LastOutputReport() const;
+  double OutputClockNow() const;
+  // When the listener hears mixed frame `producedFrame`, in seconds of the engine's real clock:
+  // known on the null output (pretending or not) for frames it has mixed; false otherwise.
+  bool HeardTimeOfFrame(int64_t producedFrame, double& seconds) const;
+  int SampleRate() const;  // the rate actually opened
 
   // Pausing silences the output and holds every voice where it is; resuming plays on from there.
   void SetPaused(bool paused);

@@ -104,10 +104,13 @@ void AudioCore::Seek(int voice, uint32_t generation, double position) {
 AudioCore::Report AudioCore::ReadReport(int voice) const {
   const ReportSlot& slot = reports_[voice];
   for (;;) {
-    uint32_t s1 = slot.state.load(std::memory_order_acquire);
-    double position = slot.position.load(std::memory_order_acquire);
-    uint32_t s2 = slot.state.load(std::memory_order_acquire);
-    if (s1 == s2) return {s1 >> 1, (s1 & 1u) != 0, position};
+    const uint32_t s1 = slot.sequence.load(std::memory_order_acquire);
+    if (s1 & 1u) continue;
+    const uint32_t state = slot.state.load(std::memory_order_relaxed);
+    const double position = slot.position.load(std::memory_order_relaxed);
+    const int64_t atFrame = slot.atFrame.load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (slot.sequence.load(std::memory_order_relaxed) == s1) return {state >> 1, (state & 1u) != 0, position, atFrame};
   }
 }
 
@@ -122,7 +125,7 @@ void AudioCore::SetConsumerAttached(bool attached) {
   if (!attached) {
     // The game thread becomes the consumer: apply what is queued so reports stay current.
     DrainCommands();
-    for (int v = 0; v < VoiceCount(); ++v) Publish(v, voices_[v]);
+    for (int v = 0; v < VoiceCount(); ++v) Publish(v, voices_[v], FramesProduced());
     commandsTaken_.store(queue_.Popped(), std::memory_order_release);
     CollectRetired();
   }
@@ -141,7 +144,7 @@ bool AudioCore::Push(const AudioCommand& command) {
   warnedFull_ = false;
   if (!consumerAttached_) {
     DrainCommands();
-    Publish(command.voice, voices_[command.voice]);
+    Publish(command.voice, voices_[command.voice], FramesProduced());
     commandsTaken_.store(queue_.Popped(), std::memory_order_release);
   }
   CollectRetired();
@@ -226,10 +229,16 @@ float AudioCore::TargetGain(const Params& p) const {
   return std::clamp(p.volume.load(std::memory_order_relaxed), 0.f, 1.f) * groupGain;
 }
 
-void AudioCore::Publish(int index, const Voice& v) {
+void AudioCore::Publish(int index, const Voice& v, int64_t atFrame) {
   ReportSlot& slot = reports_[index];
-  slot.position.store(v.position, std::memory_order_release);
-  slot.state.store((v.generation << 1) | (v.ended ? 1u : 0u), std::memory_order_release);
+  // One writer: a sequence count around the three values lets a reader take them as one.
+  const uint32_t s = slot.sequence.load(std::memory_order_relaxed);
+  slot.sequence.store(s + 1, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_release);
+  slot.state.store((v.generation << 1) | (v.ended ? 1u : 0u), std::memory_order_relaxed);
+  slot.position.store(v.position, std::memory_order_relaxed);
+  slot.atFrame.store(atFrame, std::memory_order_relaxed);
+  slot.sequence.store(s + 2, std::memory_order_release);
 }
 
 namespace {
@@ -440,7 +449,8 @@ void AudioCore::Mix(float* out, int frames) {
     if (voices_[v].phase != Phase::Off) RenderVoice(voices_[v], params_[v], out, frames);
   if (fadeGain_ < 1) FadeIn(out, frames);
   for (int s = 0; s < 2 * frames; ++s) out[s] = SoftClip(out[s]);
-  for (int v = 0; v < VoiceCount(); ++v) Publish(v, voices_[v]);
+  const int64_t produced = FramesProduced() + frames;
+  for (int v = 0; v < VoiceCount(); ++v) Publish(v, voices_[v], produced);
   framesProduced_.fetch_add(frames, std::memory_order_acq_rel);
   commandsTaken_.store(taken, std::memory_order_release);
 }

@@ -108,6 +108,18 @@ void AudioSource::SetTimeSamples(int64_t frame) {
   }
 }
 
+bool AudioSource::ReadPlaybackPoint(PlaybackPoint& point) const {
+  Refresh();
+  if (!playing_ || voice_ < 0 || !clip_ || clip_->Frequency() <= 0) return false;
+  const auto report = core_->ReadReport(voice_);
+  if (report.generation != generation_ || report.ended) return false;
+  point.clipFrame = report.position;
+  point.atFrame = report.atFrame;
+  point.clipFramesPerFrame = static_cast<double>(pitch_) * clip_->Frequency() / core_->SampleRate();
+  point.frequency = clip_->Frequency();
+  return true;
+}
+
 float AudioSource::Time() const {
   if (!clip_ || clip_->Frequency() <= 0) return 0.f;
   return static_cast<float>(static_cast<double>(TimeSamples()) / clip_->Frequency());

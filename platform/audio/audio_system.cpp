@@ -63,10 +63,20 @@ detail::OpenedAudioDevice OpenDeviceThroughBackend(std::shared_ptr<detail::Audio
 // step, and before every sound command, parameter change or read of the playback clock, so a
 // sound the game starts during a step begins at the time that step ends on, as the game logic saw
 // it, whatever the step length, and the clock read during the step says that time.
+//
+// Pretending to be a device (SimulatedAudioDevice), it instead plays the frames it pulls on the
+// device's own clock: at each of the frame clock's moments it catches up with every pull the device
+// would have made by then, and keeps, for every pull, when the listener hears its first frame.
 class NullOutput final : public detail::AudioOutput {
  public:
-  NullOutput(Engine& engine, std::shared_ptr<detail::AudioCore> core, int bufferFrames)
-      : engine_(engine), core_(std::move(core)), bufferFrames_(bufferFrames), start_(engine.RealNow()) {
+  NullOutput(Engine& engine, std::shared_ptr<detail::AudioCore> core, int bufferFrames,
+             const SimulatedAudioDevice& device)
+      : engine_(engine),
+        core_(std::move(core)),
+        bufferFrames_(device.callbackFrames > 0 ? device.callbackFrames : bufferFrames),
+        device_(device),
+        start_(engine.RealNow()),
+        deviceRate_(core_->SampleRate() * (1 + device.clockErrorPpm * 1e-6)) {
     buffer_.resize(static_cast<size_t>(bufferFrames_) * 2);
     core_->SetConsumerAttached(true);
     core_->SetBeforeChange([this] { Advance(); });
@@ -81,31 +91,123 @@ class NullOutput final : public detail::AudioOutput {
   bool Recording() const { return wav_.IsOpen(); }
   bool FinishRecording(std::string& error) { return wav_.Close(error); }
   void AbandonRecording() { wav_.Abandon(); }
-  int LatencyFrames() const override { return 0; }
-  int64_t PlaybackFrames() const override { return core_->FramesProduced(); }
+  int LatencyFrames() const override { return Simulated() ? 2 * bufferFrames_ + device_.latencyFrames : 0; }
+  int64_t PlaybackFrames() const override {
+    if (!Simulated()) return core_->FramesProduced();
+    const AudioOutputReport r = LastReport();
+    if (!r.valid) return 0;
+    const double heard =
+        static_cast<double>(r.produced - r.delayFrames) + (engine_.RealNow() - r.at) * core_->SampleRate();
+    return std::clamp<int64_t>(static_cast<int64_t>(std::floor(heard)), 0, r.produced);
+  }
   void CatchUp() override { Advance(); }
+  bool HasDeviceClock() const override { return Simulated(); }
+  AudioOutputReport LastReport() const override {
+    if (!Simulated()) return {true, core_->FramesProduced(), 0, engine_.RealNow()};
+    return report_;
+  }
+  double ClockNow() const override { return engine_.RealNow(); }
+  bool HeardTimeOfFrame(int64_t frame, double& seconds) const override {
+    if (frame < 0 || frame >= core_->FramesProduced()) return false;
+    if (!Simulated()) {
+      seconds = start_ + static_cast<double>(frame) / core_->SampleRate();
+      return true;
+    }
+    // The last pull that began at or before the frame holds it.
+    auto it = std::upper_bound(pulls_.begin(), pulls_.end(), frame,
+                               [](int64_t f, const Pull& p) { return f < p.producedStart; });
+    if (it == pulls_.begin()) return false;
+    --it;
+    if (frame >= it->producedStart + it->producedFrames) return false;
+    seconds = it->heardAt + static_cast<double>(frame - it->producedStart) / deviceRate_;
+    return true;
+  }
 
  private:
+  struct Pull {
+    int64_t producedStart;
+    int64_t producedFrames;  // fewer than pulled while paused: a paused mix produces nothing
+    double heardAt;          // when the listener hears its first frame, on the engine's real clock
+  };
+
+  bool Simulated() const { return device_.callbackFrames > 0; }
+
   void Advance() {
+    if (Simulated()) {
+      Simulate(engine_.RealNow() - start_);
+      return;
+    }
     const auto due = static_cast<int64_t>(std::llround((engine_.RealNow() - start_) * core_->SampleRate()));
     int64_t remaining = due - mixed_;
     while (remaining > 0) {
       const int n = static_cast<int>(std::min<int64_t>(remaining, bufferFrames_));
-      core_->Mix(buffer_.data(), n);
-      if (wav_.IsOpen()) wav_.Write(buffer_.data(), n);
+      MixInto(n);
       mixed_ += n;
       remaining -= n;
     }
   }
 
+  void MixInto(int n) {
+    core_->Mix(buffer_.data(), n);
+    if (wav_.IsOpen()) wav_.Write(buffer_.data(), n);
+  }
+
+  bool Stalled(double t) const {
+    return device_.stallSeconds > 0 && t >= device_.stallAt && t < device_.stallAt + device_.stallSeconds;
+  }
+
+  // Moves the device on to `until` seconds since the output opened. The speaker plays the queue at
+  // the device's rate and waits, silent, when it runs dry; a pull is made the moment no more than
+  // one buffer is left queued, except while stalled, when the first pull waits for the stall's end.
+  void Simulate(double until) {
+    const double b = bufferFrames_;
+    const double stallEnd = device_.stallAt + device_.stallSeconds;
+    for (;;) {
+      const double queue = static_cast<double>(pulled_) - played_;
+      if (queue <= b + 1e-6 && !Stalled(simulated_)) {
+        PullOne();
+        continue;
+      }
+      if (simulated_ >= until) return;
+      // The next pull: when the queue is down to one buffer, or the stall's end if that is stalled.
+      double next = simulated_ + std::max(0.0, queue - b) / deviceRate_;
+      if (Stalled(next)) next = stallEnd;
+      next = std::min(next, until);
+      played_ = std::min(static_cast<double>(pulled_), played_ + (next - simulated_) * deviceRate_);
+      simulated_ = next;
+    }
+  }
+
+  void PullOne() {
+    const int64_t before = core_->FramesProduced();
+    MixInto(bufferFrames_);
+    const int64_t produced = core_->FramesProduced();
+    // The speaker reaches the pull's first frame once the frames queued before it have played.
+    const double reach = simulated_ + (static_cast<double>(pulled_) - played_) / deviceRate_;
+    const double heardAt = start_ + reach + device_.latencyFrames / deviceRate_;
+    if (produced > before) pulls_.push_back({before, produced - before, heardAt});
+    pulled_ += bufferFrames_;
+    report_ = {true, produced,
+               static_cast<int64_t>(std::llround(static_cast<double>(pulled_) - played_)) + device_.latencyFrames,
+               start_ + simulated_};
+  }
+
   Engine& engine_;
   std::shared_ptr<detail::AudioCore> core_;
   int bufferFrames_;
+  SimulatedAudioDevice device_;
   double start_;
+  double deviceRate_;  // frames the simulated device plays in a second of the frame clock
   int64_t mixed_ = 0;
   int hook_ = 0;
   std::vector<float> buffer_;
   WavWriter wav_;  // completes itself on destruction, logging a failure
+  // The simulated device.
+  double simulated_ = 0;  // seconds since the output opened that the device has reached
+  int64_t pulled_ = 0;    // frames pulled from the mixer
+  double played_ = 0;     // frames the speaker has played
+  std::vector<Pull> pulls_;
+  AudioOutputReport report_;
 };
 
 }  // namespace
@@ -190,8 +292,13 @@ bool AudioSystem::OpenNullOutput(Engine& engine, const std::string& wavPath) {
 }
 
 bool AudioSystem::OpenNullOutput(Engine& engine, const std::string& wavPath, std::string& error) {
+  return OpenNullOutput(engine, wavPath, error, SimulatedAudioDevice{});
+}
+
+bool AudioSystem::OpenNullOutput(Engine& engine, const std::string& wavPath, std::string& error,
+                                 const SimulatedAudioDevice& device) {
   CloseOutput();
-  auto null = std::make_unique<NullOutput>(engine, core_, settings_.bufferFrames);
+  auto null = std::make_unique<NullOutput>(engine, core_, settings_.bufferFrames, device);
   bool ok = true;
   if (!wavPath.empty()) ok = null->Record(wavPath, error);
   output_ = std::move(null);
@@ -233,6 +340,20 @@ double AudioSystem::PlaybackSeconds() const {
 }
 
 int AudioSystem::OutputLatencyFrames() const { return output_ ? output_->LatencyFrames() : 0; }
+
+bool AudioSystem::HasDeviceClock() const { return output_ && output_->HasDeviceClock(); }
+
+AudioOutputReport AudioSystem::LastOutputReport() const {
+  if (!output_) return {};
+  output_->CatchUp();
+  return output_->LastReport();
+}
+
+double AudioSystem::OutputClockNow() const { return output_ ? output_->ClockNow() : 0; }
+
+bool AudioSystem::HeardTimeOfFrame(int64_t producedFrame, double& seconds) const {
+  return output_ && output_->HeardTimeOfFrame(producedFrame, seconds);
+}
 
 int AudioSystem::SampleRate() const { return core_->SampleRate(); }
 

@@ -211,7 +211,10 @@ void InputRouter::Route(const InputEvent& in) {
       event.pressPosition = StateOf(key).pressPosition;
       SceneObject* target = RoutedElementAt(engine, in.position);
       Hover(StateOf(key), target, event);
-      if (in.kind == InputEvent::Kind::PointerDown) {
+      if (in.kind == InputEvent::Kind::PointerMove) {
+        if (SceneObject* pressed = StateOf(key).pressed.Get())
+          ForEachHandler(pressed, [&](PointerHandler& h) { h.OnPointerDrag(event); });
+      } else if (in.kind == InputEvent::Kind::PointerDown) {
         PointerState& state = StateOf(key);
         state.pressed = target;
         state.pressPosition = event.pressPosition = in.position;

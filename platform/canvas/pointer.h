@@ -40,6 +40,7 @@ inline constexpr int kF11 = 0x110006;
 inline constexpr int kSpace = ' ';
 inline constexpr int kTab = '\t';
 inline constexpr int kEscape = 27;
+inline constexpr int kBackspace = '\b';
 // Gamepad buttons, reported as keys so that one table maps every device (Xbox layout names).
 inline constexpr int kPadA = 0x110101;
 inline constexpr int kPadB = 0x110102;
@@ -81,6 +82,9 @@ class PointerHandler {
   virtual void OnPointerUp(const PointerEvent&) {}
   // A down and an up on the same element.
   virtual void OnPointerClick(const PointerEvent&) {}
+  // A move of the pointer that pressed this element, until it goes up, wherever it is (a slider
+  // follows a drag that leaves it).
+  virtual void OnPointerDrag(const PointerEvent&) {}
   // An arrow key while this element is the selected one (the last one pressed).
   virtual void OnNavigationMove(const NavigationEvent&) {}
 };

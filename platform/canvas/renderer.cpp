@@ -1419,8 +1419,10 @@ struct Renderer::Impl {
     FillShape(dst, clip, map, shape, color);
   }
 
-  void DrawText(DrawList& dst, const PixelRect& clip, const Affine2& map, const TextLabel& label, Vec2 lo, Vec2 hi,
-                float opacity) {
+  // An outline of a text is its glyphs drawn in the outline colour at eight offsets of the width
+  // around the text, beneath it: it reads on any background without a box behind it.
+  void DrawText(DrawList& dst, const PixelRect& clip, const Affine2& map, const OutlineEffect* outline,
+                const TextLabel& label, Vec2 lo, Vec2 hi, float opacity) {
     if (label.Text().empty() || label.FontSize() <= 0 || textUnavailable) return;
     Color color = label.Color();
     color.a *= opacity;
@@ -1439,6 +1441,11 @@ struct Renderer::Impl {
       if (label.alignment == TextLabel::Alignment::Right) return hi.x - textW;
       return (lo.x + hi.x - textW) / 2;
     };
+    if (outline && !(outline->Enabled() && outline->Width() > 0)) outline = nullptr;
+    Color outlineColor = outline ? outline->color : Color{};
+    outlineColor.a *= color.a;
+    constexpr float kAround[8][2] = {{1, 0},  {0.7071f, 0.7071f},   {0, 1},  {-0.7071f, 0.7071f},
+                                     {-1, 0}, {-0.7071f, -0.7071f}, {0, -1}, {0.7071f, -0.7071f}};
     // Upright and at its screen size (the point size differs from it by the rounding alone): each
     // texel is one pixel, copied onto the nearest whole pixel, as the font rendered it.
     if (map.b == 0 && map.d == 0 && map.a > 0 && std::abs(map.a + map.e) <= map.a * 1e-4f &&
@@ -1446,11 +1453,21 @@ struct Renderer::Impl {
       const float pixel = 1 / map.a;
       const Vec2 corner = map.Apply({leftFor(mask->w * pixel), (lo.y + hi.y + mask->h * pixel) / 2});
       if (!(std::abs(corner.x) < 1e8f && std::abs(corner.y) < 1e8f)) return;
+      if (outline) {
+        const float w = outline->Width() * map.a;
+        for (const auto& d : kAround)
+          dst.BlitMask(clip, *mask, static_cast<int>(std::lround(corner.x + d[0] * w)),
+                       static_cast<int>(std::lround(corner.y + d[1] * w)), outlineColor);
+      }
       dst.BlitMask(clip, *mask, static_cast<int>(std::lround(corner.x)), static_cast<int>(std::lround(corner.y)),
                    color);
       return;
     }
-    dst.DrawMask(clip, map, *mask, {leftFor(mask->w * unit), (lo.y + hi.y + mask->h * unit) / 2}, unit, color);
+    const Vec2 topLeft{leftFor(mask->w * unit), (lo.y + hi.y + mask->h * unit) / 2};
+    if (outline)
+      for (const auto& d : kAround)
+        dst.DrawMask(clip, map, *mask, topLeft + Vec2{d[0], -d[1]} * outline->Width(), unit, outlineColor);
+    dst.DrawMask(clip, map, *mask, topLeft, unit, color);
   }
 
   // Particles as discs in their system's local plane, over the element's own image and text.
@@ -1477,7 +1494,7 @@ struct Renderer::Impl {
       const Vec2 hi{(1 - pivot.x) * size.x, (1 - pivot.y) * size.y};
       if (parts.image && parts.image->Enabled())
         DrawImage(dst, clip, map, parts.outline, *parts.image, lo, hi, opacity);
-      if (parts.label && parts.label->Enabled()) DrawText(dst, clip, map, *parts.label, lo, hi, opacity);
+      if (parts.label && parts.label->Enabled()) DrawText(dst, clip, map, parts.outline, *parts.label, lo, hi, opacity);
     }
     if (parts.particles && parts.particles->Enabled())
       DrawParticles(dst, clip, ToPixels(placement, fit), *parts.particles, opacity);
@@ -1649,12 +1666,14 @@ struct Renderer::Impl {
     ++frame;
     list.Reset(dst.Width(), dst.Height());
 
-    const CanvasFit worldFit = FitCanvas(Canvas::kReferenceSize, dst.Width(), dst.Height());
-    const PixelRect area = CanvasArea(worldFit, dst.Width(), dst.Height());
-
     Scene scene;
     for (const auto& root : engine.Roots())
       if (root->ActiveSelf()) Collect(*root, false, scene);
+    // A camera's world fills the whole output, beyond the canvas's column on a screen of another
+    // shape; without one, bars are left beside or above the canvas area.
+    const CanvasFit worldFit = FitCanvas(Canvas::kReferenceSize, dst.Width(), dst.Height());
+    const PixelRect area =
+        scene.camera ? PixelRect{0, 0, dst.Width(), dst.Height()} : CanvasArea(worldFit, dst.Width(), dst.Height());
     if (scene.camera) {
       DrawWorld(list, area, *scene.camera, scene.renderers);
       DrawLights(list, area, *scene.camera, scene.lights);

@@ -84,7 +84,7 @@ std::string LocateShippedFont(bool bold, std::string& searched);
 
 struct RendererOptions {
   Rgba8 background{24, 26, 33, 255};  // the canvas area
-  Rgba8 bars{0, 0, 0, 255};           // beside or above the canvas when the aspects differ
+  Rgba8 bars{0, 0, 0, 255};           // beside or above the canvas when the aspects differ and no camera draws a world
   FontLocator fontLocator;            // empty: the shipped font
   // Threads drawing a frame's bands, the caller's included; 0: one a core, up to 8. Any number
   // gives the same picture.

@@ -203,9 +203,14 @@ bool Engine::Step(double realSeconds) {
   inStep_ = true;
   ++frame_;
   realDelta_ = static_cast<float>(realSeconds);
-  scaledDelta_ = static_cast<float>(realSeconds * timeScale_);
   realNow_ += realSeconds;
-  scaledNow_ += realSeconds * timeScale_;
+  double scaled = realSeconds * timeScale_;
+  if (governor_) {
+    scaled = governor_(realSeconds, scaled);
+    if (!std::isfinite(scaled) || scaled < 0) scaled = 0;
+  }
+  scaledDelta_ = static_cast<float>(scaled);
+  scaledNow_ += scaled;
   routines_.SetNow(scaledNow_, realNow_, frame_);
 
   // 1. Input whose moment falls at or before the end of this step, in time order.
@@ -215,8 +220,10 @@ bool Engine::Step(double realSeconds) {
     while (n < inputQueue_.size() && inputQueue_[n].time <= realNow_) ++n;
     inputDue_.assign(inputQueue_.begin(), inputQueue_.begin() + static_cast<long>(n));
     inputQueue_.erase(inputQueue_.begin(), inputQueue_.begin() + static_cast<long>(n));
-    if (inputRouter_)
-      for (auto& ev : inputDue_) inputRouter_(ev);
+    for (auto& ev : inputDue_) {
+      for (size_t i = 0; i < inputObservers_.size(); ++i) inputObservers_[i].second(ev);
+      if (inputRouter_) inputRouter_(ev);
+    }
     inputDue_.clear();
   }
 
@@ -290,6 +297,29 @@ void Engine::SetPhaseHandler(StepPhase phase, std::function<void()> handler) {
 int Engine::AddEndOfStepHook(std::function<void()> hook) {
   endOfStepHooks_.emplace_back(++nextHookToken_, std::move(hook));
   return nextHookToken_;
+}
+
+int Engine::AddInputObserver(std::function<void(const InputEvent&)> observer) {
+  inputObservers_.emplace_back(++nextHookToken_, std::move(observer));
+  return nextHookToken_;
+}
+
+void Engine::RemoveInputObserver(int token) {
+  std::erase_if(inputObservers_, [token](auto& e) { return e.first == token; });
+}
+
+bool Engine::SetClocks(double realNow, double scaledNow) {
+  if (inStep_) {
+    Log::Error("Engine::SetClocks called from inside a step; ignored.");
+    return false;
+  }
+  if (!std::isfinite(realNow) || !std::isfinite(scaledNow) || realNow < 0 || scaledNow < 0) {
+    Log::Error("Engine::SetClocks: the clocks take finite moments of at least 0; ignored.");
+    return false;
+  }
+  realNow_ = realNow;
+  scaledNow_ = scaledNow;
+  return true;
 }
 
 void Engine::RemoveEndOfStepHook(int token) {

@@ -108,6 +108,13 @@ class Engine {
   float RealDelta() const { return realDelta_; }
   float TimeScale() const { return timeScale_; }
   bool SetTimeScale(float scale);  // rejects negative and non-finite scales with a log line
+  // While set, decides the scaled time each step covers: called at the start of every step, after
+  // the real clock has moved on, with the step's real length and the scaled length the time scale
+  // gives; its result (negative or non-finite reads as 0) is the step's scaled delta. A run that
+  // follows its music installs one (MusicClock); nullptr removes it.
+  using ScaledClockGovernor = std::function<double(double realSeconds, double scaledSeconds)>;
+  void SetScaledClockGovernor(ScaledClockGovernor governor) { governor_ = std::move(governor); }
+  bool HasScaledClockGovernor() const { return static_cast<bool>(governor_); }
   uint64_t FrameCount() const { return frame_; }
   bool InStep() const { return inStep_; }
 
@@ -122,6 +129,14 @@ class Engine {
   // Input waits in a queue and is delivered at the start of the step its timestamp falls in.
   void PostInput(const InputEvent& event);
   void SetInputRouter(std::function<void(const InputEvent&)> router) { inputRouter_ = std::move(router); }
+  // Called with every input event as it is delivered, just before the router sees it (a replay
+  // recorder listens here). An observer must not post input or step the engine.
+  int AddInputObserver(std::function<void(const InputEvent&)> observer);
+  void RemoveInputObserver(int token);
+  // Sets both clocks between steps, so a replay plays at the moments its run was recorded at. Waits
+  // already pending keep their due moments. Rejected with a log line inside a step, or for a
+  // negative or non-finite moment.
+  bool SetClocks(double realNow, double scaledNow);
   // Facilities advanced by the step (the tweening library, the reactive timers).
   void SetPhaseHandler(StepPhase phase, std::function<void()> handler);
   // Called at the end of each step, after destruction; the audio null device and recorders use it.
@@ -181,7 +196,9 @@ class Engine {
   std::function<void(const InputEvent&)> inputRouter_;
   std::function<void()> phaseHandlers_[3];  // by StepPhase
   std::vector<std::pair<int, std::function<void()>>> endOfStepHooks_;
+  ScaledClockGovernor governor_;
   int nextHookToken_ = 0;
+  std::vector<std::pair<int, std::function<void(const InputEvent&)>>> inputObservers_;
 
   double scaledNow_ = 0, realNow_ = 0;
   float scaledDelta_ = 0, realDelta_ = 0;

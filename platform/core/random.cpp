@@ -26,12 +26,26 @@ void RandomGenerator::Seed(uint64_t seed) {
 }
 
 uint32_t RandomGenerator::NextU32() {
+  ++draws_;
   uint64_t s0 = s_[0], s1 = s_[1];
   uint64_t result = Rotl(s0 * 5, 7) * 9;
   s1 ^= s0;
   s_[0] = Rotl(s0, 24) ^ s1 ^ (s1 << 16);
   s_[1] = Rotl(s1, 37);
   return static_cast<uint32_t>(result >> 32);
+}
+
+void RandomGenerator::Skip(uint64_t outputs) {
+  for (uint64_t i = 0; i < outputs; ++i) NextU32();
+}
+
+void RandomGenerator::SetState(std::array<uint64_t, 2> state) {
+  if ((state[0] | state[1]) == 0) {
+    Seed(0);
+    return;
+  }
+  s_[0] = state[0];
+  s_[1] = state[1];
 }
 
 float RandomGenerator::Value() {

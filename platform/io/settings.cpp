@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -18,8 +19,8 @@
 #include <vector>
 
 #include "platform/core/engine.h"
-#include "platform/io/internal/file_replace_fault.h"
 #include "platform/io/data_file.h"
+#include "platform/io/internal/file_replace_fault.h"
 
 namespace procession {
 
@@ -34,6 +35,8 @@ struct SettingsStore::Values {
   // Keys whose non-int value has been reported since the last read, so a key read every frame
   // warns once.
   mutable std::set<std::string, std::less<>> warned;
+  // Changed keys that only ever go up: the save keeps the file's value when it is larger.
+  std::set<std::string, std::less<>> raised;
 };
 
 namespace {
@@ -106,6 +109,7 @@ bool MoveAside(const fs::path& file, fs::path& aside, std::string& why) {
   for (int n = 1; n <= 1000; ++n) {
     fs::path candidate = file;
     candidate += ".bad-" + std::to_string(n);
+#ifdef RENAME_NOREPLACE  // a C library without renameat2 (the web build's) takes the link below
     if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0) {
       aside = candidate;
       SyncFolder(FolderOf(file));
@@ -117,6 +121,7 @@ bool MoveAside(const fs::path& file, fs::path& aside, std::string& why) {
       why = ErrnoText(e);
       return false;
     }
+#endif
     // The file system cannot rename without replacing: a hard link fails on an existing name too.
     if (::link(file.c_str(), candidate.c_str()) != 0) {
       if (errno == EEXIST) continue;
@@ -226,9 +231,16 @@ SettingsStore::SettingsStore(fs::path file, SettingsOrigin origin)
 
 SettingsStore::~SettingsStore() = default;
 
+namespace {
+// Process-wide, so that a store made after another never repeats one of its revisions.
+std::atomic<uint64_t> nextRevision{1};
+}  // namespace
+
 void SettingsStore::Reload() {
+  revision_ = nextRevision++;
   values_->members.clear();
   values_->changed.clear();
+  values_->raised.clear();
   values_->warned.clear();
   writeBlocked_ = false;
   if (path_.empty()) return;
@@ -290,6 +302,7 @@ bool SettingsStore::SetInt(std::string_view key, int value) {
   values_->members.insert_or_assign(std::string(key), IntValue(value));
   values_->changed.insert_or_assign(std::string(key), IntValue(value));
   values_->warned.erase(std::string(key));
+  revision_ = nextRevision++;
   return Write();
 }
 
@@ -298,7 +311,25 @@ bool SettingsStore::DeleteKey(std::string_view key) {
   if (it == values_->members.end()) return true;
   values_->members.erase(it);
   values_->changed.insert_or_assign(std::string(key), std::nullopt);
+  revision_ = nextRevision++;
   return Write();
+}
+
+bool SettingsStore::RaiseInts(const std::vector<std::pair<std::string, int>>& values) {
+  bool any = false;
+  for (const auto& [key, value] : values) {
+    if (!IsUtf8(key)) {
+      Log::Error("settings: a key must be UTF-8 text; \"" + key + "\" is not, so it was not set");
+      return false;
+    }
+    if (HasInt(key) && GetInt(key, 0) >= value) continue;
+    values_->members.insert_or_assign(key, IntValue(value));
+    values_->changed.insert_or_assign(key, IntValue(value));
+    values_->raised.insert(key);
+    values_->warned.erase(key);
+    any = true;
+  }
+  return !any || Write();
 }
 
 bool SettingsStore::Write() {
@@ -349,6 +380,10 @@ bool SettingsStore::Write() {
       break;
   }
   for (const auto& [key, value] : values_->changed) {
+    int theirs = 0, ours = 0;
+    if (auto it = merged.find(key); value && values_->raised.count(key) && it != merged.end() &&
+                                    ReadsAsInt(it->second, theirs) && ReadsAsInt(*value, ours) && theirs > ours)
+      continue;  // raised meanwhile by another copy: the larger value stays
     if (value)
       merged.insert_or_assign(key, *value);
     else if (auto it = merged.find(key); it != merged.end())
@@ -381,7 +416,9 @@ bool SettingsStore::Write() {
   if (const int fault = detail::FileReplaceFault()) return fail("replacing the old file", fault);
   if (::rename(temp.c_str(), target.c_str()) != 0) return fail("replacing the old file", errno);
   values_->members = std::move(merged);
+  revision_ = nextRevision++;  // another copy's keys may have come in
   values_->changed.clear();
+  values_->raised.clear();
   values_->warned.clear();
   // The new file is in place and whole; only its survival of a power cut is in doubt.
   if (int e = SyncFolder(folder))
@@ -423,6 +460,14 @@ struct Facade {
   fs::path overridePath;
   std::unique_ptr<SettingsStore> defaultStore;
   SettingsStore* current = nullptr;
+  // Bumped whenever the current store may change, so the stores beside it are reopened.
+  uint64_t generation = 0;
+  struct Sibling {
+    uint64_t generation = 0;
+    fs::path path;
+    std::unique_ptr<SettingsStore> store;
+  };
+  std::map<std::string, Sibling, std::less<>> siblings;
 };
 
 Facade& TheFacade() {
@@ -474,10 +519,30 @@ SettingsStore& Settings::Current() {
   return *f.defaultStore;
 }
 
-void Settings::SetCurrent(SettingsStore* store) { TheFacade().current = store; }
+void Settings::SetCurrent(SettingsStore* store) {
+  TheFacade().current = store;
+  ++TheFacade().generation;
+}
+
+SettingsStore& Settings::Beside(std::string_view fileName) {
+  SettingsStore& current = Current();
+  Facade& f = TheFacade();
+  const fs::path path = current.Path().empty() ? fs::path() : FolderOf(current.Path()) / fs::path(fileName);
+  Facade::Sibling& sibling = f.siblings[std::string(fileName)];
+  if (!sibling.store || sibling.generation != f.generation || sibling.path != path) {
+    sibling.store.reset();  // the old one's file is closed before the new one reads it
+    sibling.store = std::make_unique<SettingsStore>(path);
+    sibling.generation = f.generation;
+    sibling.path = path;
+  }
+  return *sibling.store;
+}
+
+SettingsStore* Settings::ChosenCurrent() { return TheFacade().current; }
 
 void Settings::SetFileOverride(fs::path path) {
   Facade& f = TheFacade();
+  ++f.generation;
   f.overridePath = std::move(path);
   f.defaultStore.reset();  // reopened at the new place on next use
 }
@@ -486,5 +551,6 @@ int Settings::GetInt(std::string_view key, int defaultValue) { return Current().
 bool Settings::SetInt(std::string_view key, int value) { return Current().SetInt(key, value); }
 bool Settings::HasInt(std::string_view key) { return Current().HasInt(key); }
 bool Settings::DeleteKey(std::string_view key) { return Current().DeleteKey(key); }
+uint64_t Settings::Revision() { return Current().Revision(); }
 
 }  // namespace procession

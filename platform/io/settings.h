@@ -29,10 +29,13 @@
 // place the bad file is moved aside under a name that no file holds yet ("settings.json.bad-1", "-2",
 // ...), never overwritten, while a file the player named (command line or environment) is left where
 // it is and never written.
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace procession {
 
@@ -58,9 +61,19 @@ class SettingsStore {
   // is in place is only a warning.
   bool SetInt(std::string_view key, int value);
   bool DeleteKey(std::string_view key);
+  // Raises each key to its value unless it already holds at least as much, in one write. At the
+  // save the larger of this value and the one the file holds by then is kept, so a value another
+  // running copy raised meanwhile is never lowered. True when nothing needed raising; otherwise as
+  // SetInt.
+  bool RaiseInts(const std::vector<std::pair<std::string, int>>& values);
 
   // Reads the file again, dropping what is held in memory.
   void Reload();
+
+  // Changes whenever a value this store gives may have changed (a set, a deletion, a reload); no
+  // two stores of the process ever share one, so a reader that keeps what it derived from the
+  // values tells a new store from the old by this number alone.
+  uint64_t Revision() const { return revision_; }
 
  private:
   struct Values;
@@ -72,6 +85,7 @@ class SettingsStore {
   // Set when the file could not be read, is the player's and bad, or could not be moved aside:
   // writing would destroy it, so writes are refused.
   bool writeBlocked_ = false;
+  uint64_t revision_ = 0;
 };
 
 // Where the settings file lives, from the four sources in order (see the top of this file). Each
@@ -90,6 +104,8 @@ class Settings {
   static bool SetInt(std::string_view key, int value);
   static bool HasInt(std::string_view key);
   static bool DeleteKey(std::string_view key);
+  // The current store's Revision().
+  static uint64_t Revision();
 
   // The command line's choice of file. Takes effect at once: the current default store is reopened
   // at the new place. An empty path clears the override.
@@ -101,9 +117,16 @@ class Settings {
   static std::filesystem::path DefaultPath();
 
   static SettingsStore& Current();
+  // A store of its own named `fileName` in the current store's folder, with the same guarantees
+  // (its bad file is moved aside, as at the usual place); in memory only when the current store is.
+  // It is reopened when the current store or the file override changes; the reference lasts until then.
+  static SettingsStore& Beside(std::string_view fileName);
   // Makes `store` current (tests); nullptr returns to the default store. The caller keeps
   // `store` alive while it is current.
   static void SetCurrent(SettingsStore* store);
+  // The store SetCurrent made current; null while the default store is. Kept by whoever swaps a
+  // store in for a while, to put back what was there.
+  static SettingsStore* ChosenCurrent();
 };
 
 }  // namespace procession

@@ -89,6 +89,21 @@ void SdlAudioDevice::Callback(void* self, unsigned char* stream, int bytes) {
   d->sequence_.fetch_add(1, std::memory_order_release);
 }
 
+AudioOutputReport SdlAudioDevice::LastReport() const {
+  int64_t produced = 0, stamp = 0;
+  for (;;) {
+    const uint64_t s1 = sequence_.load(std::memory_order_acquire);
+    if (s1 & 1u) continue;
+    produced = produced_.load(std::memory_order_acquire);
+    stamp = stampNanos_.load(std::memory_order_acquire);
+    if (sequence_.load(std::memory_order_relaxed) == s1) break;
+  }
+  if (produced == 0) return {};
+  return {true, produced, bufferFrames_ + LatencyFrames(), static_cast<double>(stamp) * 1e-9};
+}
+
+double SdlAudioDevice::ClockNow() const { return static_cast<double>(NowNanos()) * 1e-9; }
+
 int64_t SdlAudioDevice::PlaybackFrames() const {
   int64_t produced = 0, stamp = 0;
   for (;;) {

@@ -19,6 +19,8 @@ class SdlDeviceOutput final : public detail::AudioOutput {
   int LatencyFrames() const override { return device_->LatencyFrames(); }
   int64_t PlaybackFrames() const override { return device_->PlaybackFrames(); }
   void Start() override { device_->Start(); }
+  AudioOutputReport LastReport() const override { return device_->LastReport(); }
+  double ClockNow() const override { return device_->ClockNow(); }
 
  private:
   std::unique_ptr<detail::SdlAudioDevice> device_;

@@ -12,6 +12,7 @@
 #include "platform/io/assets.h"
 #include "support/audio_fixtures.h"
 #include "support/replace_fault.h"
+#include "support/song_fixtures.h"
 
 namespace procession {
 namespace {
@@ -46,9 +47,9 @@ class AuthorTest : public ::testing::Test {
   }
   ~AuthorTest() override { SetAssetDirectory({}); }
 
-  Outcome Invoke(std::vector<std::string> args) {
+  Outcome Invoke(std::vector<std::string> args, bool terminal = false) {
     std::ostringstream out, err;
-    const int status = RunAuthor(args, out, err);
+    const int status = RunAuthor(args, out, err, terminal);
     return {status, out.str(), err.str()};
   }
   std::string Level(const std::string& text) { return dir.Write("levels/one.json", Bytes(text)); }
@@ -178,6 +179,90 @@ TEST_F(AuthorTest, CommandLineProblemsExitWithTwo) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("update-ranges FILE..."), std::string::npos);
   EXPECT_EQ(Invoke({"validate", dir.File("absent.json")}).status, 1);
+}
+
+// Every way a song is refused: one line naming the problem, status 1 (2 for a bad command line),
+// and the songs folder exactly as it was.
+TEST_F(AuthorTest, ImportRefusesBadSongsWithOneLineAndWritesNothing) {
+  std::string error;
+  ASSERT_TRUE(testing::WriteBeatSong(dir.File("short.wav"), {.seconds = 10}, error)) << error;
+  ASSERT_TRUE(testing::WriteBeatSong(dir.File("silent.wav"), {.seconds = 31, .level = 0}, error)) << error;
+  ASSERT_TRUE(testing::WriteBeatSong(dir.File("long.wav"), {.seconds = 601, .rate = 8000}, error)) << error;
+  ASSERT_TRUE(testing::WriteBeatSong(dir.File("song.wav"), {.seconds = 31}, error)) << error;
+  dir.Write("text.mp3", Bytes("not a song at all\n"));
+  fs::create_directories(dir.File("folder.wav"));
+  { std::ofstream huge(dir.File("huge.wav")); }
+  fs::resize_file(dir.File("huge.wav"), (std::uintmax_t{1} << 30) + 1);  // sparse: nothing is stored
+  const std::string out = dir.File("songs");
+  fs::create_directories(out);
+  dir.Write("songs/taken.json", Bytes("{}"));
+
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{"import", dir.File("text.mp3")}, 1, "text.mp3: is not audio that can be decoded"},
+      {{"import", dir.File("absent.wav")}, 1, "absent.wav: cannot be read: no such file"},
+      {{"import", dir.File("folder.wav")}, 1, "folder.wav: cannot be read: not a file"},
+      {{"import", dir.File("short.wav")}, 1, "short.wav: lasts 10.0 s; a song should last 30.0 s to 600.0 s"},
+      {{"import", dir.File("long.wav")}, 1, "long.wav: lasts 601.0 s; a song should last 30.0 s to 600.0 s"},
+      {{"import", dir.File("silent.wav")}, 1, "silent.wav: is silent"},
+      {{"import", dir.File("huge.wav")}, 1, "huge.wav: is larger than the 1024 MiB a song may be"},
+      {{"import", dir.File("song.wav"), "--name", "taken"},
+       1,
+       "taken.json: a song named \"taken\" exists; give --replace to replace it"},
+      {{"import", dir.File("song.wav"), "--name", "../escape"}, 2, "--name \"../escape\": a song name holds only"},
+      {{"import", dir.File("song.wav"), "--name", "a/b"}, 2, "--name \"a/b\": a song name holds only"},
+      {{"import", dir.File("song.wav"), "--difficulty", "extreme"}, 2, "--difficulty takes easy, normal or hard"},
+      {{"import"}, 2, "import needs a song file"},
+      {{"import", dir.File("song.wav"), dir.File("short.wav")}, 2, "import takes one song"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--out", out});
+    SCOPED_TRACE(args[1]);
+    const Outcome o = Invoke(args);
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_EQ(o.out, "");
+    EXPECT_NE(o.err.find("procession-author: "), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(c.expected), std::string::npos) << o.err;
+    if (c.status == 1) {
+      EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    }
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(out)) ++files;
+    EXPECT_EQ(files, 1u) << "only the song that was there";
+  }
+
+  // A good song writes its three files and says so in one line; the same name again needs --replace.
+  const Outcome imported = Invoke({"import", dir.File("song.wav"), "--out", out, "--difficulty=easy"});
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(imported.err, "") << "no progress bar when standard error is not a terminal";
+  EXPECT_EQ(imported.out.rfind("song: 120.0 BPM, 0:31, ", 0), 0u) << imported.out;
+  EXPECT_NE(imported.out.find(" markers (easy), "), std::string::npos) << imported.out;
+  EXPECT_EQ(std::count(imported.out.begin(), imported.out.end(), '\n'), 1);
+  for (const char* f : {"song.ogg", "song.json", "song_beats.json"})
+    EXPECT_TRUE(fs::is_regular_file(dir.File("songs/") + f));
+  const std::string level = Read(dir.File("songs/song.json"));
+  EXPECT_EQ(Invoke({"import", dir.File("song.wav"), "--out", out}).status, 1);
+  EXPECT_EQ(Read(dir.File("songs/song.json")), level);
+  EXPECT_EQ(Invoke({"import", dir.File("song.wav"), "--out", out, "--replace", "--difficulty", "hard"}).status, 0);
+  EXPECT_NE(Read(dir.File("songs/song.json")), "");
+  EXPECT_NE(Read(dir.File("songs/song_beats.json")), "") << "the hard chart replaced the easy one";
+}
+
+TEST_F(AuthorTest, ImportDrawsItsProgressOnATerminalAndClearsItBeforeTheSummary) {
+  std::string error;
+  ASSERT_TRUE(testing::WriteBeatSong(dir.File("song.wav"), {.seconds = 31}, error)) << error;
+  const Outcome o = Invoke({"import", dir.File("song.wav"), "--out", dir.File("songs")}, true);
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err.rfind("\rImporting [", 0), 0u) << o.err;
+  EXPECT_NE(o.err.find("] 50%"), std::string::npos) << "the bar moves while the song is read";
+  EXPECT_NE(o.err.find("\rImporting [##############################] 100%"), std::string::npos);
+  EXPECT_EQ(o.err.substr(o.err.size() - 1), "\r") << "the bar is wiped before the summary line";
+  EXPECT_EQ(o.out.rfind("song: 120.0 BPM", 0), 0u) << o.out;
 }
 
 TEST_F(AuthorTest, UpdateRangesRefusesALevelTheUserMadeReadOnlyAndLeavesItUnchanged) {

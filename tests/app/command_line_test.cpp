@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dance/run_tally.h"
 #include "platform/io/assets.h"
 #include "platform/io/localisation.h"
 #include "platform/io/settings.h"
@@ -160,6 +161,28 @@ TEST(CommonOptions, ALanguageSetsTheTextsAndOneWithoutTextsStopsTheStartWithOneL
   EXPECT_EQ(unknown.err, "procession-headless: --language: the game has no text in 'xx' (it has ar, en, he)\n");
   EXPECT_EQ(Localisation::Current().Language(), "he") << "a refused language changes nothing";
   Localisation::Current().SetLanguage("en");
+}
+
+TEST(CommonOptions, JudgingChoosesTheModeForThisRunOverTheSettingWithoutStoringIt) {
+  SettingsStore store{fs::path()};
+  Settings::SetCurrent(&store);
+  store.SetInt(kJudgingKey, 1);
+  CommonOptions options;
+  options.judging = "classic";
+  EXPECT_EQ(Apply(options).status, std::nullopt);
+  EXPECT_EQ(CurrentJudging(), Judging::Classic);
+  EXPECT_EQ(store.GetInt(kJudgingKey, -1), 1) << "the setting is left as it is";
+  EXPECT_EQ(Apply(CommonOptions{}).status, std::nullopt);
+  EXPECT_EQ(CurrentJudging(), Judging::Precise) << "without the option, the setting";
+  Settings::SetCurrent(nullptr);
+
+  CommonOptions parsed;
+  std::string error;
+  auto none = [](ArgReader&, std::string&) { return OptionRead::Unknown; };
+  ASSERT_TRUE(ParseCommandLine({"--judging=precise"}, parsed, none, error)) << error;
+  EXPECT_EQ(parsed.judging, "precise");
+  EXPECT_FALSE(ParseCommandLine({"--judging", "loose"}, parsed, none, error));
+  EXPECT_EQ(error, "--judging takes 'classic' or 'precise', not 'loose'");
 }
 
 }  // namespace

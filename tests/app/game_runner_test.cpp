@@ -9,6 +9,7 @@
 #include <optional>
 #include <sstream>
 
+#include "app/player_settings.h"
 #include "app/scenes/dance_run_demo.h"
 #include "dance/ui_dance_button_area.h"
 #include "dance/ui_trail_beat.h"
@@ -153,6 +154,25 @@ TEST_F(GameRunnerFrame, APressBetweenFramesIsJudgedAtItsOwnMoment) {
   EXPECT_GT(framePercent, 5 * stepPercent) << "judging at the frame would be told apart";
 }
 
+// A watched replay sets the engine's clocks to its own moment, behind or ahead of the window's: the
+// loop goes on stepping at once either way, without racing to catch up or standing still.
+TEST_F(GameRunnerFrame, ClocksSetBehindOrAheadOfTheWindowStepOnFromTheNextFrame) {
+  ASSERT_TRUE(engine.LoadScene("metronome"));
+  constexpr double kFrame = 1.0 / 64;
+  double now = 100, skipped = 0;
+  const std::vector<InputEvent> none;
+  detail::AdvanceFrame(engine, none, now, 540, 960, skipped);
+  for (double moment : {2.0, 500.0}) {
+    SCOPED_TRACE(moment);
+    ASSERT_TRUE(engine.SetClocks(moment, moment));
+    detail::AdvanceFrame(engine, none, now += kFrame, 540, 960, skipped);
+    const uint64_t frames = engine.FrameCount();
+    detail::AdvanceFrame(engine, none, now += kFrame, 540, 960, skipped);
+    EXPECT_EQ(engine.FrameCount() - frames, 16u);  // one frame's worth of steps
+    EXPECT_LT(std::abs(engine.RealNow() - moment), 2 * detail::kMaxCatchUp);
+  }
+}
+
 // One call of the frame function on the dummy display: it polls the window and posts what it
 // gives, steps the engine to the present time it is handed, draws and presents one frame, and
 // returns without waiting for that time to come.
@@ -237,6 +257,26 @@ TEST_F(GameRunnerFrame, AnUnchangedPictureIsPresentedAgainOnlyWhenTheWindowLostI
   ASSERT_EQ(SDL_PushEvent(&exposed), 1) << SDL_GetError();
   EXPECT_TRUE(pass()) << "the window was exposed: the same picture again";
   EXPECT_FALSE(pass());
+}
+
+// The options page stores Fullscreen; the window follows at its next frame, and F11's own store
+// leaves the two agreeing.
+TEST_F(GameRunnerFrame, TheWindowFollowsTheStoredFullscreenAtTheNextFrame) {
+  ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+  ASSERT_TRUE(engine.LoadScene("metronome"));
+  std::string error;
+  auto window = GameWindow::Open("test", 54, 96, error);
+  ASSERT_NE(window, nullptr) << error;
+  Renderer renderer;
+  detail::WindowFrames frames(engine, *window, renderer);
+  ASSERT_TRUE(frames.Frame(window->Seconds()));
+  EXPECT_FALSE(window->Fullscreen());
+  ASSERT_TRUE(PlayerSettings::StoreFullscreen(true));
+  ASSERT_TRUE(frames.Frame(window->Seconds()));
+  EXPECT_TRUE(window->Fullscreen());
+  ASSERT_TRUE(PlayerSettings::StoreFullscreen(false));
+  ASSERT_TRUE(frames.Frame(window->Seconds()));
+  EXPECT_FALSE(window->Fullscreen());
 }
 
 // Frames 1/60 s apart that take 4 ms each from start to present, one that takes 30 ms, and the

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,9 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "dance/replay.h"
 #include "platform/io/settings.h"
 #include "support/audio_fixtures.h"
 #include "support/file_size_limit.h"
+#include "support/song_fixtures.h"
+#include "tools/import/song_import.h"
 
 namespace procession {
 namespace {
@@ -64,6 +68,8 @@ TEST(HeadlessRunner, BadInputExitsNonZeroWithOneClearLine) {
       {{"--scene", "dance-run-demo", "--autoplay", "--level", "2"}, "--level works on the scene SC Main only"},
       {{"--scene", "SC Main", "--autoplay", "--level", "0"}, "--level takes a whole number from 1, not '0'"},
       {{"--scene", "SC Main", "--autoplay", "--level", "5"}, "--level takes a level from 1 to 4, not 5"},
+      {{"--scene", "dance-run-demo", "--song", "a.json"}, "--song works on the scene SC Main only"},
+      {{"--scene", "SC Main", "--song="}, "--song takes the level file of an imported song"},
       {{"--scene", "metronome", "--assets", "/no/such/folder"}, "--assets takes an existing folder"},
       {{"--scene", "metronome", "--png", "out", "--every", "0"}, "--every takes a positive"},
       {{"--scene", "metronome", "--png", "out", "--every", "-1"}, "--every takes a positive"},
@@ -79,10 +85,32 @@ TEST(HeadlessRunner, BadInputExitsNonZeroWithOneClearLine) {
       {{"--scene", "metronome", "--wav", ""}, "--wav takes a file path"},
       {{"--scene", "metronome", "--seconds", "0.1", "--wav", "/no/such/folder/mix.wav"},
        "--wav: cannot write '/no/such/folder/mix.wav': No such file or directory"},
-      {{"--scene", "dance-run-demo", "--autoplay", "1.5"}, "--autoplay takes an accuracy from 0 to 1, not '1.5'"},
+      {{"--scene", "dance-run-demo", "--autoplay", "1.5"}, "--autoplay takes an accuracy from 0 to 1 or 'mash', not '1.5'"},
+      {{"--scene", "dance-run-demo", "--judging", "strict"}, "--judging takes 'classic' or 'precise', not 'strict'"},
+      {{"--scene", "dance-run-demo", "--judging"}, "--judging needs a value"},
       {{"--scene", "dance-run-demo", "--autoplay=most"}, "--autoplay takes an accuracy"},
       {{"--scene", "metronome", "--autoplay"}, "--autoplay needs a scene with a dance run"},
+      {{"--scene", "SC Main", "--record-replay", "run.replay"}, "--record-replay needs --autoplay on the scene SC Main"},
+      {{"--scene", "dance-run-demo", "--autoplay", "--record-replay", "r"}, "--record-replay needs --autoplay on the scene SC Main"},
+      {{"--replay", "run.replay", "--seed", "3"}, "--seed cannot be given with --replay"},
+      {{"--replay", "run.replay", "--language", "ar"}, "--language cannot be given with --replay"},
+      {{"--replay", "run.replay", "--scene", "metronome"}, "--replay plays on the scene SC Main only"},
+      {{"--replay", ""}, "--replay takes a file path"},
+      {{"--replay", "/no/such/run.replay"}, "cannot read the replay '/no/such/run.replay': No such file or directory"},
       {{"--scene", "dance-run-demo", "--autoplay", "--seconds", "1"}, "had not reached its result page after 1 second\n"},
+      {{"--scene", "metronome", "--device-buffer", "8"}, "--device-buffer takes a whole number of frames from 16"},
+      {{"--scene", "metronome", "--device-buffer", "100.5"}, "--device-buffer takes a whole number of frames"},
+      {{"--scene", "metronome", "--device-latency", "-1"}, "--device-latency takes milliseconds from 0 to 1000"},
+      {{"--scene", "metronome", "--device-clock-error", "2e4"}, "--device-clock-error takes parts per million"},
+      {{"--scene", "metronome", "--device-stall", "0.3"}, "--device-stall takes SECONDS@AT"},
+      {{"--scene", "metronome", "--device-stall", "0@4"}, "--device-stall takes SECONDS@AT"},
+      {{"--scene", "metronome", "--device-stall", "0.3@-1"}, "--device-stall takes SECONDS@AT"},
+      {{"--scene", "metronome", "--timing-report"}, "--timing-report needs --autoplay"},
+      {{"--scene", "SC Main", "--calibrate", "video"}, "--calibrate takes audio or visual, not 'video'"},
+      {{"--scene", "SC Main", "--autoplay-offset", "10"}, "--autoplay-offset needs --calibrate"},
+      {{"--scene", "SC Main", "--calibrate", "audio", "--autoplay-offset", "301"},
+       "--autoplay-offset takes milliseconds from -300 to 300"},
+      {{"--scene", "SC Main", "--calibrate", "audio", "--autoplay"}, "--calibrate and --autoplay cannot be used"},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -215,6 +243,29 @@ TEST(HeadlessRunner, RecordsTheMixOfTheRunAsWav) {
   EXPECT_NE(content.samples[2 * 24001], 0) << "the tick (from its zero crossing) begins when it was played";
 }
 
+// The volumes of the settings file reach the recording: the metronome's tick is an effect, the
+// dance run's song is music.
+TEST(HeadlessRunner, TheRecordingHonoursTheSettingsVolumes) {
+  testing::ScratchDir dir;
+  auto peak = [&](const std::string& scene, const std::string& settings, const char* seconds) {
+    const std::string file = dir.File("settings.json");
+    std::ofstream(file) << settings;
+    const std::string wav = dir.File("mix.wav");
+    auto r = Invoke({"--scene", scene, "--seconds", seconds, "--settings", file, "--wav", wav});
+    EXPECT_EQ(r.status, 0) << r.err;
+    int loudest = 0;
+    for (int16_t sample : testing::ReadWav16(wav).samples) loudest = std::max(loudest, std::abs(int{sample}));
+    return loudest;
+  };
+  const int full = peak("metronome", R"({"EffectsVolume": 100})", "0.75");
+  EXPECT_GT(full, 1000);
+  EXPECT_NEAR(peak("metronome", R"({"EffectsVolume": 50})", "0.75"), full / 2.0, full * 0.02);
+  EXPECT_EQ(peak("metronome", R"({"EffectsVolume": 0})", "0.75"), 0);
+  EXPECT_GT(peak("dance-run-demo", R"({"MusicVolume": 80})", "2"), 1000);
+  EXPECT_EQ(peak("dance-run-demo", R"({"MusicVolume": 0})", "2"), 0);
+  Settings::SetFileOverride({});
+}
+
 TEST(HeadlessRunner, AnOutputThatCannotBeWrittenWholeLeavesNothingAndExitsOne) {
   testing::ScratchDir dir;
   const std::string fifo = dir.File("pipe");
@@ -256,6 +307,227 @@ TEST(HeadlessRunner, AutoplayPlaysTheDanceRunToItsResultAndPrintsTheTexts) {
   EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
   Settings::SetFileOverride({});
   fs::remove(settings);
+}
+
+TEST(HeadlessRunner, CalibratePrintsTheAudioOffsetFoundAndSavesItInTheSettingsFile) {
+  const fs::path settings = fs::temp_directory_path() / "procession-headless-calibrate.json";
+  fs::remove(settings);
+  const Outcome r = Invoke({"--scene", "SC Main", "--calibrate", "audio", "--autoplay-offset", "-173", "--seed", "4",
+                            "--settings", settings.string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "audio offset: -173 ms\n");
+  EXPECT_EQ(SettingsStore(settings).GetInt("AudioOffsetMs", 0), -173);
+  Settings::SetFileOverride({});
+  fs::remove(settings);
+}
+
+// The shortest level through pretended devices whose clocks run 500 ppm either way, with small and
+// large buffers and a 300 ms stall: every marker is drawn at its button's centre within 1 ms of its
+// note as heard, every press is judged within a step and a half of it, and the result is the frame
+// clock's.
+TEST(HeadlessRunner, TheShortestLevelKeepsToItsHeardMusicWithinAMillisecondThroughAnyDevice) {
+  const fs::path settings = fs::temp_directory_path() / "procession-headless-timing.json";
+  {
+    std::ofstream file(settings);
+    file << "{\"level\": 3}\n";
+  }
+  const std::vector<std::string> run = {"--scene", "SC Main", "--autoplay", "0.8",        "--seed",
+                                        "7",       "--level", "2",          "--settings", settings.string()};
+  // The same run on the null output without a device, where the clock is the frame clock.
+  const Outcome frameClock = Invoke(run);
+  ASSERT_EQ(frameClock.status, 0) << frameClock.err;
+  const std::string result = frameClock.out;
+  ASSERT_NE(result.find("combo: 184 COMBO\n"), std::string::npos) << result;
+  const std::vector<std::vector<std::string>> devices = {
+      {"--device-buffer", "2048", "--device-clock-error", "500", "--device-stall", "0.3@40.3"},
+      {"--device-buffer", "256", "--device-clock-error", "-500", "--device-latency", "25", "--device-stall",
+       "0.3@20.7"},
+  };
+  for (const auto& device : devices) {
+    std::vector<std::string> args = run;
+    args.push_back("--timing-report");
+    args.insert(args.end(), device.begin(), device.end());
+    const Outcome r = Invoke(args);
+    SCOPED_TRACE(device[1] + " frames, " + device[3] + " ppm");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(result), std::string::npos) << r.out;
+    // A marker is drawn within 1 ms of its note. A press is judged at the start of the step it falls
+    // in, so on top of the clock's half step it carries up to a step of its own.
+    for (const auto& [kind, bound] : {std::pair{"marker timing: ", 1.0}, {"press timing: ", 1.5 * 1000 / 1024.0}}) {
+      const size_t at = r.out.find(kind);
+      ASSERT_NE(at, std::string::npos) << r.out;
+      const double ms = std::stod(r.out.substr(at + std::strlen(kind)));
+      EXPECT_LE(ms, bound) << r.out;
+      EXPECT_GT(ms, 0.0) << "a report of nothing";
+    }
+    EXPECT_NE(r.out.find("over 184 markers"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("timing unknown"), std::string::npos) << r.out;
+  }
+  Settings::SetFileOverride({});
+  fs::remove(settings);
+}
+
+// The first level autoplayed at accuracy 0.8 with seed 1, recorded with --record-replay. A change
+// of its level's files or of how a run plays is meant to fail here: record it again with
+//   procession-headless --scene "SC Main" --autoplay 0.8 --level 1 --record-replay FILE
+const fs::path kStoredReplay = fs::path(PROCESSION_TEST_DATA) / "replays" / "lantern_walk.replay";
+
+Replay StoredReplay() {
+  std::ifstream in(kStoredReplay, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Replay replay;
+  std::string error;
+  EXPECT_TRUE(ReadReplay(bytes, kStoredReplay.string(), replay, error)) << error;
+  return replay;
+}
+
+Outcome PlayAltered(const std::string& name, const std::string& bytes) {
+  const fs::path file =
+      fs::temp_directory_path() / ("procession-" + name + "-" + std::to_string(::getpid()) + ".replay");
+  std::ofstream(file, std::ios::binary) << bytes;
+  Outcome r = Invoke({"--replay", file.string()});
+  fs::remove(file);
+  return r;
+}
+
+std::string LastLine(const std::string& text) {
+  const size_t end = text.find_last_not_of('\n');
+  const size_t start = text.rfind('\n', end);
+  return text.substr(start == std::string::npos ? 0 : start + 1,
+                     end - (start == std::string::npos ? 0 : start + 1) + 1);
+}
+
+// Every build (default, sanitize, clang) must judge the stored run as it was judged when recorded.
+TEST(HeadlessReplay, AStoredReplayPlaysToItsOwnTextsAndPresses) {
+  const Outcome r = Invoke({"--replay", kStoredReplay.string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "title: laid to rest\ndescription: a funeral to remember\nrank: B\ncombo: 78 COMBO\nhit: 87.67% Hit\n");
+}
+
+// A run of the first level played in the game window with the keys (under Xvfb, keys sent by
+// xdotool) and kept by the window: its presses are input events with the window's time stamps.
+TEST(HeadlessReplay, ARunPlayedWithTheKeysInTheWindowPlaysToItsOwnResult) {
+  const fs::path file = fs::path(PROCESSION_TEST_DATA) / "replays" / "window_keys.replay";
+  const Outcome r = Invoke({"--replay", file.string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "title: failed\ndescription: you ruined the funeral\nrank: None\ncombo: 2 COMBO\nhit: 39.44% Hit\n");
+}
+
+// The autoplay's presses, by place in the event list.
+std::vector<size_t> Presses(const Replay& replay) {
+  std::vector<size_t> at;
+  for (size_t i = 0; i < replay.events.size(); ++i)
+    if (replay.events[i].kind == ReplayEvent::Kind::Left || replay.events[i].kind == ReplayEvent::Kind::Right)
+      at.push_back(i);
+  return at;
+}
+
+TEST(HeadlessReplay, APressMovedByOneStepIsReportedAtThatPress) {
+  Replay replay = StoredReplay();
+  const std::vector<size_t> presses = Presses(replay);
+  ASSERT_GT(presses.size(), 10u);
+  ReplayEvent& moved = replay.events[presses[10]];
+  moved.step += 1;  // 1/1024 s later: still in its window, but judged at another placement
+  const Outcome r = PlayAltered("moved", WriteReplay(replay));
+  EXPECT_EQ(r.status, 1) << r.err;
+  const std::string line = LastLine(r.err);
+  EXPECT_NE(line.find("plays differently: press 11 ("), std::string::npos) << line;
+  EXPECT_NE(line.find(": expected "), std::string::npos) << line;
+  EXPECT_NE(line.find(", found "), std::string::npos) << line;
+}
+
+TEST(HeadlessReplay, APressRemovedIsReportedAtThatPress) {
+  Replay replay = StoredReplay();
+  const std::vector<size_t> presses = Presses(replay);
+  ASSERT_GT(presses.size(), 20u);
+  replay.events.erase(replay.events.begin() + static_cast<long>(presses[20]));
+  const Outcome r = PlayAltered("removed", WriteReplay(replay));
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(LastLine(r.err).find("plays differently: press 21 ("), std::string::npos) << r.err;
+}
+
+TEST(HeadlessReplay, AReplayOfOtherLevelFilesADamagedOrANewerOneIsRefusedWithOneLine) {
+  Replay otherLevel = StoredReplay();
+  otherLevel.levelHash ^= 1;
+  std::string damaged = WriteReplay(StoredReplay());
+  damaged[damaged.size() / 2] ^= 0x40;
+  std::string newer = WriteReplay(StoredReplay());
+  newer[8] = static_cast<char>(Replay::kFormatVersion + 1);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"other level", WriteReplay(otherLevel), "was made with other files for level 1"},
+      {"damaged", damaged, "is damaged: its checksum does not match its contents"},
+      {"newer", newer, "newer than this program reads"},
+  };
+  for (const Case& c : cases) {
+    const Outcome r = PlayAltered(c.name, c.bytes);
+    EXPECT_EQ(r.status, 2) << c.name;
+    EXPECT_NE(LastLine(r.err).find(c.says), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_EQ(r.out, "") << c.name;
+  }
+}
+
+// The level file itself changed, by one space: the replay is refused before anything runs.
+TEST(HeadlessReplay, AReplayOfALevelFileChangedSinceIsRefused) {
+  const fs::path assets = fs::temp_directory_path() / ("procession-changed-assets-" + std::to_string(::getpid()));
+  fs::remove_all(assets);
+  fs::copy(PROCESSION_ASSET_DIR, assets, fs::copy_options::recursive);
+  const fs::path level = assets / "levels" / "lantern_walk.json";
+  std::string text;
+  {
+    std::ifstream in(level);
+    text.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  std::ofstream(level, std::ios::trunc) << text << " ";
+  const Outcome r = Invoke({"--assets", assets.string(), "--replay", kStoredReplay.string()});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(LastLine(r.err).find("was made with other files for level 1"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+  fs::remove_all(assets);
+}
+
+TEST(HeadlessReplay, RecordsTheReplayOfAnAutoplayedRunThatPlaysBackToItsResult) {
+  const fs::path file = fs::temp_directory_path() / ("procession-recorded-" + std::to_string(::getpid()) + ".replay");
+  const fs::path settings = fs::temp_directory_path() / ("procession-recorded-" + std::to_string(::getpid()) + ".json");
+  const Outcome recorded = Invoke({"--scene", "SC Main", "--autoplay", "0.5", "--seed", "9", "--settings",
+                                   settings.string(), "--record-replay", file.string()});
+  ASSERT_EQ(recorded.status, 0) << recorded.err;
+  EXPECT_NE(recorded.out.find("wrote the replay to " + file.string()), std::string::npos) << recorded.out;
+  const Outcome played = Invoke({"--replay", file.string()});
+  EXPECT_EQ(played.status, 0) << played.err;
+  EXPECT_EQ(recorded.out.substr(0, recorded.out.find("wrote")), played.out);
+  fs::remove(file);
+  fs::remove(settings);
+  Settings::SetFileOverride({});
+}
+
+// An imported song is played by the same run as the game's levels, every marker hit at full accuracy,
+// and winning it unlocks no level of the game.
+TEST(HeadlessRunner, AutoplayPlaysAnImportedSongToRankSAndUnlocksNothing) {
+  testing::ScratchDir dir;
+  std::string error;
+  ASSERT_TRUE(testing::WriteBeatSong(dir.File("beat.wav"), {.tempo = 132, .seconds = 31}, error)) << error;
+  SongImportOptions options;
+  options.folder = dir.File("songs");
+  options.difficulty = ChartDifficulty::Hard;
+  SongImport song;
+  ASSERT_TRUE(ImportSong(dir.File("beat.wav"), options, song, error)) << error;
+  const std::string settings = dir.File("settings.json");
+  auto r = Invoke({"--scene", "SC Main", "--autoplay", "--song", song.level.string(), "--settings", settings});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string tail =
+      "rank: S\ncombo: " + std::to_string(song.chart.markers.size()) + " COMBO\nhit: 100.00% Hit\n";
+  ASSERT_GE(r.out.size(), tail.size()) << r.out;
+  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+  std::ifstream stored(settings);
+  const std::string text((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.find("\"level\": 1"), std::string::npos) << text;
+  Settings::SetFileOverride({});
 }
 
 // Sets an environment variable (nullptr: unsets it) for the scope, then puts back what was there.

@@ -6,7 +6,9 @@
 #   - an internal/ header is included by its own module, by the modules that may use that module,
 #     by tests/ and by bench/, and by nothing else;
 #   - the game folders include the public headers of the platform modules (not platform/sdl/ nor
-#     internal ones), their own folders' headers and the C++ standard library, nothing else.
+#     internal ones), their own folders' headers and the C++ standard library, nothing else;
+#   - compat/web/ (the standard headers the web toolchain lacks) is reached through the standard
+#     headers' names alone: only its own tests include it by path.
 # Prints one line per breach (file:line: the include and the rule) and fails when there is any.
 set -uo pipefail
 root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
@@ -105,6 +107,17 @@ while IFS= read -r entry; do
     breach "$where" "$header: internal headers stay inside the platform layer"
   fi
 done < <(git ls-files -- '*.h' '*.cpp' | grep -vE '^(platform|tests|bench)/' | while read -r f; do
+  grep -nE '^[[:space:]]*#[[:space:]]*include' "$f" | sed -E "s|^([0-9]+):[[:space:]]*#[[:space:]]*include[[:space:]]*(.*)$|$f:\1:\2|; s|[[:space:]]*//.*$||"
+done)
+
+while IFS= read -r entry; do
+  where=${entry%:*}
+  header=${entry##*:}
+  case "$where" in tests/compat/* | compat/*) continue ;; esac
+  if [[ $header =~ ^\"compat/ ]]; then
+    breach "$where" "$header: compat/web/ is reached through the standard headers' names, never by its path"
+  fi
+done < <(git ls-files -- '*.h' '*.cpp' | while read -r f; do
   grep -nE '^[[:space:]]*#[[:space:]]*include' "$f" | sed -E "s|^([0-9]+):[[:space:]]*#[[:space:]]*include[[:space:]]*(.*)$|$f:\1:\2|; s|[[:space:]]*//.*$||"
 done)
 

@@ -28,6 +28,8 @@ base() {
   put dance/fx_manager.cpp '#include "dance/fx_manager.h"' '#include "platform/canvas/ui.h"' '#include <string>'
   put app/main.cpp '#include "platform/sdl/window.h"' '#include <nlohmann/json.hpp>'
   put tests/platform/audio/audio_core_test.cpp '#include "platform/audio/internal/audio_core.h"'
+  put compat/web/float_chars.h '#pragma once' '#include <charconv>'
+  put tests/compat/web/float_chars_test.cpp '#include "compat/web/float_chars.h"'
   git add -A
 }
 
@@ -67,6 +69,8 @@ game code includes an internal header|dance/fx_manager.cpp|#include "platform/co
 game code includes a third-party header|dance/fx_manager.cpp|#include <SDL.h>|game code includes no third-party header
 game code includes an app header|dance/fx_manager.cpp|#include "app/scenes.h"|game code includes platform/MODULE/*.h
 the app includes an internal header|app/main.cpp|#include "platform/audio/internal/audio_core.h"|internal headers stay inside the platform layer
+the app includes a web toolchain shim by its path|app/main.cpp|#include "compat/web/float_chars.h"|compat/web/ is reached through the standard headers' names
+a module includes a web toolchain shim by its path|platform/io/settings.cpp|#include "compat/web/float_chars.h"|compat/web/ is reached through the standard headers' names
 EOF
 
 base

@@ -2,15 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "dance/comfort_options.h"
 #include "dance/game_manager.h"
 #include "dance/ui_combo.h"
 #include "dance/ui_dance_button_area.h"
 #include "dance/ui_grade.h"
 #include "dance/ui_trail_beat.h"
 #include "platform/canvas/postprocess.h"
+#include "platform/io/settings.h"
 #include "screens/ui_game.h"
 #include "support/sound_fixture.h"
 #include "support/team_fixture.h"
@@ -198,17 +202,19 @@ TEST_F(FxManagerTest, FailWhileIdleEndsTheNextRunAtOnceUnlessStopSectionComesFir
   }
 }
 
-TEST_F(FxManagerTest, BeatsComeWhenTheBeatTimerPassesTheIntervalAndTheOvershootIsDropped) {
+TEST_F(FxManagerTest, BeatKFiresOnTheFirstStepAtOrPastKIntervalsAndTheOvershootIsCarried) {
   struct Case {
     float beatTime;
     float dt;
-    std::vector<int> beatFrames;  // frames of the run, from 1, that fire a beat
+    std::vector<int> beatFrames;  // frames of the run, from 1, that fire a beat (twice when two are due)
+    float beatTimerAfter;         // after frame 12: the overshoot carried past the last beat
   };
   const Case cases[] = {
-      {0.5f, 0.2f, {3, 6, 9, 12}},   // 0.6 passes 0.5; the 0.1 over is dropped
-      {0.5f, 0.25f, {3, 6, 9, 12}},  // 0.5 is not past 0.5
-      {1.0f, 0.25f, {5, 10}},
-      {0.3f, 0.5f, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+      {0.5f, 0.2f, {3, 5, 8, 10}, 0.4f},         // 0.6 passes 0.5 and the 0.1 over is kept: 1.0 at frame 5
+      {0.5f, 0.25f, {2, 4, 6, 8, 10, 12}, 0.f},  // 0.5 is at 0.5
+      {1.0f, 0.25f, {4, 8, 12}, 0.f},
+      {0.75f, 0.5f, {2, 3, 5, 6, 8, 9, 11, 12}, 0.f},
+      {0.375f, 0.5f, {1, 2, 3, 3, 4, 5, 6, 6, 7, 8, 9, 9, 10, 11, 12, 12}, 0.f},  // two due in one frame
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("beat time " + std::to_string(c.beatTime) + ", frames of " + std::to_string(c.dt));
@@ -221,13 +227,55 @@ TEST_F(FxManagerTest, BeatsComeWhenTheBeatTimerPassesTheIntervalAndTheOvershootI
     std::vector<int> pulses;
     for (int frame = 1; frame <= 12; ++frame) {
       chromatic->ForceSetState(false);
+      const int64_t before = driver->BeatsFired();
       engine.Step(c.dt);
-      if (driver->BeatTimer() == 0) beats.push_back(frame);
+      for (int64_t b = before; b < driver->BeatsFired(); ++b) beats.push_back(frame);
       if (chromatic->State()) pulses.push_back(frame);
     }
     EXPECT_EQ(beats, c.beatFrames);
-    EXPECT_EQ(pulses, c.beatFrames) << "each beat restarts the chromatic pulse";
+    std::vector<int> beatFramesOnce = c.beatFrames;
+    beatFramesOnce.erase(std::unique(beatFramesOnce.begin(), beatFramesOnce.end()), beatFramesOnce.end());
+    EXPECT_EQ(pulses, beatFramesOnce) << "each beat restarts the chromatic pulse";
+    EXPECT_NEAR(driver->BeatTimer(), c.beatTimerAfter, 1e-6f);
   }
+}
+
+// At the game's step the beats of a whole level keep to k × the beat time: dropping each overshoot
+// instead would leave the last beats of a level a fifth of a second behind the music.
+TEST_F(FxManagerTest, OverAWholeLevelEveryBeatFiresOnTheFirstStepAtOrPastItsTime) {
+  driver->StopSection();
+  level->beatTime = 0.416667f;  // The Last Parade's, not exact in binary
+  level->timeRange = {2, 124};
+  engine.Step(Engine::kFixedStep);
+  driver->StartDance();
+  const double interval = static_cast<double>(level->beatTime);
+  int64_t due = 0;
+  for (int64_t step = 1; step <= 123 * 1024; ++step) {
+    engine.Step(Engine::kFixedStep);
+    const double t = static_cast<double>(step) * Engine::kFixedStep;
+    while (static_cast<double>(due + 1) * interval <= t) ++due;
+    ASSERT_EQ(driver->BeatsFired(), due) << "at run time " << t;
+  }
+  EXPECT_EQ(driver->BeatsFired(), 295);
+}
+
+TEST_F(FxManagerTest, ReducedFlashingKeepsTheBeatsWithoutTheChromaticPulse) {
+  SettingsStore store("");
+  Settings::SetCurrent(&store);
+  Settings::SetInt(ComfortOptions::kReduceFlashingKey, 1);
+  level->beatTime = 0.5f;
+  level->timeRange = {2, 1000};
+  driver->StartDance();
+  const int64_t before = driver->BeatsFired();
+  int pulses = 0;
+  for (int frame = 1; frame <= 12; ++frame) {
+    chromatic->ForceSetState(false);
+    engine.Step(0.25f);
+    pulses += chromatic->State() ? 1 : 0;
+  }
+  EXPECT_EQ(driver->BeatsFired() - before, 6);  // every half second, as without the setting
+  EXPECT_EQ(pulses, 0);
+  Settings::SetCurrent(nullptr);
 }
 
 TEST_F(FxManagerTest, SectionsFollowTheirBoundsAndRepeatAfterTheLastOne) {
@@ -454,6 +502,84 @@ TEST_F(FxManagerTest, APressWithNoMarkerInsideItsWindowDoesNothing) {
   EXPECT_FALSE(marker.Hitted());
 }
 
+// One press pattern against two L markers inside their windows (the first centred: Perfect; the
+// second later in its window: Good) and an R marker still approaching, judged in one mode.
+struct PressPattern {
+  Judging judging;
+  const char* presses;  // 'L' and 'R', in order
+  int hits;             // BeatsHit
+  int perfect, good, strays;
+  int combo;              // CurrentCombo after the last press
+  const char* lastGrade;  // the grade word after the last press; empty: none shown by it
+};
+
+std::string PatternName(const PressPattern& p) {
+  return std::string(p.judging == Judging::Precise ? "Precise_" : "Classic_") + p.presses;
+}
+void PrintTo(const PressPattern& p, std::ostream* os) { *os << PatternName(p); }
+
+class FxManagerJudgingTest : public FxManagerTest, public ::testing::WithParamInterface<PressPattern> {};
+
+TEST_P(FxManagerJudgingTest, APressPatternIsCountedByTheModesRules) {
+  const PressPattern& p = GetParam();
+  manager->judging = p.judging;
+  game->grade->gradeConfig->infos = {{Grade::Good, {0, 2}}, {Grade::Perfect, {0.95f, 1.05f}}};
+  engine.Step(kDt);
+  using Pos = DanceSheetData::PosType;
+  for (auto [pos, percent] : {std::pair{Pos::L, 1.0f}, std::pair{Pos::L, 1.05f}, std::pair{Pos::R, 0.5f}}) {
+    SceneObject& object = engine.CreateObject("Marker", &area->Owner());
+    object.AddComponent<LayoutRect>();
+    object.AddComponent<TweenAlpha>();
+    object.AddComponent<TweenScale>();
+    UITrailBeat& marker = object.AddComponent<UITrailBeat>();
+    marker.pos = pos;
+    marker.trailPercent = percent;
+    marker.trailTime = 2;
+    area->trailBeats.push_back(marker.RecordOf<UITrailBeat>());
+  }
+  for (const char* c = p.presses; *c; ++c) {
+    gradeText->SetText("");
+    if (*c == 'L') {
+      game->OnDanceButtonL();
+    } else {
+      game->OnDanceButtonR();
+    }
+  }
+  EXPECT_EQ(manager->BeatsHit, p.hits);
+  EXPECT_EQ(manager->BeatsMiss, 0) << "a stray is no miss of a marker";
+  EXPECT_EQ(manager->tally.Count(Grade::Perfect), p.perfect);
+  EXPECT_EQ(manager->tally.Count(Grade::Good), p.good);
+  EXPECT_EQ(manager->tally.strays, p.strays);
+  EXPECT_EQ(manager->CurrentCombo, p.combo);
+  EXPECT_EQ(gradeText->Text(), p.lastGrade);
+  ASSERT_EQ(manager->tally.presses.size(), static_cast<size_t>(p.perfect + p.good)) << "one dot per judged marker";
+  // Offsets in seconds from the window's centre: the centred marker 0, the later one 0.05 x 2 s.
+  if (p.perfect) {
+    EXPECT_NEAR(manager->tally.presses[0].offset, 0.0f, 1e-6f);
+  }
+  if (p.good) {
+    EXPECT_NEAR(manager->tally.presses[1].offset, 0.1f, 1e-6f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Patterns, FxManagerJudgingTest,
+                         ::testing::Values(
+                             // Classic: a hit marker still in its window takes every later press; a press on no marker
+                             // is ignored, counted only as a stray for the breakdown, and breaks nothing.
+                             PressPattern{Judging::Classic, "L", 1, 1, 0, 0, 1, "PERFECT"},
+                             PressPattern{Judging::Classic, "LL", 1, 1, 0, 0, 1, "PERFECT"},
+                             PressPattern{Judging::Classic, "LLL", 1, 1, 0, 0, 1, "PERFECT"},
+                             PressPattern{Judging::Classic, "R", 0, 0, 0, 1, 0, ""},
+                             PressPattern{Judging::Classic, "LRRL", 1, 1, 0, 2, 1, "PERFECT"},
+                             // Precise: each press takes the first marker not yet hit; a press that finds none is a
+                             // miss that breaks the combo and shows MISS.
+                             PressPattern{Judging::Precise, "L", 1, 1, 0, 0, 1, "PERFECT"},
+                             PressPattern{Judging::Precise, "LL", 2, 1, 1, 0, 2, "GOOD"},
+                             PressPattern{Judging::Precise, "LLL", 2, 1, 1, 1, 0, "MISS"},
+                             PressPattern{Judging::Precise, "R", 0, 0, 0, 1, 0, "MISS"},
+                             PressPattern{Judging::Precise, "LRRL", 2, 1, 1, 2, 1, "GOOD"}),
+                         [](const auto& param) { return PatternName(param.param); });
+
 TEST_F(FxManagerTest, AnEmptySectionListLogsOneErrorPerActiveFrameAndSkipsThatFramesSectionWork) {
   struct Case {
     bool emptyCameras;
@@ -490,7 +616,7 @@ TEST_F(FxManagerTest, AnEmptySectionListLogsOneErrorPerActiveFrameAndSkipsThatFr
     EXPECT_EQ(driver->CameraSectionTimer() - cameraBefore, c.cameraTimerAfter);
     EXPECT_EQ(driver->DanceSectionTimer(), c.danceTimerAfter);
     EXPECT_TRUE(driver->IsRunning());
-    EXPECT_EQ(driver->BeatTimer(), 0.25f) << "the beat step still ran: beats on frames 3, 6 and 9";
+    EXPECT_EQ(driver->BeatsFired(), 5) << "the beat step still ran: a beat every second frame";
   }
 }
 

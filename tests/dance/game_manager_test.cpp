@@ -9,6 +9,7 @@
 #include "platform/io/settings.h"
 #include "screens/ui_game.h"
 #include "screens/ui_page.h"
+#include "support/sound_fixture.h"
 
 namespace procession {
 namespace {
@@ -155,6 +156,55 @@ TEST_F(GameManagerTest, CombosCountHitsSinceTheLastMissAndKeepTheBest) {
   EXPECT_EQ(HitText(), "0 Hit");
 }
 
+TEST_F(GameManagerTest, PreciseRanksByAccuracyShowsItAndCountsTheMarkerComboAlone) {
+  gm->judging = Judging::Precise;
+  for (int i = 0; i < 59; ++i) {
+    gm->GetHit();
+    gm->RecordPress(Grade::Perfect, 0);
+  }
+  for (int i = 0; i < 2; ++i) {
+    gm->GetHit();
+    gm->RecordPress(Grade::Good, 0.05f);
+  }
+  gm->GetStray();
+  gm->RecordTap(80);  // taps stay out of the accuracy and of the combo shown
+  gm->MaxCombo = 80;
+  Score(61, 40);  // the hit percentage would read 60.40 %
+  gm->SetRankData(0, true);
+  EXPECT_EQ(HitText(), "97.42% Acc");
+  EXPECT_EQ(Rank(), "S");
+  EXPECT_EQ(gm->ComboText->Text(), "61 COMBO");
+  EXPECT_EQ(gm->CurrentCombo, 0) << "the stray broke the combo";
+  EXPECT_EQ(store.GetInt("level", -1), 1) << "a win unlocks as in Classic";
+
+  gm->SetRankData(1, false);
+  EXPECT_EQ(Rank(), "None");
+  EXPECT_EQ(HitText(), "97.42% Acc");
+
+  gm->ReSetRankData();
+  gm->SetRankData(0, true);
+  EXPECT_EQ(HitText(), "0% Acc");
+  EXPECT_EQ(Rank(), "D");
+}
+
+TEST_F(GameManagerTest, ClassicKeepsTheComboThroughAStrayAndTheTallyApart) {
+  gm->GetHit();
+  gm->RecordPress(Grade::OK, -0.03f);
+  gm->GetStray();
+  gm->GetMissed();
+  gm->RecordTap(4);
+  EXPECT_EQ(gm->tally.strays, 1);
+  EXPECT_EQ(gm->tally.Count(Grade::OK), 1);
+  EXPECT_EQ(gm->tally.Count(Grade::Miss), 1);
+  EXPECT_EQ(gm->tally.maxMarkerCombo, 1);
+  EXPECT_EQ(gm->tally.maxTapCombo, 4);
+  EXPECT_EQ(gm->BeatsHit, 1);
+  EXPECT_EQ(gm->BeatsMiss, 1) << "only the marker's miss";
+  gm->ReSetRankData();
+  EXPECT_EQ(gm->tally.Markers() + gm->tally.strays + gm->tally.maxTapCombo, 0);
+  EXPECT_TRUE(gm->tally.presses.empty());
+}
+
 TEST_F(GameManagerTest, StartGameHandsTheLevelToTheDriverAndSwapsThePages) {
   std::optional<Engine::BuildScope> scope(engine);
   auto& fx = engine.CreateObject("fx").AddComponent<FxManager>();
@@ -188,6 +238,57 @@ TEST_F(GameManagerTest, GameReStartLoadsTheMainSceneAfresh) {
   EXPECT_EQ(engine.ActiveSceneName(), GameManager::kMainScene);
   EXPECT_TRUE(engine.FindObject("fresh main"));
   EXPECT_FALSE(GameManager::instance) << "the old scene's score keeper is gone";
+}
+
+class GameManagerSoundTest : public testing::SoundFixture {
+ protected:
+  GameManagerSoundTest() : store("") {
+    Settings::SetCurrent(&store);
+    gm = &engine.CreateObject("game").AddComponent<GameManager>();
+    gm->audioHit = Definition(0.2f);
+    gm->audioMiss = Definition(0.3f);
+  }
+  ~GameManagerSoundTest() override { Settings::SetCurrent(nullptr); }
+  // The definitions now playing, each with its player's volume.
+  std::vector<std::pair<const AudioData*, float>> Playing() const {
+    std::vector<std::pair<const AudioData*, float>> playing;
+    for (const auto& unit : center->AudioUnits())
+      if (unit && unit->IsPlaying()) playing.emplace_back(unit->AudioData().get(), unit->Volume());
+    return playing;
+  }
+  SettingsStore store;
+  GameManager* gm = nullptr;
+};
+
+TEST_F(GameManagerSoundTest, HitsAndMissesAnswerWithTheirSoundAtTheHitSoundVolume) {
+  using Played = std::vector<std::pair<const AudioData*, float>>;
+  gm->hitSoundVolume = 60;
+  gm->RecordPress(Grade::Good, 0.01f);
+  EXPECT_EQ(Playing(), (Played{{gm->audioHit.get(), 0.6f}}));
+  gm->GetMissed();
+  EXPECT_EQ(Playing(), (Played{{gm->audioHit.get(), 0.6f}, {gm->audioMiss.get(), 0.6f}}));
+  gm->GetStray();
+  EXPECT_EQ(Playing().size(), 2u) << "Classic ignores a stray press";
+  gm->judging = Judging::Precise;
+  gm->GetStray();
+  EXPECT_EQ(Playing().size(), 3u) << "Precise counts it as a miss";
+  Run(0.5);
+  EXPECT_TRUE(Playing().empty()) << "short sounds";
+  gm->hitSoundVolume = 0;
+  gm->RecordPress(Grade::Perfect, 0);
+  gm->GetMissed();
+  EXPECT_TRUE(Playing().empty()) << "0 is silent";
+}
+
+TEST_F(GameManagerSoundTest, TheSoundsTakeNothingFromTheEnginesRandomSequence) {
+  gm->audioHit->volumeVariant = 0.2f;
+  gm->audioHit->pitchVariant = 0.2f;
+  engine.RandomGen().Seed(7);
+  const float first = Random::Value();
+  engine.RandomGen().Seed(7);
+  gm->RecordPress(Grade::Perfect, 0);
+  EXPECT_EQ(Random::Value(), first);
+  EXPECT_EQ(Playing().size(), 1u);
 }
 
 TEST(FormatTwoDecimals, RoundsTheShortestDecimalHalfAwayFromZero) {

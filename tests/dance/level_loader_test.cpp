@@ -214,6 +214,86 @@ TEST_F(LevelLoaderTest, BeatSheetReadsSidesAndRejectsOthers) {
   }
 }
 
+TEST_F(LevelLoaderTest, ATimedBeatSheetGivesEveryBeatItsTimeOrIsRefused) {
+  auto sheet = loader.LoadBeatSheet(
+      dir.Write("sheet.json", Bytes(R"({"beats": [{"pos": "R", "time": 3.5}, {"pos": "R", "time": 3.75}]})")));
+  ASSERT_TRUE(sheet) << Problems();
+  EXPECT_EQ(sheet->times, (std::vector<float>{3.5f, 3.75f}));
+  EXPECT_EQ(sheet->beats.size(), 2u);
+
+  struct Case {
+    const char* beats;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {R"({"pos": "L", "time": 4}, {"pos": "R"})", R"(field "beats[1].time" is missing)"},
+      {R"({"pos": "L"}, {"pos": "R", "time": 4})", R"(field "beats[1].time" is given, but not for the beats before)"},
+      {R"({"pos": "L", "time": -1})", R"(field "beats[0].time" should not be negative)"},
+      {R"({"pos": "L", "time": "4"})", R"(field "beats[0].time" should be a number)"},
+      {R"({"pos": "L", "time": 5}, {"pos": "R", "time": 4})", R"(field "beats[1].time" should be a finite number)"},
+      // The same side again a quarter of a second later is too close to judge apart.
+      {R"({"pos": "L", "time": 4}, {"pos": "R", "time": 4.1}, {"pos": "L", "time": 4.2})",
+       R"(field "beats[2]" lies 0.200 s after beats[0] on side L)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.beats);
+    loader.problems.clear();
+    EXPECT_FALSE(loader.LoadBeatSheet(dir.Write("sheet.json", Bytes(std::string(R"({"beats": [)") + c.beats + "]}"))));
+    ASSERT_EQ(loader.problems.size(), 1u) << Problems();
+    EXPECT_NE(loader.problems[0].find(c.expected), std::string::npos) << loader.problems[0];
+  }
+}
+
+TEST_F(LevelLoaderTest, ASongLevelPlaysTheOggBesideItAndNeedsItsTimedSheetInsideTheRun) {
+  std::filesystem::create_directories(dir.File("songs"));
+  std::filesystem::copy_file(FindAsset("sounds/Hit 01.ogg"), dir.File("songs/tune.ogg"));
+  const std::string songLevel = Replaced(kLevel, R"("level": 0)", R"("level": -1)");
+  const std::string level = Replaced(songLevel, R"("music": "Song")", R"("music": "tune.ogg")");
+  dir.Write("songs/tune.json", Bytes(level));
+  auto sheet = [&](const std::string& times) {
+    dir.Write("songs/tune_beats.json", Bytes(R"({"beats": [{"pos": "L", "time": )" + times + "}]}"));
+  };
+  sheet("4");
+  std::shared_ptr<DanceSheetData> read;
+  auto song = loader.LoadSong(dir.File("songs/tune.json"), &cameras, &read);
+  ASSERT_TRUE(song) << Problems();
+  ASSERT_TRUE(song->music);
+  EXPECT_EQ(song->music->name, "tune.ogg");
+  EXPECT_EQ(song->music->mixerGroup, AudioData::MixerGroup::Music);
+  ASSERT_EQ(song->music->clips.size(), 1u);
+  EXPECT_EQ(song->music->clips[0]->Path(), dir.File("songs/tune.ogg"));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->times, std::vector<float>{4});
+
+  struct Case {
+    const char* music;
+    const char* times;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"tune.ogg", "2", R"(field "beats[0].time" should lie from 3 s to 1 s before the run ends (10 s), not 2)"},
+      {"tune.ogg", "9.5", R"(not 9.5)"},
+      {"other.ogg", "4", R"(field "music" names "other.ogg", which is not beside the level)"},
+      {"../tune.ogg", "4", R"(field "music" should name the song's Ogg file beside the level)"},
+      {".ogg", "4", R"(field "music" should name the song's Ogg file beside the level)"},
+  };
+  // A song standing for the first level would unlock the second when won.
+  dir.Write("songs/tune.json", Bytes(Replaced(kLevel, R"("music": "Song")", R"("music": "tune.ogg")")));
+  EXPECT_FALSE(loader.LoadSong(dir.File("songs/tune.json"), &cameras));
+  ASSERT_EQ(loader.problems.size(), 1u) << Problems();
+  EXPECT_NE(loader.problems[0].find(R"(field "level" should be -1 for a song)"), std::string::npos) << Problems();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.music + std::string(" ") + c.times);
+    loader.problems.clear();
+    dir.Write("songs/tune.json",
+              Bytes(Replaced(songLevel, R"("music": "Song")", std::string(R"("music": ")") + c.music + "\"")));
+    sheet(c.times);
+    EXPECT_FALSE(loader.LoadSong(dir.File("songs/tune.json"), &cameras));
+    ASSERT_EQ(loader.problems.size(), 1u) << Problems();
+    EXPECT_NE(loader.problems[0].find(c.expected), std::string::npos) << loader.problems[0];
+  }
+}
+
 TEST_F(LevelLoaderTest, GradeTableReadsEntriesAndRejectsBadOnes) {
   auto table = loader.LoadGradeTable(dir.Write("grades.json", Bytes(R"({"infos": [{"grade": "Pass", "range": [0, 2]},
                                                     {"grade": "Perfect", "range": [0.8, 1.2]}]})")));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dance/level_loader.h"
+#include "dance/marker_spacing.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/io/assets.h"
@@ -255,6 +256,9 @@ TEST_F(ShippedLevelsTest, EveryMarkerLiesOnANoteOfItsScoreInsideTheRunWithTheSid
       left += sheet->beats[i].pos == PosType::L;
     }
     EXPECT_NEAR(static_cast<double>(left) / sheet->beats.size(), 0.5, 0.1) << "both hands play";
+    std::vector<PosType> sides;
+    for (const auto& b : sheet->beats) sides.push_back(b.pos);
+    for (const std::string& p : MarkerSpacing::Problems(score->MarkerTimes(), sides, level->name)) ADD_FAILURE() << p;
   }
 }
 

@@ -35,5 +35,24 @@ TEST_F(UIDanceButtonAreaTest, SpawnsOnTheTrailOfItsSideWithTheTravelTimeOfTheMom
   }
 }
 
+// With a draw lead (the visual offset) a marker is drawn where it will be that much later: placed
+// that far down its trail, coloured and sized by that trail percent, while it is judged where it is.
+TEST_F(UIDanceButtonAreaTest, ADrawLeadDrawsNewMarkersAheadOfWhereTheyAreJudged) {
+  for (const float lead : {0.25f, -0.125f}) {
+    SCOPED_TRACE(lead);
+    area->SetTrailTime(1);
+    area->markerDrawLead = lead;
+    Spawn(PosType::L);
+    const UITrailBeat& beat = *area->trailBeats.back();
+    EXPECT_EQ(beat.drawLead, lead);
+    EXPECT_EQ(beat.GetComponent<LayoutRect>()->AnchoredPosition(), (Vec2{0, -kTrailHeight * lead}));
+    Run(0.5);
+    EXPECT_EQ(beat.trailPercent, 0.5f) << "judged where it is";
+    EXPECT_FLOAT_EQ(beat.GetComponent<LayoutRect>()->AnchoredPosition().y, -kTrailHeight * (0.5f + lead));
+    const float drawn = 0.5f + lead;
+    EXPECT_FLOAT_EQ(beat.circle->Owner().LocalScale().x, 0.5f + drawn * 0.5f);
+  }
+}
+
 }  // namespace
 }  // namespace procession

@@ -43,6 +43,31 @@ TEST_F(UIDanceButtonTest, TintFollowsTheFirstMarkerOfItsSideInsideTheWindowAndSt
   EXPECT_EQ(fill.Color(), lastTint) << "with no marker in the window the last tint stays";
 }
 
+// A hit marker stays in its window until the window ends; it must not go on tinting its button
+// towards the late colour, and the marker behind it takes over.
+TEST_F(UIDanceButtonTest, AHitMarkerNoLongerTintsAndTheNextUnhitOneTakesOver) {
+  UIDanceButton& left = *area->buttonL;
+  UIImage& fill = *left.fill;
+  UITrailBeat& first = Spawn(PosType::L);
+  Run(0.0625);
+  UITrailBeat& second = Spawn(PosType::L);
+  Run(0.875 + kStep);  // the first is at its window's centre, the second has just entered its own
+  ASSERT_TRUE(first.InRange());
+  ASSERT_TRUE(second.InRange());
+  first.Hit();
+  float seen = second.ButtonPercent();
+  Run(kStep);
+  ASSERT_TRUE(first.InRange()) << "the hit marker is still in its window";
+  EXPECT_EQ(fill.Color(), left.gradient.Evaluate(seen * 0.5f)) << "the unhit marker behind it tints";
+  second.Hit();
+  const Color afterBoth = fill.Color();
+  Run(0.0625);
+  ASSERT_TRUE(first.InRange());
+  ASSERT_TRUE(second.InRange());
+  EXPECT_EQ(fill.Color(), afterBoth) << "with every marker in the window hit, the tint stays";
+  EXPECT_LT(fill.Color().r, 0.99f) << "no late red after hits";
+}
+
 TEST_F(UIDanceButtonTest, BeatRestartsThePulseEvenWhileOneRuns) {
   UIDanceButton& button = *area->buttonL;
   SceneObject& o = button.Owner();

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+#include "dance/comfort_options.h"
+#include "platform/io/settings.h"
 #include "tween/tween_scale.h"
 
 namespace procession {
@@ -105,6 +107,23 @@ TEST_F(UIGradeTest, MissBeforeAnyBeatShowsTheWidgetAndTheMissFlash) {
   EXPECT_TRUE(WordPopped());
   EXPECT_TRUE(Restarted(grade->fillMiss.Get()));
   EXPECT_FALSE(Restarted(grade->fill.Get()));
+}
+
+TEST_F(UIGradeTest, ReducedFlashingPopsTheWordWithoutEitherFlash) {
+  SettingsStore store("");
+  Settings::SetCurrent(&store);
+  Settings::SetInt(ComfortOptions::kReduceFlashingKey, 1);
+  grade->Beat(1);
+  EXPECT_TRUE(WordPopped());
+  EXPECT_FALSE(Restarted(grade->fill.Get()));
+  engine.Step(1);
+  grade->Miss();
+  EXPECT_EQ(Word(), "MISS");
+  EXPECT_FALSE(Restarted(grade->fillMiss.Get()));
+  Settings::SetInt(ComfortOptions::kReduceFlashingKey, 0);
+  grade->Miss();
+  EXPECT_TRUE(Restarted(grade->fillMiss.Get())) << "turned off again, the next miss flashes";
+  Settings::SetCurrent(nullptr);
 }
 
 TEST_F(UIGradeTest, MissingPartsAreSkipped) {

@@ -87,6 +87,33 @@ TEST_F(UITrailBeatTest, HitCountsOnceStopsTheMarkerAndDestroysItsVisualASecondLa
   EXPECT_EQ(game->BeatsHit, 1) << "the delayed destruction is not a second count";
 }
 
+// Past its window an unhit marker turns grey and fades out over missFade trail percent; a hit one
+// keeps its colour by trail percent.
+TEST_F(UITrailBeatTest, AMissedMarkerTurnsGreyAndFadesAsItPassesTheButton) {
+  area->SetTrailTime(1);
+  UITrailBeat& missed = Spawn(PosType::L);
+  UITrailBeat& hit = Spawn(PosType::R);
+  const UIImage& circle = *missed.circle->GetComponent<UIImage>();
+  Run(1.0);
+  hit.Hit();
+  EXPECT_EQ(circle.Color(), missed.gradient.Evaluate(1.0f)) << "coloured by its travel in the window";
+  struct Moment {
+    double at;
+    float alpha;
+  };
+  const Moment moments[] = {{1.25, 0.5f}, {1.3125, 0.25f}, {1.375, 0}, {1.5, 0}};
+  double now = 1.0;
+  for (const Moment& m : moments) {
+    Run(m.at - now);
+    now = m.at;
+    ASSERT_TRUE(missed.Missed());
+    EXPECT_EQ(circle.Color().r, missed.missColor.r) << m.at;
+    EXPECT_EQ(circle.Color().b, missed.missColor.b) << m.at;
+    EXPECT_FLOAT_EQ(circle.Color().a, m.alpha) << m.at;
+  }
+  EXPECT_EQ(hit.circle->GetComponent<UIImage>()->Color(), hit.gradient.Evaluate(hit.trailPercent)) << "no grey";
+}
+
 TEST_F(UITrailBeatTest, TravelsOneTrailHeightInItsTravelTimeFollowingColourAndSize) {
   UITrailBeat& beat = Spawn(PosType::L);
   Run(0.5);

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "dance/level_loader.h"
+#include "dance/marker_spacing.h"
+#include "dance/replay.h"
 #include "platform/audio/audio.h"
 #include "platform/audio/internal/audio_core.h"
 #include "platform/core/engine.h"
@@ -20,6 +22,8 @@
 #include "platform/io/settings.h"
 #include "platform/motion/animation.h"
 #include "sound/audio_data_category.h"
+#include "tools/import/song_analysis.h"
+#include "tools/import/song_chart.h"
 
 namespace procession::fuzz {
 
@@ -196,7 +200,69 @@ void AnimationFiles(const uint8_t* data, size_t size) {
   }
 }
 
+namespace {
+
+void ReadReplayOnce(const std::string& bytes) {
+  Replay replay;
+  std::string error;
+  if (!ReadReplay(bytes, "fuzz.replay", replay, error)) {
+    Require(!error.empty() && error.find('\n') == std::string::npos, "one error line");
+    return;
+  }
+  Require(WriteReplay(replay) == bytes, "a replay read writes back to the same bytes");
+  (void)FirstReplayDifference(replay, replay.result);
+}
+
+// The file's CRC-32 (the zlib polynomial) over every byte before its last four.
+void SealReplay(std::string& bytes) {
+  uint32_t crc = 0xffffffffu;
+  for (size_t i = 0; i + 4 < bytes.size(); ++i) {
+    crc ^= static_cast<uint8_t>(bytes[i]);
+    for (int k = 0; k < 8; ++k) crc = crc & 1 ? 0xedb88320u ^ (crc >> 1) : crc >> 1;
+  }
+  crc ^= 0xffffffffu;
+  for (int i = 0; i < 4; ++i) bytes[bytes.size() - 4 + i] = static_cast<char>((crc >> (8 * i)) & 0xff);
+}
+
+}  // namespace
+
+void ReplayFile(const uint8_t* data, size_t size) {
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+  ReadReplayOnce(bytes);
+  // Again with the checksum made right, so that mutations reach the fields behind it.
+  if (bytes.size() < 14) return;
+  SealReplay(bytes);
+  ReadReplayOnce(bytes);
+}
+
+void SongImport(const uint8_t* data, size_t size) {
+  const fs::path file = WriteInput("song", data, size);
+  // Any length is let through to the analysis, up to what keeps one input quick.
+  SongLimits limits;
+  limits.minSeconds = 0;
+  limits.maxSeconds = 30;
+  SongAnalysis analysis;
+  std::string error;
+  if (!AnalyseSong(file.string(), limits, analysis, error)) {
+    Require(!error.empty() && error.find('\n') == std::string::npos, "one line per refusal");
+    return;
+  }
+  Require(std::isfinite(analysis.beatPeriod) && analysis.beatPeriod > 0, "a grid for every analysed song");
+  Require(analysis.beatPhase >= 0 && analysis.beatPhase < analysis.beatPeriod, "the phase inside one beat");
+  for (ChartDifficulty d : {ChartDifficulty::Easy, ChartDifficulty::Normal, ChartDifficulty::Hard}) {
+    const SongChart chart = ChartSong(analysis, ChartOptions{.difficulty = d, .title = "fuzz", .music = "fuzz.ogg"});
+    std::vector<float> times;
+    std::vector<DanceSheetData::PosType> sides;
+    for (const ScoreMarker& m : chart.markers) {
+      times.push_back(static_cast<float>(m.time));
+      sides.push_back(m.pos);
+    }
+    Require(MarkerSpacing::Problems(times, sides, "fuzz").empty(), "charts keep the marker spacing");
+  }
+}
+
 Entry EntryNamed(const std::string& target) {
+  if (target == "song_import") return &SongImport;
   if (target == "data_file") return &DataFile;
   if (target == "settings") return &Settings;
   if (target == "localisation") return &Localisation;
@@ -204,6 +270,7 @@ Entry EntryNamed(const std::string& target) {
   if (target == "audio_clip") return &AudioClip;
   if (target == "level_files") return &LevelFiles;
   if (target == "animation_files") return &AnimationFiles;
+  if (target == "replay") return &ReplayFile;
   return nullptr;
 }
 

@@ -6,7 +6,9 @@
 
 #include "dance/fx_manager.h"
 #include "dance/game_manager.h"
+#include "dance/personal_bests.h"
 #include "platform/audio/audio.h"
+#include "platform/io/settings.h"
 #include "screens/ui_game.h"
 #include "screens/ui_page.h"
 #include "sound/audio_data.h"
@@ -81,6 +83,35 @@ TEST_F(UILevelItemTest, DanceDataWritesTheNameAndTheLength) {
   EXPECT_EQ(item->DanceData(), level);
   EXPECT_EQ(item->textName->Text(), "Rehearsal");
   EXPECT_EQ(item->textTime->Text(), "02:05");
+}
+
+TEST_F(UILevelItemTest, DanceDataWritesTheTempoAndThePersonalBestOfTheJudgingMode) {
+  SettingsStore store("");
+  Settings::SetCurrent(&store);
+  item->textTempo = &engine.CreateObject("Tempo", &item->Owner()).AddComponent<TextLabel>();
+  item->textBestRank = &engine.CreateObject("Best rank", &item->Owner()).AddComponent<TextLabel>();
+  item->textBestPercent = &engine.CreateObject("Best percent", &item->Owner()).AddComponent<TextLabel>();
+  auto level = std::make_shared<DanceData>();
+  level->name = "Rehearsal";
+  level->beatTime = 0.46875f;
+  item->SetDanceData(level);
+  EXPECT_EQ(item->textTempo->Text(), "128 BPM");
+  EXPECT_EQ(item->textBestRank->Text(), "") << "never won";
+  EXPECT_EQ(item->textBestPercent->Text(), "");
+  PersonalBests::Record("Rehearsal", Judging::Precise, {"A", 9342, 12});
+  item->SetDanceData(level);
+  EXPECT_EQ(item->textBestRank->Text(), "") << "Classic has no best yet";
+  SetJudgingOverride(Judging::Precise);
+  item->SetDanceData(level);
+  SetJudgingOverride(std::nullopt);
+  EXPECT_EQ(item->textBestRank->Text(), "A");
+  EXPECT_EQ(item->textBestPercent->Text(), "93.42%");
+  Settings::SetCurrent(nullptr);
+
+  EXPECT_EQ(detail::BeatsPerMinute(0.625f), 96);
+  EXPECT_EQ(detail::BeatsPerMinute(0.41666666f), 144);
+  EXPECT_EQ(detail::BeatsPerMinute(0), 0);
+  EXPECT_EQ(detail::BeatsPerMinute(-1), 0);
 }
 
 TEST_F(UILevelItemTest, PressStartsTheLevelUnlessTheEntryIsLockedOrHasNoLevel) {

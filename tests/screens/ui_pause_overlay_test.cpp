@@ -81,6 +81,61 @@ TEST_F(UIPauseOverlayTest, EscapePausesOnlyDuringTheRunAndHoldsClockAndSoundUnti
   EXPECT_FALSE(audio.Paused());
 }
 
+// With a count-in beat of 0.25 run seconds at a time scale of 0.5, each count lasts 0.5 real
+// seconds; the game stays held through 3, 2, 1 and lets go one beat after the 1.
+TEST_F(UIPauseOverlayTest, ResumeCountsInOnTheBeatWithTheGameHeldThenLetsGo) {
+  SceneObject& count = engine.CreateObject("Count", &overlay->Owner());
+  count.AddComponent<LayoutRect>();
+  overlay->countText = &count.AddComponent<TextLabel>();
+  overlay->countInBeat = 0.25f;
+  page->SetState(true);
+  engine.SetTimeScale(0.5f);
+  Key(keys::kEscape);
+  ASSERT_TRUE(overlay->Paused());
+  EXPECT_FALSE(count.ActiveSelf());
+  Key(keys::kEscape);  // resume
+  EXPECT_FALSE(overlay->Paused());
+  EXPECT_FALSE(Shown());
+  const double start = engine.RealNow();
+  const double frozen = engine.Now();
+  struct Moment {
+    double at;  // real seconds since Resume
+    const char* shown;
+  };
+  const Moment moments[] = {{0.25, "3"}, {0.75, "2"}, {1.25, "1"}};
+  for (const Moment& m : moments) {
+    engine.Run(m.at - (engine.RealNow() - start));
+    ASSERT_TRUE(overlay->CountingIn()) << m.at;
+    EXPECT_TRUE(count.ActiveSelf()) << m.at;
+    EXPECT_EQ(overlay->countText->Text(), m.shown) << m.at;
+    EXPECT_TRUE(UIPauseOverlay::Holding()) << "presses are ignored while counting";
+    EXPECT_EQ(engine.TimeScale(), 0);
+    EXPECT_TRUE(audio.Paused()) << "the music waits where it stopped";
+    EXPECT_EQ(engine.Now(), frozen);
+  }
+  engine.Run(1.5 + Engine::kFixedStep - (engine.RealNow() - start));
+  EXPECT_FALSE(overlay->CountingIn());
+  EXPECT_FALSE(count.ActiveSelf());
+  EXPECT_FALSE(UIPauseOverlay::Holding());
+  EXPECT_EQ(engine.TimeScale(), 0.5f);
+  EXPECT_FALSE(audio.Paused());
+
+  // Pause during the count brings the panel back; Menu lets go at once, with no count.
+  Key(keys::kEscape);
+  Key(keys::kEscape);
+  engine.Run(0.3);
+  ASSERT_TRUE(overlay->CountingIn());
+  Key(keys::kEscape);
+  EXPECT_TRUE(overlay->Paused());
+  EXPECT_TRUE(Shown());
+  EXPECT_FALSE(count.ActiveSelf());
+  overlay->ChooseMenu();
+  EXPECT_EQ(menus, 1);
+  EXPECT_FALSE(overlay->CountingIn());
+  EXPECT_EQ(engine.TimeScale(), 0.5f);
+  EXPECT_FALSE(audio.Paused());
+}
+
 TEST_F(UIPauseOverlayTest, LosingTheFocusPausesAndTheOverlayStaysWhenItComesBack) {
   page->SetState(true);
   Application::SetPaused(true);
@@ -107,6 +162,41 @@ TEST_F(UIPauseOverlayTest, FocusLostWhileAlreadyPausedKeepsTheHoldOnReturn) {
   Key(keys::kEscape);
   EXPECT_EQ(engine.TimeScale(), 1) << "not the 0 the application found when it paused";
   EXPECT_FALSE(audio.Paused());
+}
+
+// With an Options button the keys step Resume, Options, Menu; Options keeps the game held, and
+// while the page it opens (the cover) is up the panel leaves every key to it.
+TEST_F(UIPauseOverlayTest, OptionsSitsBetweenTheTwoKeepsTheHoldAndItsCoverTakesTheKeys) {
+  SceneObject& o = engine.CreateObject("Options", overlay->panel.Get());
+  o.AddComponent<LayoutRect>().SetAnchoredPosition({0, 0});
+  overlay->optionsButton = &o.AddComponent<UIButton>();
+  SceneObject& cover = engine.CreateObject("Options Page");
+  cover.SetActive(false);
+  overlay->cover = &cover;
+  int opened = 0;
+  overlay->OptionsChosen.AddListener([&] {
+    ++opened;
+    cover.SetActive(true);
+  });
+  page->SetState(true);
+  Key(keys::kEscape);
+  ASSERT_TRUE(overlay->Paused());
+  Key(keys::kDown);
+  EXPECT_EQ(overlay->highlight->AnchoredPosition().y, 0) << "Options comes after Resume";
+  Key(keys::kUp);
+  Key(keys::kUp);
+  EXPECT_EQ(overlay->highlight->AnchoredPosition().y, -100) << "and wraps to Menu";
+  Key(keys::kDown);
+  Key(keys::kDown);
+  Key(keys::kReturn);
+  EXPECT_EQ(opened, 1);
+  EXPECT_TRUE(overlay->Paused());
+  EXPECT_EQ(engine.TimeScale(), 0) << "the run stays held";
+  Key(keys::kEscape);
+  EXPECT_TRUE(overlay->Paused()) << "the cover's Escape is not the panel's";
+  cover.SetActive(false);
+  Key(keys::kEscape);
+  EXPECT_FALSE(overlay->Paused());
 }
 
 TEST_F(UIPauseOverlayTest, KeysGamepadAndPointerChooseResumeOrMenu) {

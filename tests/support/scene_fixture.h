@@ -17,14 +17,16 @@ namespace procession::testing {
 
 class SceneFixture : public ::testing::Test {
  protected:
-  // The settings stay in memory, or with a `filePrefix` go to a fresh file of this test's own in the
-  // temporary folder ("<prefix>-<seed>-<test>.json"), removed before and after.
+  // The settings stay in memory, or with a `filePrefix` go to a fresh folder of this test's own in the
+  // temporary folder ("<prefix>-<seed>-<test>/settings.json", with the scores file beside it), removed
+  // before and after.
   explicit SceneFixture(const std::string& filePrefix = "")
       : file_(filePrefix.empty()
                   ? std::filesystem::path()
                   : std::filesystem::temp_directory_path() /
                         (filePrefix + "-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                         ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".json")) {
+                         ::testing::UnitTest::GetInstance()->current_test_info()->name()) /
+                        "settings.json") {
     audio_.OpenNullOutput(engine);
     RegisterScenes(engine);
   }
@@ -55,11 +57,16 @@ class SceneFixture : public ::testing::Test {
  private:
   // Declared first so that it goes last: the file is removed once nothing can write it again.
   struct FreshFile {
-    explicit FreshFile(std::filesystem::path p) : path(std::move(p)) { Remove(); }
+    explicit FreshFile(std::filesystem::path p) : path(std::move(p)) {
+      Remove();
+      std::error_code ignored;
+      if (!path.empty()) std::filesystem::create_directories(path.parent_path(), ignored);
+    }
     ~FreshFile() { Remove(); }
+    // The whole folder goes: it is this test's own, named after it.
     void Remove() const {
       std::error_code ignored;
-      if (!path.empty()) std::filesystem::remove(path, ignored);
+      if (!path.empty()) std::filesystem::remove_all(path.parent_path(), ignored);
     }
     std::filesystem::path path;
   };

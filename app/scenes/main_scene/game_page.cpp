@@ -33,10 +33,12 @@ class EnergyLives : public Component {
 
 constexpr detail::RunLook kRun{.text = Text, .ink = kInk, .gold = kGold, .panel = {0.12f, 0.1f, 0.18f, 1}};
 
-// Across the top: the energy bar, and its thirds counted as lives beside it.
+// Across the top: the energy bar, and its thirds counted as lives beside it; the row reads from the
+// right in a right-to-left language (the bar still fills from the left).
 UIEnergeBar& EnergyBar(Engine& e, SceneObject& page, FxManager& fx) {
-  UIEnergeBar& bar = detail::EnergyBar(e, page, fx, kRun, {20, 800}, {600, 40}, -400);
-  SceneObject& lives = Element(e, page, "Lives", {450, 800}, {120, 60});
+  const float side = detail::RightToLeft() ? -1.f : 1.f;
+  UIEnergeBar& bar = detail::EnergyBar(e, page, fx, kRun, {20 * side, 800}, {600, 40}, -400 * side);
+  SceneObject& lives = Element(e, page, "Lives", {450 * side, 800}, {120, 60});
   SceneObject& icon = Element(e, lives, "Icon", {-28, 0}, {46, 46});
   Image(icon, {0.9f, 0.3f, 0.35f, 1}, UIImage::Shape::Circle);
   TweenScale& pulse = detail::Pop(icon, 1.7f, 0.4f);
@@ -46,6 +48,7 @@ UIEnergeBar& EnergyBar(Engine& e, SceneObject& page, FxManager& fx) {
   EnergyLives& link = lives.AddComponent<EnergyLives>();
   link.bar = &bar;
   link.counter = &counter;
+  if (side < 0) detail::MirrorRow(lives);
   return bar;
 }
 
@@ -53,9 +56,18 @@ UIEnergeBar& EnergyBar(Engine& e, SceneObject& page, FxManager& fx) {
 
 // The run's page: trails and buttons, grade, combo, energy bar with its lives, rhythm tip and tap area.
 // Keys and the gamepad press the buttons and the tap area from the canvas.
-void BuildGamePage(Engine& e, SceneObject& canvas, UIGame& ui, FxManager& fx, std::shared_ptr<GradeConfig> grades) {
+UIClickCircleArea& BuildGamePage(Engine& e, SceneObject& canvas, UIGame& ui, FxManager& fx,
+                                 std::shared_ptr<GradeConfig> grades) {
   UIPage& page = Page(e, canvas, "Page Game", "F");
   SceneObject& o = page.Owner();
+  // Built before the trails, so the count and its halo, and the grade word, are drawn under them and
+  // every marker passing the middle stays in sight.
+  ui.combo = &detail::Combo(
+      e, o, kRun,
+      {.y = 80, .glowY = 20, .glowSize = 240, .glow = {kGold.r, kGold.g, kGold.b, 0.35f}, .glowOpacity = 0.35f});
+  // Its longest word, "PERFECT", fits between the trails (their inner edges stand 130 units either
+  // side of the middle); the rectangle is wider only so that no word wraps.
+  ui.grade = &detail::Grade(e, o, std::move(grades), kRun, {440, 140}, 50);
   ui.areaDanceButton = &detail::Trails(
       e, o, kRun,
       {.beatTemplate = "SC Main Trail Beat",
@@ -76,20 +88,17 @@ void BuildGamePage(Engine& e, SceneObject& canvas, UIGame& ui, FxManager& fx, st
        .caption = {0.1f, 0.08f, 0.14f, 1},
        .early = {0.55f, 0.6f, 1, 1},
        .late = {1, 0.4f, 0.35f, 1}});
-  ui.grade = &detail::Grade(e, o, std::move(grades), kRun, {500, 140}, 92);
-  // A soft halo: the gold word below the count must stay readable on it.
-  ui.combo = &detail::Combo(
-      e, o, kRun,
-      {.y = 80, .glowY = 20, .glowSize = 240, .glow = {kGold.r, kGold.g, kGold.b, 0.35f}, .glowOpacity = 0.35f});
   UIClickCircleArea& tap = detail::TapArea(e, o, EnergyBar(e, o, fx), kRun,
                                            {.y = -740,
                                             .height = 440,
                                             .hint = "Tap here on the beat",
-                                            .hintColor = {0.95f, 0.93f, 0.88f, 0.55f},
+                                            .hintColor = {0.97f, 0.95f, 0.9f, 0.95f},
+                                            .hintSize = 46,
                                             .tip = "Tap on the beat to keep them dancing",
                                             .combo = {-400, -470}});
   canvas.AddComponent<detail::RunKeys>().tapArea = &tap;
   ui.pageGame = &page;
+  return tap;
 }
 
 }  // namespace procession::main_scene

@@ -1,13 +1,18 @@
 #include "app/scenes/main_scene/main_scene.h"
 
+#include "app/player_settings.h"
+
 #include "app/scenes/dance_autoplay.h"
 #include "app/scenes/main_scene/main_scene_parts.h"
 #include "app/scenes/pause_overlay.h"
+#include "app/scenes/replay_recorder.h"
 #include "app/scenes/run_elements.h"
 #include "dance/level_loader.h"
 #include "platform/canvas/pointer.h"
 #include "platform/core/input_event.h"
 #include "screens/ui_level_item_area.h"
+#include "screens/ui_pause_overlay.h"
+#include "screens/ui_right_to_left_mirror.h"
 
 namespace procession {
 namespace {
@@ -64,10 +69,39 @@ class MenuWalker : public Component {
   int step_ = 0;
 };
 
+// The pause overlay counts in on the beat of the level being run.
+class CountInTempo : public Component {
+ public:
+  Ref<FxManager> fx;
+  Ref<UIPauseOverlay> overlay;
+
+  void Update() override {
+    if (fx && overlay) overlay->countInBeat = fx->danceData ? fx->danceData->beatTime : 0;
+  }
+};
+
+std::string& SongFile() {
+  static std::string file;
+  return file;
+}
+
+// The game's levels, or the one song in their place; problems are logged.
+std::shared_ptr<DanceDataCategory> MainSceneLevels() {
+  std::shared_ptr<DanceDataCategory> levels = LevelLoader::LoadGameLevels();
+  if (SongFile().empty() || !levels) return levels;
+  LevelLoader loader;
+  auto song = loader.LoadSong(SongFile(), &levels->cameraNames);
+  loader.LogProblems();
+  levels->danceDatas.clear();
+  if (song) levels->danceDatas.push_back(std::move(song));
+  return levels;
+}
+
 // What is connected to what: the driver, the score keeper and the canvas, then the world the
 // cameras look at, then the pages in the order the player meets them.
 void Build(Engine& e) {
-  std::shared_ptr<DanceDataCategory> levels = LevelLoader::LoadGameLevels();
+  ReplayRecorder::Start(e);  // first: it notes the random generator before anything draws from it
+  std::shared_ptr<DanceDataCategory> levels = MainSceneLevels();
   std::shared_ptr<GradeConfig> grades = LevelLoader::LoadGameGradeTable();
   if (!levels || levels->danceDatas.empty() || !grades) {
     Log::Error("SC Main needs the level list and the grade table; see the lines above.");
@@ -76,6 +110,9 @@ void Build(Engine& e) {
   FxManager& fx = e.CreateObject("FX Manager").AddComponent<FxManager>();
   fx.danceData = levels->danceDatas.front();  // read by the buttons and the team before any run
   GameManager& score = e.CreateObject("Game Manager").AddComponent<GameManager>();
+  score.audioHit = Sound("Hit");
+  score.audioMiss = Sound("Miss");
+  score.hitSoundVolume = PlayerSettings::HitSoundVolume();
   BuildServices(e);
 
   BuildBackground(e);
@@ -88,27 +125,43 @@ void Build(Engine& e) {
   canvas.AddComponent<LayoutRect>();
   canvas.AddComponent<InputRouter>();
   UIGame& ui = canvas.AddComponent<UIGame>();
+  BuildSelectionHighlight(e, canvas);
   BuildLevelPage(e, canvas, ui, levels);
   BuildMenuPage(e, canvas, ui);
-  BuildGamePage(e, canvas, ui, fx, grades);
-  BuildResultPages(e, canvas, ui, score);
-  BuildBeatSpawner(e, fx, ui);
-  BuildMenuNavigation(e, canvas, ui);
+  UIClickCircleArea& tapArea = BuildGamePage(e, canvas, ui, fx, grades);
+  // The player's offsets: the run's clock keeps the audio one behind the music heard, the markers
+  // are drawn the visual one ahead.
+  const PlayerSettings::Offsets offsets = PlayerSettings::LoadOffsets();
+  fx.audioOffset = static_cast<float>(offsets.audioMs) / 1000;
+  if (ui.areaDanceButton) ui.areaDanceButton->markerDrawLead = static_cast<float>(offsets.visualMs) / 1000;
+  BuildResultPages(e, canvas, ui, score, static_cast<int>(levels->danceDatas.size()));
+  BuildBeatSpawner(e, fx, ui, tapArea);
+  BuildMenuNavigation(canvas, ui);
   // Last on the canvas, so it is drawn over the pages; Menu goes back through a fresh scene.
-  AddPauseOverlay(e, canvas, ui.pageGame.Get()).MenuChosen.AddListener([] {
-    Engine::Current().LoadScene(GameManager::kMainScene);
-  });
+  UIPauseOverlay& pause = AddPauseOverlay(e, canvas, ui.pageGame.Get(), true);
+  pause.MenuChosen.AddListener([] { Engine::Current().LoadScene(GameManager::kMainScene); });
+  BuildOptionsPage(e, canvas, ui, &pause);  // over the pause panel, which it opens from
+  // Right-to-left languages mirror the pages; the game page keeps LEFT on the left.
+  for (UIPage* page : {ui.pageMenu.Get(), ui.pageLevel.Get(), ui.pageSuccess.Get(), ui.pageFailed.Get()})
+    if (page) MirrorForRightToLeft(page->Owner());
+  if (SceneObject* panel = pause.panel.Get()) MirrorForRightToLeft(*panel);
+  CountInTempo& tempo = pause.Owner().AddComponent<CountInTempo>();
+  tempo.fx = &fx;
+  tempo.overlay = &pause;
+  LeadToPendingVisit(e, levels);
 }
 
 }  // namespace
 
+void SetMainSceneSong(const std::string& levelFile) { SongFile() = levelFile; }
+
 double MainSceneAutoplaySeconds(int entry, float timeScale) {
-  const std::shared_ptr<DanceDataCategory> levels = LevelLoader::LoadGameLevels();
+  const std::shared_ptr<DanceDataCategory> levels = MainSceneLevels();
   if (!levels || entry < 0 || entry >= static_cast<int>(levels->danceDatas.size()) || timeScale <= 0) return 0;
   return (kEntryPressAt + levels->danceDatas[entry]->timeRange.y + kResultShown) / timeScale;
 }
 
-bool StartMainSceneAutoplay(Engine& engine, float accuracy, int entry, std::string& error) {
+bool StartMainSceneAutoplay(Engine& engine, float accuracy, int entry, std::string& error, bool mash) {
   UIGame* ui = UIGame::instance.Get();
   if (!ui || !ui->pageLevel) {
     error = std::string("--autoplay needs the scene ") + GameManager::kMainScene + " to have loaded";
@@ -126,7 +179,7 @@ bool StartMainSceneAutoplay(Engine& engine, float accuracy, int entry, std::stri
             std::to_string(unlocked + 1) + " (win the levels before it first)";
     return false;
   }
-  if (!StartDanceAutoplay(engine, accuracy, error)) return false;
+  if (!StartDanceAutoplay(engine, accuracy, error, mash)) return false;
   engine.CreateObject("Menu Walker").AddComponent<MenuWalker>().entry = entry;
   return true;
 }

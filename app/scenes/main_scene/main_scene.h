@@ -14,9 +14,14 @@ double MainSceneAutoplaySeconds(int entry, float timeScale);
 
 // Adds the menu walker and the dance autoplay to the loaded "SC Main": Play and then level entry
 // `entry` (0-based) are pressed through pointer events, as a player would, and the run is played at
-// `accuracy`. False with `error` set when the scene is not loaded, or the entry does not exist or is locked.
-bool StartMainSceneAutoplay(Engine& engine, float accuracy, int entry, std::string& error);
+// `accuracy`, or mashed (DanceAutoplay::mash). False with `error` set when the scene is not loaded, or the entry does
+// not exist or is locked.
+bool StartMainSceneAutoplay(Engine& engine, float accuracy, int entry, std::string& error, bool mash = false);
 
 void RegisterMainScene(Engine& engine);
+
+// Offers an imported song's level (LevelLoader::LoadSong) in place of the game's levels from the
+// next load of the scene on, as the headless runner's --song asks; empty offers the game's levels.
+void SetMainSceneSong(const std::string& levelFile);
 
 }  // namespace procession

@@ -11,12 +11,15 @@
 #include "dance/fx_manager.h"
 #include "dance/game_manager.h"
 #include "dance/grade_config.h"
+#include "dance/ui_click_circle_area.h"
 #include "platform/canvas/ui.h"
 #include "platform/core/engine.h"
 #include "platform/core/math.h"
 #include "screens/ui_button.h"
 #include "screens/ui_game.h"
 #include "screens/ui_page.h"
+#include "screens/ui_pause_overlay.h"
+#include "screens/ui_right_to_left_mirror.h"
 #include "sound/audio_data.h"
 
 namespace procession::main_scene {
@@ -28,7 +31,13 @@ inline constexpr float kTeamGround = -5.6f;  // world y of the road the processi
 
 // Object names the autoplay and the tests look up.
 inline constexpr const char* kPlayButton = "Play";
-inline constexpr const char* kRestartButton = "Restart";
+inline constexpr const char* kRestartButton = "Restart";  // the result page's Menu: GameReStart
+inline constexpr const char* kRetryButton = "Retry";
+inline constexpr const char* kNextLevelButton = "Next Level";
+inline constexpr const char* kLevelSelectButton = "Level Select";
+inline constexpr const char* kWatchButton = "Watch";
+inline constexpr const char* kSelection = "Selection";
+inline constexpr const char* kOptionsButton = "Options";
 inline std::string EntryName(int index) { return "Entry " + std::to_string(index + 1); }
 
 // --- Shared widgets -------------------------------------------------------------------------
@@ -47,10 +56,20 @@ Vec2 CanvasPosition(const SceneObject& o);
 // --- Pages ----------------------------------------------------------------------------------
 void BuildMenuPage(Engine& e, SceneObject& canvas, UIGame& ui);
 void BuildLevelPage(Engine& e, SceneObject& canvas, UIGame& ui, std::shared_ptr<DanceDataCategory> levels);
-void BuildGamePage(Engine& e, SceneObject& canvas, UIGame& ui, FxManager& fx, std::shared_ptr<GradeConfig> grades);
-void BuildResultPages(Engine& e, SceneObject& canvas, UIGame& ui, GameManager& score);
+// Returns the tap area, which holds the energy bar.
+UIClickCircleArea& BuildGamePage(Engine& e, SceneObject& canvas, UIGame& ui, FxManager& fx,
+                                 std::shared_ptr<GradeConfig> grades);
+void BuildResultPages(Engine& e, SceneObject& canvas, UIGame& ui, GameManager& score, int levelCount);
+// After the scene's objects are built: when a result page's button asked for a run or the level
+// select, leads there on the first frame instead of staying on the menu.
+void LeadToPendingVisit(Engine& e, std::shared_ptr<DanceDataCategory> levels);
+// The keyboard selection's highlight, made before the pages so that it is drawn beneath them.
+void BuildSelectionHighlight(Engine& e, SceneObject& canvas);
+// The options page, opened from the menu's Options button and from `pause`'s (when given), over
+// which it is drawn: build it after both.
+UIPage& BuildOptionsPage(Engine& e, SceneObject& canvas, UIGame& ui, UIPauseOverlay* pause);
 // Keyboard and gamepad access to the pages' buttons, once every page is built.
-void BuildMenuNavigation(Engine& e, SceneObject& canvas, UIGame& ui);
+void BuildMenuNavigation(SceneObject& canvas, UIGame& ui);
 
 // --- Subsystems -----------------------------------------------------------------------------
 // Sky, hills and the procession road behind everything.
@@ -61,7 +80,8 @@ void BuildTeam(Engine& e, FxManager& fx, const DanceDataCategory& levels);
 void BuildCameras(Engine& e, FxManager& fx, const std::vector<std::string>& shots);
 // The ads, attribution and analytics manager on its offline backends.
 void BuildServices(Engine& e);
-// Loads each chosen level's markers and starts spawning them when its run starts.
-void BuildBeatSpawner(Engine& e, FxManager& fx, UIGame& ui);
+// Loads each chosen level's markers and starts spawning them when its run starts; starts the tap
+// area and its energy bar when the run reaches its first marker.
+void BuildBeatSpawner(Engine& e, FxManager& fx, UIGame& ui, UIClickCircleArea& tapArea);
 
 }  // namespace procession::main_scene

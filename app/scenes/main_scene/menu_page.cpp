@@ -1,13 +1,89 @@
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "app/replay_store.h"
+#include "app/replay_watch.h"
 #include "app/scenes/main_scene/main_scene_parts.h"
 #include "app/scenes/scene_elements.h"
+#include "platform/io/settings.h"
+#include "screens/game_action_map.h"
 #include "screens/ui_keyboard_navigation.h"
 #include "screens/ui_level_item.h"
 #include "screens/ui_level_item_area.h"
+#include "screens/ui_pop_tip.h"
+#include "screens/ui_pop_tip_item.h"
 #include "services/haptic_type.h"
+#include "tween/tween_alpha.h"
+#include "tween/tween_position.h"
+#include "tween/tween_scale.h"
+#include "util/text_utils.h"
 
 namespace procession::main_scene {
+namespace {
 
-// The title over the procession, and Play, which takes the menu out and brings the level select in.
+// Reads a kept replay and asks for it to be watched; a file that cannot be read is one log line.
+void WatchFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto replay = std::make_shared<Replay>();
+  std::string error;
+  if (!in.is_open() || in.bad()) {
+    Log::Error("cannot read the replay '" + file.string() + "'");
+  } else if (!ReadReplay(bytes, file.string(), *replay, error)) {
+    Log::Error(error);
+  } else {
+    ReplayWatch::Request(std::move(replay));
+  }
+}
+
+constexpr const char* kPopTipTemplate = "SC Main Pop Tip";
+constexpr const char* kLockedTip = "Win the level before it to unlock this one";
+
+// Back (Escape, Backspace, gamepad B) on the level select takes it out and brings the menu in.
+class LevelPageBack : public Component, public KeyHandler {
+ public:
+  Ref<UIPage> level;
+  Ref<UIPage> menu;
+
+  void OnKeyDown(int key) override {
+    if (!level || !menu || !level->State() || !GameActionMap::Means(key, GameAction::Back)) return;
+    level->Out();
+    menu->In();
+  }
+};
+
+// A tip on a dark panel that pops up and fades, one key a later tip pushes it up.
+UIPopTip& PopTips(Engine& e, SceneObject& page) {
+  if (!e.HasTemplate(kPopTipTemplate)) {
+    e.RegisterTemplate(kPopTipTemplate, [](SceneObject& root) {
+      Engine& engine = root.GetEngine();
+      root.AddComponent<LayoutRect>().SetSizeDelta({940, 90});
+      root.AddComponent<CanvasGroup>();
+      detail::Image(root, {0.08f, 0.06f, 0.13f, 0.94f});
+      detail::Image(detail::Element(engine, root, "Edge", {0, -41}, {940, 8}), kGold);
+      UIPopTipItem& item = root.AddComponent<UIPopTipItem>();
+      item.text = &Text(engine, root, "Text", {0, 0}, {900, 80}, "", 38);
+      item.audioIn = Sound("Pop");
+      root.AddComponent<TweenAlpha>();
+      root.AddComponent<TweenScale>().easeIn = Ease::OutBack;
+      root.AddComponent<TweenPosition>();
+    });
+  }
+  SceneObject& o = detail::Element(e, page, "Pop Tips", {0, -520}, {960, 300});
+  UIPopTip& tips = o.AddComponent<UIPopTip>();
+  tips.addTime = 0.3f;
+  tips.timeStep = 0.25f;
+  tips.stepInfos = {{0.f, 0.6f, {0, -60}, 0.f}, {1.f, 1.f, {0, 0}, 2.5f}, {0.f, 0.9f, {0, 90}, 0.f}};
+  tips.popTipItemPrefab = e.LoadTemplate(kPopTipTemplate);
+  return tips;
+}
+
+}  // namespace
+
+// The title over the procession, and Play, which takes the menu out and brings the level select in;
+// Back on the level select brings the menu back.
 void BuildMenuPage(Engine& e, SceneObject& canvas, UIGame& ui) {
   UIPage& menu = Page(e, canvas, "Page Menu", "M");
   SceneObject& o = menu.Owner();
@@ -19,18 +95,41 @@ void BuildMenuPage(Engine& e, SceneObject& canvas, UIGame& ui) {
   Ref<UIPage> levelRef = ui.pageLevel;
   play.PointerClick.AddListener(menuRef, [](UIPage& p) { p.Out(); });
   play.PointerClick.AddListener(levelRef, [](UIPage& p) { p.In(); });
-  Text(e, o, "Hint", {0, -300}, {1000, 60}, "Press LEFT and RIGHT as the markers reach the buttons", 32, false,
+  PanelButton(e, o, kOptionsButton, {0, -262}, {400, 96}, "Options");
+  Text(e, o, "Hint", {0, -372}, {1000, 60}, "Press LEFT and RIGHT as the markers reach the buttons", 32, false,
        {0.95f, 0.93f, 0.88f, 0.7f});
   ui.pageMenu = &menu;
+  LevelPageBack& back = canvas.AddComponent<LevelPageBack>();
+  back.level = ui.pageLevel;
+  back.menu = &menu;
 }
 
-// One entry per level of the list: name, length, lock; a press on an unlocked one starts it.
+namespace {
+// A padlock: the body is the returned image, the shackle an arch of three bars above it.
+UIImage& LockSymbol(Engine& e, SceneObject& entry, Vec2 at) {
+  constexpr Color kSteel{0.72f, 0.72f, 0.78f, 1};
+  SceneObject& lock = detail::Element(e, entry, "Lock", at + Vec2{0, -8}, {44, 34});
+  UIImage& body = detail::Image(lock, kSteel);
+  detail::Image(detail::Element(e, lock, "Shackle Left", {-14, 26}, {7, 22}), kSteel);
+  detail::Image(detail::Element(e, lock, "Shackle Right", {14, 26}, {7, 22}), kSteel);
+  detail::Image(detail::Element(e, lock, "Shackle Top", {0, 36}, {35, 7}), kSteel);
+  detail::Image(detail::Element(e, lock, "Keyhole", {0, 2}, {8, 12}), {0.2f, 0.2f, 0.24f, 1}, UIImage::Shape::Circle);
+  return body;
+}
+}  // namespace
+
+// One entry per level of the list: name, length, lock; a press on an unlocked one starts it, one on a
+// locked one shakes it and says how to unlock it. A level with a kept run offers its best one in the
+// judging mode now chosen to watch. Back goes to the menu.
 void BuildLevelPage(Engine& e, SceneObject& canvas, UIGame& ui, std::shared_ptr<DanceDataCategory> levels) {
+  const std::filesystem::path replays = ReplayStore::DefaultFolder();
+  const int mode = Settings::GetInt(ReplayStore::kModeKey, 0);
   UIPage& page = Page(e, canvas, "Page Level", "M");
   SceneObject& o = page.Owner();
   Text(e, o, "Title", {0, 640}, {1000, 120}, "Level", 96, true);
   UILevelItemArea& area = o.AddComponent<UILevelItemArea>();
   const int count = levels ? static_cast<int>(levels->danceDatas.size()) : 0;
+  Ref<UIPopTip> tips(&PopTips(e, o));
   area.danceDataCategory = std::move(levels);
   for (int i = 0; i < count; ++i) {
     SceneObject& entry = detail::Element(e, o, EntryName(i), {0, 380.f - 190.f * i}, {860, 160});
@@ -39,21 +138,38 @@ void BuildLevelPage(Engine& e, SceneObject& canvas, UIGame& ui, std::shared_ptr<
     button.audioClick = Sound("Click");
     button.hapticType = HapticType::Light;
     UILevelItem& item = entry.AddComponent<UILevelItem>();
+    Ref<detail::Shake> shake(&entry.AddComponent<detail::Shake>());
     item.backgroundImage = &background;
     Text(e, entry, "Number", {-370, 0}, {90, 100}, std::to_string(i + 1), 64, true, kGold);
-    item.textName = &Text(e, entry, "Name", {-60, 0}, {520, 80}, "", 50);
+    item.textName = &Text(e, entry, "Name", {-60, 28}, {520, 70}, "", 50);
     item.textName->alignment = TextLabel::Alignment::Left;
-    item.textTime = &Text(e, entry, "Time", {270, 0}, {180, 80}, "", 44, false, kGold);
+    item.textTime = &Text(e, entry, "Time", {-230, -40}, {180, 56}, "", 36, false, kGold);
+    item.textTime->alignment = TextLabel::Alignment::Left;
+    item.textTempo = &Text(e, entry, "Tempo", {-40, -40}, {200, 56}, "", 36, false, kGold);
+    item.textTempo->alignment = TextLabel::Alignment::Left;
+    item.textBestRank = &Text(e, entry, "Best Rank", {270, 24}, {160, 76}, "", 64, true, kGold);
+    item.textBestPercent = &Text(e, entry, "Best Percent", {270, -42}, {200, 50}, "", 34);
     item.nextImage =
         &detail::Image(detail::Element(e, entry, "Next", {385, 0}, {48, 48}), kGold, UIImage::Shape::Circle);
-    item.lockImage = &detail::Image(detail::Element(e, entry, "Lock", {385, 0}, {44, 44}), {0.6f, 0.6f, 0.65f, 1});
+    item.lockImage = &LockSymbol(e, entry, {385, 0});
     item.lockImage->Owner().SetActive(false);  // authored unlocked; the list locks what it must
+    if (const auto best = replays.empty() ? std::nullopt : ReplayStore(replays).Best(i, mode)) {
+      const std::filesystem::path file = replays / best->file;
+      PanelButton(e, entry, kWatchButton, {110, -40}, {140, 56}, "Watch").PointerClick.AddListener([file] {
+        WatchFile(file);
+      });
+    }
     Ref<UILevelItem> itemRef(&item);
     Ref<UIPage> pageRef(&page);
     // The music decodes from the press on, so the run started by its release waits less or not at all.
     button.PointerDown.AddListener(itemRef, [](UILevelItem& it) { it.PrepareMusic(); });
-    button.PointerClick.AddListener(itemRef, [pageRef](UILevelItem& it) {
-      if (it.IsLocked()) return;
+    button.PointerClick.AddListener(itemRef, [pageRef, shake, tips](UILevelItem& it) {
+      if (it.IsLocked()) {
+        if (shake) shake->Start();
+        if (tips && tips->activeItems.empty() && tips->PendingCount() == 0)
+          tips->AddPureText(TextUtils::Loc(kLockedTip));
+        return;
+      }
       if (pageRef) pageRef->Out();
       it.OnDown();
     });
@@ -67,15 +183,20 @@ void BuildLevelPage(Engine& e, SceneObject& canvas, UIGame& ui, std::shared_ptr<
   ui.pageLevel = &page;
 }
 
+void BuildSelectionHighlight(Engine& e, SceneObject& canvas) {
+  detail::Image(detail::Element(e, canvas, kSelection, {0, 0}, {100, 100}), {kGold.r, kGold.g, kGold.b, 0.9f});
+}
+
 // Arrows, Tab and the d-pad move between the buttons of the page shown, Return and A press them;
 // a gold tint marks the one selected. Inactive pages' buttons are skipped. Each page selects the
 // button it leads with as it comes in, so Return works at once.
-void BuildMenuNavigation(Engine& e, SceneObject& canvas, UIGame& ui) {
+void BuildMenuNavigation(SceneObject& canvas, UIGame& ui) {
   UIKeyboardNavigation& keyboard = canvas.AddComponent<UIKeyboardNavigation>();
   keyboard.router = canvas.GetComponent<InputRouter>();
-  SceneObject& highlight = detail::Element(e, canvas, "Selection", {0, 0}, {100, 100});
-  detail::Image(highlight, {kGold.r, kGold.g, kGold.b, 0.3f});
-  keyboard.highlight = highlight.GetComponent<LayoutRect>();
+  // Made before the pages (BuildSelectionHighlight), so it is drawn beneath them: a gold rim around the
+  // selected button that leaves the button's own hover and press shades untouched.
+  SceneObject* highlight = canvas.FindChild(kSelection);
+  if (highlight) keyboard.highlight = highlight->GetComponent<LayoutRect>();
   Ref<UIKeyboardNavigation> nav(&keyboard);
   auto add = [&](UIPage* page, const std::string& name) -> SceneObject* {
     SceneObject* o = page ? page->Owner().FindChild(name) : nullptr;
@@ -88,6 +209,7 @@ void BuildMenuNavigation(Engine& e, SceneObject& canvas, UIGame& ui) {
     page->onIn.AddListener(nav, [target](UIKeyboardNavigation& k) { k.Select(target.Get()); });
   };
   leadWith(ui.pageMenu.Get(), add(ui.pageMenu.Get(), kPlayButton));
+  add(ui.pageMenu.Get(), kOptionsButton);
   if (UILevelItemArea* area = ui.pageLevel ? ui.pageLevel->GetComponent<UILevelItemArea>() : nullptr) {
     for (size_t i = 0; i < area->levelItems.size(); ++i) add(ui.pageLevel.Get(), EntryName(static_cast<int>(i)));
     Ref<UILevelItemArea> areaRef(area);
@@ -95,7 +217,9 @@ void BuildMenuNavigation(Engine& e, SceneObject& canvas, UIGame& ui) {
       if (UILevelItem* newest = areaRef ? areaRef->NewestUnlocked() : nullptr) k.Select(&newest->Owner());
     });
   }
-  leadWith(ui.pageSuccess.Get(), add(ui.pageSuccess.Get(), kRestartButton));
+  leadWith(ui.pageSuccess.Get(), add(ui.pageSuccess.Get(), kRetryButton));
+  for (const char* button : {kNextLevelButton, kLevelSelectButton, kRestartButton}) add(ui.pageSuccess.Get(), button);
+  add(ui.pageSuccess.Get(), kWatchButton);
   leadWith(ui.pageFailed.Get(), add(ui.pageFailed.Get(), kRestartButton));
 }
 

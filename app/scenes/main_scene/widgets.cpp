@@ -1,5 +1,6 @@
 #include "app/scenes/main_scene/main_scene_parts.h"
 #include "app/scenes/scene_elements.h"
+#include "screens/ui_localised_text.h"
 #include "tween/tween_alpha.h"
 #include "tween/tween_position.h"
 #include "util/text_utils.h"
@@ -13,6 +14,7 @@ TextLabel& Text(Engine& e, SceneObject& parent, const std::string& name, Vec2 po
                 const std::string& term, float fontSize, bool bold, Color color) {
   TextLabel& label = Element(e, parent, name, position, size).AddComponent<TextLabel>();
   label.SetText(term.empty() ? term : TextUtils::Loc(term));
+  if (!term.empty()) label.Owner().AddComponent<UILocalisedText>().term = term;  // follows the language
   label.SetFontSize(fontSize);
   label.bold = bold;
   label.SetColor(color);
@@ -55,7 +57,7 @@ UIButton& PanelButton(Engine& e, SceneObject& parent, const std::string& name, V
   UIButton& button = o.AddComponent<UIButton>();
   button.audioClick = Sound("Click");
   button.hapticType = HapticType::Light;
-  detail::PressFeedback(button, panel, 1.4f, 0.6f);
+  detail::PressFeedback(button, panel, 1.7f, 0.6f);
   return button;
 }
 

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -7,6 +9,8 @@
 #include "app/scenes/run_elements.h"
 #include "app/scenes/scene_elements.h"
 #include "dance/beat_spawner.h"
+#include "dance/ui_click_circle_area.h"
+#include "dance/ui_energe_bar.h"
 #include "platform/canvas/render.h"
 #include "platform/canvas/vcam.h"
 #include "platform/core/random.h"
@@ -38,6 +42,42 @@ class RunWatcher : public Component {
   bool wasRunning_ = false;
 };
 
+// Holds the tap area and the energy bar back until the run reaches its first marker, so that the
+// intro's beats count no miss and drain no energy: nothing can be failed or lose a rank before
+// there is something to hit. They start on the beat before the later of the active range's start
+// and the first marker's time, so that the first tap window is centred on that beat and the windows
+// keep the run's beat grid.
+class RunStartGate : public Component {
+ public:
+  Ref<FxManager> fx;
+  Ref<BeatSpawner> spawner;
+  Ref<UIClickCircleArea> tapArea;
+  Ref<UIEnergeBar> energyBar;
+
+  void Update() override {
+    if (!fx || !fx->IsRunning() || !fx->danceData) {
+      started_ = false;
+      return;
+    }
+    if (started_ || fx->Timer() < StartTime(*fx->danceData)) return;
+    started_ = true;
+    if (energyBar) energyBar->SetEnabled(true);
+    if (tapArea) tapArea->SetEnabled(true);
+  }
+
+ private:
+  double StartTime(const DanceData& level) const {
+    double first = level.timeRange.x;
+    if (spawner && !spawner->markerTimes.empty()) first = std::max(first, double{spawner->markerTimes.front()});
+    const double beat = level.beatTime;
+    if (beat <= 0) return first;
+    // The beat grid's tolerance keeps a first marker authored on a beat from moving one beat on.
+    return std::max(0.0, (std::ceil(first / beat - 1e-3) - 1) * beat);
+  }
+
+  bool started_ = false;
+};
+
 // The team spreads cycle offsets over the line-up shown on its first frame only; this spreads them
 // the same way over each other line-up the first time a level shows it, so that no level's bearers
 // dance in lockstep. Created after the team, so its first frame sees the line-up the team spread.
@@ -65,22 +105,51 @@ class LineUpOffsets : public Component {
 
 }  // namespace
 
-// A dusk sky fading to a low sun, two rows of hills and a pale road the procession walks along.
+// A dusk sky fading to a low sun, two rows of hills and a pale road the procession walks along, wide
+// enough to fill a landscape screen beside the portrait column.
 void BuildBackground(Engine& e) {
-  const Color bands[] = {
-      {0.09f, 0.07f, 0.2f, 1}, {0.2f, 0.11f, 0.3f, 1}, {0.42f, 0.2f, 0.33f, 1}, {0.75f, 0.38f, 0.32f, 1}};
-  for (int i = 0; i < 4; ++i)
-    Sprite(e, nullptr, "Sky " + std::to_string(i + 1), {0, 9.5f - 3.5f * i}, {40, i == 0 ? 12.f : 3.6f}, bands[i],
-           -100 + i);
+  // The sky's colour by height, between these keys, drawn as strips thin enough that neighbours
+  // differ by a level or two of each channel: it reads as one smooth gradient.
+  struct SkyKey {
+    float y;
+    Color color;
+  };
+  const SkyKey keys[] = {{9.5f, {0.09f, 0.07f, 0.2f, 1}},
+                         {6, {0.2f, 0.11f, 0.3f, 1}},
+                         {2.5f, {0.42f, 0.2f, 0.33f, 1}},
+                         {-1, {0.75f, 0.38f, 0.32f, 1}}};
+  constexpr float kSkyTop = 15.5f, kSkyBottom = -2.8f, kStrip = 0.2f;
+  Sprite(e, nullptr, "Sky", {0, (kSkyTop + keys[0].y) / 2}, {60, kSkyTop - keys[0].y}, keys[0].color, -100);
+  int strip = 0;
+  for (float top = keys[0].y; top > kSkyBottom + 1e-4f; top -= kStrip, ++strip) {
+    const float mid = top - kStrip / 2;
+    Color c = keys[3].color;
+    for (int k = 0; k + 1 < 4; ++k)
+      if (mid <= keys[k].y && mid >= keys[k + 1].y) {
+        const float t = (keys[k].y - mid) / (keys[k].y - keys[k + 1].y);
+        const Color a = keys[k].color, b = keys[k + 1].color;
+        c = {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, 1};
+      }
+    // A hair taller than its step, so no seam shows between strips.
+    Sprite(e, nullptr, "Sky " + std::to_string(strip + 1), {0, mid}, {60, kStrip + 0.02f}, c, -99);
+  }
   Sprite(e, nullptr, "Sun", {2.6f, -1.6f}, {3.2f, 3.2f}, {1.0f, 0.74f, 0.45f, 1}, -94, SpriteRenderer::Shape::Circle);
   Sprite(e, nullptr, "Far Hill", {-3.5f, -4.2f}, {14, 6}, {0.24f, 0.13f, 0.25f, 1}, -92, SpriteRenderer::Shape::Circle);
   Sprite(e, nullptr, "Far Hill 2", {5, -4.4f}, {12, 5}, {0.27f, 0.15f, 0.27f, 1}, -92, SpriteRenderer::Shape::Circle);
+  // Further hills out to the sides, seen only on a landscape screen.
+  Sprite(e, nullptr, "Far Hill 3", {-14, -4.3f}, {13, 5.5f}, {0.27f, 0.15f, 0.27f, 1}, -92,
+         SpriteRenderer::Shape::Circle);
+  Sprite(e, nullptr, "Far Hill 4", {15, -4.2f}, {14, 6}, {0.24f, 0.13f, 0.25f, 1}, -92, SpriteRenderer::Shape::Circle);
   Sprite(e, nullptr, "Near Hill", {0, -5.4f}, {24, 4}, {0.14f, 0.09f, 0.16f, 1}, -90, SpriteRenderer::Shape::Circle);
-  Sprite(e, nullptr, "Ground", {0, kTeamGround - 5}, {40, 10}, {0.1f, 0.07f, 0.11f, 1}, -85);
-  Sprite(e, nullptr, "Road", {0, kTeamGround - 0.35f}, {40, 0.7f}, {0.55f, 0.45f, 0.42f, 1}, -84);
-  Sprite(e, nullptr, "Road Edge", {0, kTeamGround - 0.75f}, {40, 0.1f}, {0.3f, 0.22f, 0.25f, 1}, -83);
-  for (int i = 0; i < 9; ++i)
-    Sprite(e, nullptr, "Road Stone " + std::to_string(i + 1), {-8.f + 2.f * i, kTeamGround - 0.35f}, {0.5f, 0.12f},
+  Sprite(e, nullptr, "Near Hill 2", {-20, -5.5f}, {22, 3.6f}, {0.14f, 0.09f, 0.16f, 1}, -90,
+         SpriteRenderer::Shape::Circle);
+  Sprite(e, nullptr, "Near Hill 3", {20, -5.5f}, {22, 3.6f}, {0.14f, 0.09f, 0.16f, 1}, -90,
+         SpriteRenderer::Shape::Circle);
+  Sprite(e, nullptr, "Ground", {0, kTeamGround - 5}, {60, 10}, {0.1f, 0.07f, 0.11f, 1}, -85);
+  Sprite(e, nullptr, "Road", {0, kTeamGround - 0.35f}, {60, 0.7f}, {0.55f, 0.45f, 0.42f, 1}, -84);
+  Sprite(e, nullptr, "Road Edge", {0, kTeamGround - 0.75f}, {60, 0.1f}, {0.3f, 0.22f, 0.25f, 1}, -83);
+  for (int i = 0; i < 25; ++i)
+    Sprite(e, nullptr, "Road Stone " + std::to_string(i + 1), {-24.f + 2.f * i, kTeamGround - 0.35f}, {0.5f, 0.12f},
            {0.68f, 0.58f, 0.52f, 1}, -82);
 }
 
@@ -121,7 +190,7 @@ void BuildServices(Engine& e) {
   e.CreateObject("Services").AddComponent<IAdsManager>().adsConfig = config;
 }
 
-void BuildBeatSpawner(Engine& e, FxManager& fx, UIGame& ui) {
+void BuildBeatSpawner(Engine& e, FxManager& fx, UIGame& ui, UIClickCircleArea& tapArea) {
   SceneObject& o = e.CreateObject("Beat Spawner");
   BeatSpawner& spawner = o.AddComponent<BeatSpawner>();
   spawner.area = ui.areaDanceButton;
@@ -129,6 +198,17 @@ void BuildBeatSpawner(Engine& e, FxManager& fx, UIGame& ui) {
   RunWatcher& watcher = o.AddComponent<RunWatcher>();
   watcher.fx = &fx;
   watcher.spawner = &spawner;
+  RunStartGate& gate = o.AddComponent<RunStartGate>();
+  gate.fx = &fx;
+  gate.spawner = &spawner;
+  gate.tapArea = &tapArea;
+  gate.energyBar = tapArea.energeBar;
+  tapArea.SetEnabled(false);
+  if (UIEnergeBar* bar = tapArea.energeBar.Get()) {
+    bar->SetEnabled(false);
+    // Shown full as it will start, not empty, while it waits.
+    if (bar->slider) bar->slider->SetValue(UIEnergeBar::kStartEnergy);
+  }
 }
 
 }  // namespace procession::main_scene

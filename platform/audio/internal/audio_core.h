@@ -107,10 +107,13 @@ class AudioCore {
     params_[voice].group.store(group, std::memory_order_relaxed);
   }
   // Reported playback of a voice: valid only when `generation` matches the last play or jump.
+  // `position` is the clip frame the voice stood at once the mixer had produced `atFrame` frames
+  // (FramesProduced's count), read together.
   struct Report {
     uint32_t generation;
     bool ended;
     double position;
+    int64_t atFrame;
   };
   Report ReadReport(int voice) const;
 
@@ -149,8 +152,10 @@ class AudioCore {
     std::atomic<int> group{-1};
   };
   struct ReportSlot {
-    std::atomic<uint32_t> state{0};  // generation << 1 | ended
+    std::atomic<uint32_t> sequence{0};  // odd while the mixing side writes the slot
+    std::atomic<uint32_t> state{0};     // generation << 1 | ended
     std::atomic<double> position{0};
+    std::atomic<int64_t> atFrame{0};
   };
   enum class Phase : uint8_t { Off, Playing, Holding };
   struct Voice {  // mixing side only
@@ -188,7 +193,7 @@ class AudioCore {
   // it moves one clip frame per output frame, which opens the plain-run path.
   template <int kChannels, bool kUnitStep>
   void RenderVoiceWith(Voice& v, const Params& p, float* out, int frames, double step);
-  void Publish(int index, const Voice& v);
+  void Publish(int index, const Voice& v, int64_t atFrame);
   void CollectRetired();
 
   int sampleRate_;

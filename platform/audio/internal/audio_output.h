@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/audio/audio.h"
+
 namespace procession::detail {
 
 class AudioCore;
@@ -15,6 +17,11 @@ class AudioOutput {
   virtual ~AudioOutput() = default;
   virtual int LatencyFrames() const = 0;
   virtual int64_t PlaybackFrames() const = 0;
+  virtual bool HasDeviceClock() const { return true; }
+  // The last callback's report and the clock it is on (see AudioSystem::LastOutputReport).
+  virtual AudioOutputReport LastReport() const { return {}; }
+  virtual double ClockNow() const { return 0; }
+  virtual bool HeardTimeOfFrame(int64_t, double&) const { return false; }
   // Brings an output that mixes on the game thread up to the game's clock.
   virtual void CatchUp() {}
   // Begins pulling from the core. A device is opened paused, so that one the audio system turns

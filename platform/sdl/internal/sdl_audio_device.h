@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/audio/audio.h"
+
 namespace procession::detail {
 
 class AudioCore;
@@ -30,6 +32,10 @@ class SdlAudioDevice {
   int LatencyFrames() const { return bufferFrames_; }
   // Frames heard: produced minus the buffered latency, advanced smoothly between callbacks.
   int64_t PlaybackFrames() const;
+  // The last callback: the frames produced by its end, those not yet heard then (its own buffer
+  // and the latency above), and when it ran, in seconds of ClockNow's clock.
+  AudioOutputReport LastReport() const;
+  double ClockNow() const;
 
  private:
   SdlAudioDevice() = default;

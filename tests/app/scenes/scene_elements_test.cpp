@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/canvas/pointer.h"
 #include "platform/canvas/ui.h"
 #include "platform/core/engine.h"
@@ -29,6 +32,48 @@ TEST(PressFeedback, HoverLightsThePanelAPressDarkensItAndLiftingOrLeavingRestore
   button.OnPointerEnter(event);
   button.OnPointerExit(event);
   EXPECT_EQ(panel.Color(), rest) << "left";
+}
+
+TEST(MirrorRow, ChildrenSwapSidesAboutTheCentreAndSideAlignedLabelsTurnToTheOtherSide) {
+  Engine engine;
+  SceneObject& row = engine.CreateObject("Row");
+  SceneObject& number = detail::Element(engine, row, "Number", {-370, 5}, {90, 100});
+  TextLabel& name = detail::Element(engine, row, "Name", {-60, 0}, {520, 80}).AddComponent<TextLabel>();
+  name.alignment = TextLabel::Alignment::Left;
+  TextLabel& time = detail::Element(engine, row, "Time", {270, 0}, {180, 80}).AddComponent<TextLabel>();
+  detail::MirrorRow(row);
+  EXPECT_EQ(number.GetComponent<LayoutRect>()->AnchoredPosition(), (Vec2{370, 5}));
+  EXPECT_EQ(name.Owner().GetComponent<LayoutRect>()->AnchoredPosition(), (Vec2{60, 0}));
+  EXPECT_EQ(name.alignment, TextLabel::Alignment::Right);
+  EXPECT_EQ(time.alignment, TextLabel::Alignment::Center);
+  detail::MirrorRow(row);
+  EXPECT_EQ(name.alignment, TextLabel::Alignment::Left) << "mirrored twice: as built";
+}
+
+// A refused press shakes the element about its place and puts it back exactly, even when pressed
+// again mid-shake.
+TEST(Shake, MovesSidewaysDyingAwayAndComesBackToWhereItStood) {
+  Engine engine;
+  SceneObject& o = engine.CreateObject("Entry");
+  o.SetLocalPosition({100, 50, 0});
+  detail::Shake& shake = o.AddComponent<detail::Shake>();
+  shake.amplitude = 20;
+  shake.seconds = 0.5f;
+  shake.cycles = 2;
+  engine.Step(Engine::kFixedStep);
+  shake.Start();
+  float widest = 0;
+  for (int i = 0; i < 256; ++i) {
+    engine.Step(Engine::kFixedStep);
+    widest = std::max(widest, std::abs(o.LocalPosition().x - 100));
+    EXPECT_EQ(o.LocalPosition().y, 50);
+  }
+  EXPECT_GT(widest, 10) << "it moves visibly";
+  EXPECT_LE(widest, 20) << "never beyond its amplitude";
+  shake.Start();  // again, mid-shake: the place it returns to stays the first one
+  engine.Run(0.6, Engine::kFixedStep);
+  EXPECT_FALSE(shake.Shaking());
+  EXPECT_EQ(o.LocalPosition(), (Vec3{100, 50, 0}));
 }
 
 }  // namespace

@@ -183,6 +183,40 @@ TEST(AudioSystem, SourcesBindToTheSystemCurrentWhenTheyFirstPlay) {
   }
 }
 
+// A pretended device pulls a buffer whenever one is left queued, on its own clock; the listener
+// hears each frame once the frames before it have played and its latency has passed. Stalled, it
+// pulls nothing: what it holds plays out, then silence, and the first buffer after is heard at once.
+TEST(AudioSystem, NullOutputPretendingToBeADevicePullsOnItsClockAndKnowsWhenEachFrameIsHeard) {
+  Engine engine;
+  AudioSystem audio;
+  std::string error;
+  const SimulatedAudioDevice device{512, 1000, 480, 0.2, 1.0};
+  ASSERT_TRUE(audio.OpenNullOutput(engine, {}, error, device)) << error;
+  EXPECT_TRUE(audio.HasDeviceClock());
+  const double rate = 48000 * 1.001;
+  EXPECT_EQ(audio.FramesProduced(), 1024) << "two buffers at once";
+  engine.Run(0.5);
+  EXPECT_EQ(audio.FramesProduced(), 512 * (2 + static_cast<int64_t>(0.5 * rate / 512)));
+  const AudioOutputReport report = audio.LastOutputReport();
+  ASSERT_TRUE(report.valid);
+  EXPECT_EQ(report.produced, audio.FramesProduced());
+  EXPECT_EQ(report.delayFrames, 2 * 512 + 480);
+  EXPECT_NEAR(report.at, std::floor(0.5 * rate / 512) * 512 / rate, 1e-9);
+  for (const int64_t frame : {int64_t{0}, int64_t{511}, int64_t{5000}, int64_t{20000}}) {
+    double heard = 0;
+    ASSERT_TRUE(audio.HeardTimeOfFrame(frame, heard));
+    EXPECT_NEAR(heard, (static_cast<double>(frame) + 480) / rate, 1e-9) << "frame " << frame;
+  }
+  engine.Run(1.0);  // through the stall, to 1.5 s
+  const int64_t beforeStall = 512 * (2 + static_cast<int64_t>(1.0 * rate / 512));
+  double heard = 0;
+  ASSERT_TRUE(audio.HeardTimeOfFrame(beforeStall - 1, heard));
+  EXPECT_NEAR(heard, (static_cast<double>(beforeStall - 1) + 480) / rate, 1e-9) << "what it held played out";
+  ASSERT_TRUE(audio.HeardTimeOfFrame(beforeStall, heard));
+  EXPECT_NEAR(heard, 1.2 + 480 / rate, 1e-9) << "the first frame after the stall";
+  EXPECT_FALSE(audio.HeardTimeOfFrame(audio.FramesProduced(), heard)) << "not mixed yet";
+}
+
 TEST(AudioSystem, MixForTestIsRefusedWhileAnOutputRuns) {
   Engine engine;
   AudioSystem audio;

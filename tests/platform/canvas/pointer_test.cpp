@@ -201,6 +201,29 @@ TEST_F(PointerTest, MouseAndTouchGiveEnterDownUpClickAndExit) {
       << "released elsewhere: up for the pressed one, no click";
 }
 
+// A slider's handler: where the pointer that pressed it went.
+class DragRecorder : public Component, public PointerHandler {
+ public:
+  std::vector<Vec2> drags;
+  void OnPointerDrag(const PointerEvent& e) override { drags.push_back(e.position); }
+};
+
+TEST_F(PointerTest, MovesOfThePressingPointerDragThePressedElementUntilItGoesUp) {
+  DragRecorder& slider = Element(canvas, "Slider", {0, 0}, {200, 50}, false).AddComponent<DragRecorder>();
+  Post(InputEvent::Kind::PointerMove, {0, 0}, 0.0, 0);
+  EXPECT_TRUE(slider.drags.empty()) << "hovering is no drag";
+  Post(InputEvent::Kind::PointerDown, {0, 0}, 0.1);
+  Post(InputEvent::Kind::PointerMove, {50, 0}, 0.2, 0);
+  Post(InputEvent::Kind::PointerMove, {400, 300}, 0.3, 0);  // off the element: still its drag
+  Post(InputEvent::Kind::PointerUp, {400, 300}, 0.4);
+  Post(InputEvent::Kind::PointerMove, {10, 0}, 0.5, 0);
+  EXPECT_EQ(slider.drags, (std::vector<Vec2>{{50, 0}, {400, 300}}));
+  Post(InputEvent::Kind::PointerDown, {0, 0}, 1.0, kTouchPointerBase);
+  Post(InputEvent::Kind::PointerMove, {-60, 0}, 1.1, kTouchPointerBase);
+  Post(InputEvent::Kind::PointerMove, {70, 0}, 1.2, kTouchPointerBase + 1);  // another finger
+  EXPECT_EQ(slider.drags.back(), (Vec2{-60, 0})) << "a touch drags what it pressed, and only it";
+}
+
 TEST_F(PointerTest, ClicksOnOneElementWithinTheIntervalCountUp) {
   Element(canvas, "A", {-200, 0}, {100, 100});
   Element(canvas, "B", {200, 0}, {100, 100});

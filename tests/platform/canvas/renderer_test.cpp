@@ -288,6 +288,52 @@ TEST_F(RendererTest, SlidersShowTheirValueThroughTheirFillRectangle) {
   EXPECT_EQ(f.At(540 + 10, 960), kBackground);
 }
 
+// On an output of another shape than the canvas, the world fills all of it while the canvases
+// keep their centred area; without a camera the bars stay.
+TEST_F(RendererTest, TheWorldFillsTheWholeOutputBesideTheCanvasArea) {
+  SceneObject& camera = WorldCamera();
+  SceneObject& sprite = engine.CreateObject("Sprite");
+  sprite.AddComponent<SpriteRenderer>().SetColor({1, 0, 0, 1});
+  sprite.GetComponent<SpriteRenderer>()->size = {60, 40};
+  Image(Canvas(), {0, 0}, {1080, 1920}, {0, 1, 0, 1});
+  // 1920 x 1080: the canvas area is 607.5 pixels wide in the middle.
+  const PixelBuffer& f = Draw(1920, 1080);
+  EXPECT_EQ(f.At(960, 540), kGreen);
+  EXPECT_EQ(f.At(100, 540), kRed) << "the world beside the canvas area";
+  EXPECT_EQ(f.At(1900, 20), kRed);
+  camera.SetActive(false);
+  EXPECT_EQ(Draw(1920, 1080).At(100, 540), (Rgba8{9, 9, 9, 255})) << "no world: bars";
+}
+
+// The outline of a label is its glyphs in the outline colour around it, beneath the text.
+TEST_F(RendererTest, OutlinedTextHasARimOfTheOutlineColourAroundItsGlyphs) {
+  Renderer system;  // the shipped font
+  SceneObject& label = Rect(Canvas(), {0, 0}, {800, 200});
+  auto& text = label.AddComponent<TextLabel>();
+  text.SetText("HHHH");
+  text.SetFontSize(120);
+  text.SetColor({0, 1, 0, 1});
+  auto count = [&](const PixelBuffer& f, Rgba8 colour) {
+    int n = 0;
+    for (int y = 860; y < 1060; ++y)
+      for (int x = 0; x < 1080; ++x) n += f.At(x, y) == colour;
+    return n;
+  };
+  PixelBuffer plain(1080, 1920);
+  system.Draw(engine, plain);
+  ASSERT_EQ(count(plain, kRed), 0);
+  OutlineEffect& outline = label.AddComponent<OutlineEffect>();
+  outline.color = {1, 0, 0, 1};
+  outline.SetWidth(6);
+  PixelBuffer f(1080, 1920);
+  system.Draw(engine, f);
+  EXPECT_GT(count(f, kRed), 1000) << "a rim around the glyphs";
+  EXPECT_GT(count(f, kGreen), count(plain, kGreen) / 2) << "the glyphs are drawn over their outline";
+  outline.SetEnabled(false);
+  system.Draw(engine, f);
+  EXPECT_EQ(count(f, kRed), 0) << "a disabled outline draws nothing";
+}
+
 TEST_F(RendererTest, SpritesAndMeshesAreDrawnThroughTheFirstActiveCamera) {
   SceneObject& camera = WorldCamera();
 

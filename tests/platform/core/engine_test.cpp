@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/engine_fixture.h"
@@ -56,6 +57,43 @@ TEST_F(EngineTest, InputIsDeliveredAtTheStepItsTimestampFallsIn) {
   EXPECT_EQ(frames, (std::vector<uint64_t>{1, 3, 3}));
 }
 
+TEST_F(EngineTest, InputObserversSeeEveryDeliveredEventBeforeTheRouterAndCanBeRemoved) {
+  std::vector<std::string> seen;
+  engine.SetInputRouter([&](const InputEvent& e) { seen.push_back("router " + std::to_string(e.key)); });
+  const int token = engine.AddInputObserver([&](const InputEvent& e) {
+    seen.push_back("observer " + std::to_string(e.key) + " at " + std::to_string(engine.FrameCount()));
+  });
+  InputEvent key{InputEvent::Kind::KeyDown, 1.5 * Engine::kFixedStep};
+  key.key = 7;
+  engine.PostInput(key);
+  engine.Run(2 * Engine::kFixedStep);
+  engine.RemoveInputObserver(token);
+  key.key = 8;
+  key.time = engine.RealNow();
+  engine.PostInput(key);
+  engine.Step();
+  EXPECT_EQ(seen, (Lines{"observer 7 at 2", "router 7", "router 8"}));
+}
+
+TEST_F(EngineTest, ClocksAreSetBetweenStepsOnly) {
+  LogCapture capture;
+  EXPECT_TRUE(engine.SetClocks(10.0, 4.0));
+  engine.Step();
+  EXPECT_EQ(engine.RealNow(), 10.0 + Engine::kFixedStep);
+  EXPECT_EQ(engine.Now(), 4.0 + Engine::kFixedStep);
+  EXPECT_FALSE(engine.SetClocks(-1, 0));
+  EXPECT_FALSE(engine.SetClocks(0, NAN));
+  struct Setter : Component {
+    bool result = true;
+    void Update() override { result = Owner().GetEngine().SetClocks(0, 0); }
+  };
+  Setter& setter = engine.CreateObject("s").AddComponent<Setter>();
+  engine.Step();
+  EXPECT_FALSE(setter.result);
+  EXPECT_EQ(capture.Count(LogLevel::Error), 3u);
+  EXPECT_EQ(engine.RealNow(), 10.0 + 2 * Engine::kFixedStep);
+}
+
 TEST_F(EngineTest, BadStepsAndTimeScalesAreRejected) {
   LogCapture capture;
   for (double bad : {0.0, -1.0, std::nan(""), static_cast<double>(INFINITY)}) EXPECT_FALSE(engine.Step(bad)) << bad;
@@ -79,6 +117,29 @@ TEST_F(EngineTest, ScaledAndRealClocks) {
   EXPECT_EQ(engine.FrameCount(), 1024u);
   EXPECT_FLOAT_EQ(Time::Delta(), 0.5f / 1024);
   EXPECT_FLOAT_EQ(Time::RealDelta(), 1.0f / 1024);
+}
+
+TEST_F(EngineTest, AGovernorDecidesEachStepsScaledTimeUntilRemoved) {
+  std::vector<std::pair<double, double>> asked;
+  const double answers[] = {0.0, 0.5, -1.0, NAN, 0.25};
+  size_t next = 0;
+  engine.SetTimeScale(2);
+  engine.SetScaledClockGovernor([&](double real, double scaled) {
+    asked.emplace_back(real, scaled);
+    return answers[next++];
+  });
+  std::vector<float> scaled;
+  for (int i = 0; i < 5; ++i) {
+    engine.Step(0.125);
+    scaled.push_back(engine.Delta());
+  }
+  EXPECT_EQ(asked, (std::vector<std::pair<double, double>>(5, {0.125, 0.25})));
+  EXPECT_EQ(scaled, (std::vector<float>{0.0f, 0.5f, 0.0f, 0.0f, 0.25f})) << "negative and NaN read as 0";
+  EXPECT_DOUBLE_EQ(engine.Now(), 0.75);
+  EXPECT_DOUBLE_EQ(engine.RealNow(), 0.625);
+  engine.SetScaledClockGovernor(nullptr);
+  engine.Step(0.125);
+  EXPECT_DOUBLE_EQ(engine.Now(), 1.0) << "the time scale again";
 }
 
 TEST_F(EngineTest, FloatTimerAddingTheFixedStepAccumulatesNoError) {

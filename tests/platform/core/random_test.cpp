@@ -60,6 +60,28 @@ TEST(RandomTest, DistributionsStayInTheirRanges) {
   EXPECT_GT(positive, 400);
 }
 
+// A replay restores the state and skips the outputs something outside the game took; the sequence
+// after both must be the one the recorded run saw.
+TEST(RandomTest, StateAndSkippedOutputsRestoreTheSequenceExactly) {
+  RandomGenerator original(5);
+  const auto start = original.State();
+  const uint64_t before = original.Draws();
+  original.Range(0, 7);
+  original.Value();
+  const uint64_t taken = original.Draws() - before;
+  EXPECT_EQ(taken, 2u);
+  const float next = original.Range(-1.0f, 1.0f);
+
+  RandomGenerator copy(999);
+  copy.SetState(start);
+  copy.Skip(taken);
+  EXPECT_EQ(copy.Range(-1.0f, 1.0f), next);
+
+  RandomGenerator zero(0), restoredZero(3);
+  restoredZero.SetState({0, 0});
+  EXPECT_EQ(restoredZero.NextU32(), zero.NextU32());
+}
+
 TEST(RandomTest, EngineGeneratorIsSeedable) {
   Engine e;
   Random::Seed(99);

@@ -1,9 +1,14 @@
 #include "platform/io/settings.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <algorithm>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -76,6 +81,29 @@ TEST_F(SettingsStoreTest, WrittenValuesReadBackFromANewStoreAsSortedReadableJson
   EXPECT_EQ(reopened.GetInt("audio", 0), -7);
   ASSERT_TRUE(reopened.DeleteKey("audio"));
   EXPECT_EQ(ReadText(file), "{\n  \"level\": 3\n}\n");
+}
+
+TEST_F(SettingsStoreTest, TheRevisionChangesWithEveryChangeAndNeverRepeatsAcrossStores) {
+  SettingsStore store(file);
+  std::vector<uint64_t> seen{store.Revision()};
+  const uint64_t unchanged = store.Revision();
+  store.GetInt("level", 0);
+  EXPECT_EQ(store.Revision(), unchanged) << "reading changes nothing";
+  store.SetInt("level", 1);
+  seen.push_back(store.Revision());
+  store.DeleteKey("level");
+  seen.push_back(store.Revision());
+  store.Reload();
+  seen.push_back(store.Revision());
+  SettingsStore other(file);
+  seen.push_back(other.Revision());
+  SettingsStore memory("");
+  seen.push_back(memory.Revision());
+  memory.SetInt("level", 1);
+  seen.push_back(memory.Revision());
+  std::vector<uint64_t> sorted = seen;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "no two revisions alike";
 }
 
 TEST_F(SettingsStoreTest, IntLimitsRoundTrip) {
@@ -384,6 +412,77 @@ TEST_F(SettingsStoreTest, TwoCopiesSavingKeepEachOthersKeys) {
   }
 }
 
+TEST_F(SettingsStoreTest, RaisedValuesNeverGoDownAndKeepTheLargerOfTwoCopies) {
+  SettingsStore first(file);
+  SettingsStore second(file);
+  ASSERT_TRUE(first.RaiseInts({{"best", 5}, {"combo", 9}}));
+  ASSERT_TRUE(second.RaiseInts({{"best", 3}, {"other", 1}}));  // its 3 is below the file's 5 by the save
+  SettingsStore reopened(file);
+  EXPECT_EQ(reopened.GetInt("best", 0), 5);
+  EXPECT_EQ(reopened.GetInt("combo", 0), 9);
+  EXPECT_EQ(reopened.GetInt("other", 0), 1);
+  EXPECT_EQ(second.GetInt("best", 0), 5) << "the copy now holds what the file holds";
+
+  const std::string before = ReadText(file);
+  EXPECT_TRUE(first.RaiseInts({{"best", 4}}));
+  EXPECT_EQ(ReadText(file), before) << "nothing to raise: no write";
+  EXPECT_TRUE(first.RaiseInts({{"best", 7}}));
+  EXPECT_EQ(SettingsStore(file).GetInt("best", 0), 7);
+  LogCapture log;
+  EXPECT_FALSE(first.RaiseInts({{"bad\xff", 1}}));
+  EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+}
+
+TEST_F(SettingsStoreTest, AStoreBesideTheCurrentOneLivesInItsFolderAndFollowsIt) {
+  SettingsStore current(file);
+  Settings::SetCurrent(&current);
+  SettingsStore& scores = Settings::Beside("scores.json");
+  EXPECT_EQ(scores.Path(), folder / "scores.json");
+  ASSERT_TRUE(scores.SetInt("x", 1));
+  EXPECT_EQ(&Settings::Beside("scores.json"), &scores) << "kept while the current store stays";
+  EXPECT_EQ(SettingsStore(folder / "scores.json").GetInt("x", 0), 1);
+
+  SettingsStore memory{fs::path()};
+  Settings::SetCurrent(&memory);
+  SettingsStore& inMemory = Settings::Beside("scores.json");
+  EXPECT_TRUE(inMemory.Path().empty()) << "settings in memory keep their neighbours in memory too";
+  EXPECT_FALSE(inMemory.HasInt("x"));
+  Settings::SetCurrent(nullptr);
+}
+
+// A copy of the game killed at any moment of its saves leaves the settings file and the scores file
+// beside it each whole: the old contents or the new, never a part, never a damaged file.
+TEST_F(SettingsStoreTest, KilledDuringSavesLeavesBothFilesWhole) {
+  for (int round = 0; round < 12; ++round) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      SettingsStore settings(file);
+      Settings::SetCurrent(&settings);
+      SettingsStore& scores = Settings::Beside("scores.json");
+      for (int i = 1;; ++i) {
+        settings.SetInt("level", i);
+        scores.RaiseInts({{"Level/Classic/Percent", i}, {"Level/Classic/Combo", i}, {"Level/Classic/Rank", i}});
+      }
+    }
+    ::usleep(static_cast<useconds_t>(3000 + 2500 * round));
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    LogCapture log;
+    SettingsStore settings(file);
+    SettingsStore scores(folder / "scores.json");
+    EXPECT_TRUE(log.Lines().empty()) << "round " << round << ": " << (log.Lines().empty() ? "" : log.Lines()[0].text);
+    const int percent = scores.GetInt("Level/Classic/Percent", 0);
+    EXPECT_EQ(scores.GetInt("Level/Classic/Combo", 0), percent) << "one save lays all its keys or none";
+    EXPECT_EQ(scores.GetInt("Level/Classic/Rank", 0), percent);
+    for (const std::string& name : FolderNames(folder)) EXPECT_EQ(name.find(".bad-"), std::string::npos) << name;
+  }
+  EXPECT_TRUE(SettingsStore(file).HasInt("level")) << "some save finished";
+}
+
 TEST_F(SettingsStoreTest, KeyThatIsNotUtf8IsRefusedAndLaterWritesStillWork) {
   SettingsStore store(file);
   LogCapture log;
@@ -427,11 +526,14 @@ TEST(ResolveSettingsPath, FirstGivenSourceWins) {
 
 TEST_F(SettingsStoreTest, FacadeUsesTheCurrentStoreAndTheFileOverride) {
   SettingsStore store(file);
+  EXPECT_EQ(Settings::ChosenCurrent(), nullptr);
   Settings::SetCurrent(&store);
+  EXPECT_EQ(Settings::ChosenCurrent(), &store);
   EXPECT_TRUE(Settings::SetInt("level", 2));
   EXPECT_EQ(Settings::GetInt("level"), 2);
   EXPECT_EQ(store.GetInt("level", 0), 2);
   Settings::SetCurrent(nullptr);
+  EXPECT_EQ(Settings::ChosenCurrent(), nullptr);
 
   fs::path chosen = folder / "chosen.json";
   Settings::SetFileOverride(chosen);

@@ -3,12 +3,18 @@
 
 #include <string>
 
+#include <unistd.h>
+#include <filesystem>
+
+#include "app/replay_store.h"
 #include "app/scenes/main_scene/main_scene_parts.h"
 #include "platform/canvas/pointer.h"
 #include "platform/core/input_event.h"
 #include "platform/io/settings.h"
 #include "screens/ui_level_item_area.h"
 #include "screens/ui_pause_overlay.h"
+#include "screens/ui_pop_tip.h"
+#include "screens/ui_pop_tip_item.h"
 #include "support/input_steps.h"
 #include "support/scene_fixture.h"
 
@@ -70,19 +76,70 @@ TEST_F(MainSceneMenuPageTest, EachPageOpensWithItsLeadingButtonSelectedForReturn
               UIPauseOverlay::instance->resumeButton->Owner().GetComponent<LayoutRect>()->AnchoredPosition());
     Key(keys::kReturn);
     EXPECT_FALSE(UIPauseOverlay::instance->Paused()) << "Return resumes";
+    ASSERT_TRUE(UIPauseOverlay::instance->CountingIn()) << "after the count-in on the level's beat";
+    EXPECT_FLOAT_EQ(UIPauseOverlay::instance->countInBeat, FxManager::instance->danceData->beatTime);
+    engine.Run(3 * FxManager::instance->danceData->beatTime + 0.01);
+    EXPECT_FALSE(UIPauseOverlay::instance->CountingIn());
 
     FxManager::instance->Success(true);
     engine.Run(1.5);
     ASSERT_TRUE(ui->pageSuccess->State());
-    EXPECT_EQ(Selected(), "Page Success/Restart");
+    EXPECT_EQ(Selected(), "Page Success/Retry");
     // Compared by life, not address: the new scene's UIGame may be built where the old one was.
     const Ref<UIGame> before = UIGame::instance;
     Key(keys::kReturn);
     engine.Run(1.0);
-    ASSERT_FALSE(before.Get()) << "Restart loads the scene afresh";
+    ASSERT_FALSE(before.Get()) << "Retry loads the scene afresh";
     ASSERT_NE(UIGame::instance.Get(), nullptr);
+    EXPECT_TRUE(UIGame::instance->pageGame->State()) << "and goes straight into the run";
+    EXPECT_EQ(FxManager::instance->danceData->level, c.progress);
+  }
+}
+
+// Escape, Backspace and gamepad B each take the level select back to the menu.
+TEST_F(MainSceneMenuPageTest, BackKeysLeaveTheLevelSelectForTheMenu) {
+  Load(0);
+  engine.Run(1.0);
+  const UIGame* ui = UIGame::instance.Get();
+  for (int key : {keys::kEscape, keys::kBackspace, keys::kPadB}) {
+    SCOPED_TRACE(key);
+    Key(keys::kReturn);
+    engine.Run(1.0);
+    ASSERT_TRUE(ui->pageLevel->State());
+    Key(key);
+    engine.Run(1.0);
+    EXPECT_FALSE(ui->pageLevel->State());
+    EXPECT_TRUE(ui->pageMenu->State());
     EXPECT_EQ(Selected(), "Page Menu/Play");
   }
+}
+
+// A press on a locked entry starts nothing: the entry shakes, back to its place, and a tip says how
+// to unlock it, once however often it is pressed while the tip is up.
+TEST_F(MainSceneMenuPageTest, ALockedEntryShakesAndTellsHowToUnlockIt) {
+  Load(0);
+  engine.Run(1.0);
+  Key(keys::kReturn);
+  engine.Run(1.0);
+  const UIGame* ui = UIGame::instance.Get();
+  SceneObject* entry = ui->pageLevel->Owner().FindChild("Entry 2");
+  ASSERT_TRUE(entry);
+  const Vec3 rest = entry->LocalPosition();
+  const Vec2 at = main_scene::CanvasPosition(*entry);
+  for (int i = 0; i < 2; ++i) {
+    Post(InputEvent::Kind::PointerDown, 0, at);
+    Post(InputEvent::Kind::PointerUp, 0, at);
+  }
+  engine.Run(0.05);
+  EXPECT_NE(entry->LocalPosition().x, rest.x) << "shaking";
+  const UIPopTip* tips = ui->pageLevel->Owner().FindChild("Pop Tips")->GetComponent<UIPopTip>();
+  ASSERT_TRUE(tips);
+  engine.Run(0.5);
+  ASSERT_EQ(tips->activeItems.size(), 1u);
+  EXPECT_EQ(tips->activeItems.front()->text->Text(), "Win the level before it to unlock this one");
+  EXPECT_EQ(entry->LocalPosition(), rest) << "back in its place";
+  EXPECT_TRUE(ui->pageLevel->State());
+  EXPECT_FALSE(FxManager::instance->IsRunning());
 }
 
 TEST_F(MainSceneMenuPageTest, TheMouseAndTheKeysShareOneSelection) {
@@ -125,6 +182,31 @@ TEST_F(MainSceneMenuPageTest, TheLevelSelectDecodesTheMusicOfItsLeadingEntryAhea
   ASSERT_TRUE(FxManager::instance->IsRunning());
   EXPECT_TRUE(music(1).IsLoaded());
   EXPECT_FALSE(music(1).IsLoadingInBackground());
+}
+
+// A level with a kept run offers its best one to watch; one without shows no Watch at all, so the
+// page looks as it always has until a run is kept.
+TEST_F(MainSceneMenuPageTest, TheLevelSelectOffersWatchOnlyOnALevelWithAKeptRun) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("procession-level-watch-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  SettingsStore* before = Settings::ChosenCurrent();
+  SettingsStore store(folder / "settings.json");
+  Settings::SetCurrent(&store);
+  Replay kept;
+  kept.levelPlace = 1;
+  kept.step = Engine::kFixedStep;
+  std::string error;
+  ASSERT_TRUE(ReplayStore(ReplayStore::DefaultFolder()).Save(kept, error)) << error;
+  Load(3);
+  const SceneObject* page = UIGame::instance->Owner().FindChild("Page Level");
+  ASSERT_TRUE(page);
+  for (int entry = 0; entry < 4; ++entry) {
+    const SceneObject* watch = page->FindChild(main_scene::EntryName(entry) + "/" + main_scene::kWatchButton);
+    EXPECT_EQ(watch != nullptr, entry == 1) << "entry " << entry + 1;
+  }
+  Settings::SetCurrent(before);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

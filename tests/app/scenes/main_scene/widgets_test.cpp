@@ -3,8 +3,11 @@
 
 #include <functional>
 
+#include "platform/canvas/pointer.h"
 #include "platform/io/assets.h"
 #include "platform/io/localisation.h"
+#include "screens/ui_game.h"
+#include "support/input_steps.h"
 #include "support/scene_fixture.h"
 
 namespace procession {
@@ -41,6 +44,88 @@ TEST_F(MainSceneWidgets, EveryCaptionOfTheScenesPagesIsTranslatedIntoARightToLef
   ASSERT_NE(play, nullptr);
   EXPECT_EQ(play->GetComponent<TextLabel>()->Text(), loc.Translate("Play"));
   EXPECT_NE(loc.Translate("Play"), "Play");
+}
+
+// In a right-to-left language the level names, the pause panel, the grade words and the result
+// texts come from its table, and the rows read from the right: the entry's number on the right, the
+// energy caption right of its bar.
+TEST_F(MainSceneWidgets, RightToLeftPagesTranslateEveryWordAndMirrorTheirRows) {
+  Localisation loc;
+  ASSERT_GT(loc.LoadFolder(AssetPath("localisation")), 0);
+  ASSERT_TRUE(loc.SetLanguage("ar"));
+  Localisation::SetCurrent(&loc);
+  struct Restore {
+    ~Restore() { Localisation::SetCurrent(nullptr); }
+  } restore;
+  ASSERT_TRUE(engine.LoadScene(GameManager::kMainScene));
+  engine.Run(1.0);
+  testing::PressKey(engine, keys::kReturn);  // Play: the level select fills its entries
+  engine.Run(1.0);
+  auto text = [&](const char* path) {
+    const SceneObject* o = Canvas() ? Canvas()->FindChild(path) : nullptr;
+    return o && o->GetComponent<TextLabel>() ? o->GetComponent<TextLabel>()->Text() : std::string("<none>");
+  };
+  auto x = [&](const char* path) {
+    const SceneObject* o = Canvas() ? Canvas()->FindChild(path) : nullptr;
+    return o ? o->GetComponent<LayoutRect>()->AnchoredPosition().x : 0.f;
+  };
+  EXPECT_EQ(text("Page Level/Entry 1/Name"), loc.Translate("Lantern Walk"));
+  EXPECT_EQ(text("Page Level/Entry 4/Name"), loc.Translate("The Last Parade"));
+  EXPECT_GT(x("Page Level/Entry 1/Number"), 0) << "the number on the right";
+  EXPECT_GT(x("Page Level/Entry 1/Time"), 0) << "the length under the name, on the right";
+  EXPECT_LT(x("Page Level/Entry 1/Best Rank"), 0) << "the best on the left";
+  EXPECT_GT(x("Page Game/Energy Caption"), x("Page Game/Energy"));
+  EXPECT_EQ(text("Pause Overlay/Panel/Title/Text"), loc.Translate("Paused"));
+  EXPECT_EQ(text("Pause Overlay/Panel/Resume/Text"), loc.Translate("Resume"));
+  EXPECT_EQ(text("Pause Overlay/Panel/Menu/Text"), loc.Translate("Menu"));
+
+  UIGrade& grade = *UIGame::instance->grade;
+  grade.Miss();
+  EXPECT_EQ(grade.textGrade->Text(), loc.Translate("MISS"));
+  grade.Beat(1);
+  EXPECT_EQ(grade.textGrade->Text(), loc.Translate("Perfect"));
+  GameManager::instance->SetRankData(0, false);
+  EXPECT_EQ(GameManager::instance->Title->Text(), loc.Translate("failed"));
+  EXPECT_EQ(GameManager::instance->Desc->Text(), loc.Translate("you ruined the funeral"));
+  EXPECT_EQ(GameManager::instance->ComboText->Text(), "0 " + loc.Translate("COMBO"));
+  EXPECT_EQ(GameManager::instance->HitNumText->Text(), "0% " + loc.Translate("Hit"));
+  for (const char* term : {"Lantern Walk", "Paused", "MISS", "failed", "you ruined the funeral", "Hit", "OK", "Pass",
+                           "Win the level before it to unlock this one"})
+    EXPECT_NE(loc.Translate(term), term) << term;
+}
+
+// A language chosen while the scene runs reaches every page at the next step, hidden pages too, and
+// a right-to-left one mirrors them: the level entries' numbers move to the right-hand side.
+TEST_F(MainSceneWidgets, ALanguageChosenLiveRetranslatesAndMirrorsEveryPage) {
+  Localisation loc;
+  ASSERT_GT(loc.LoadFolder(AssetPath("localisation")), 0);
+  Localisation::SetCurrent(&loc);
+  struct Restore {
+    ~Restore() { Localisation::SetCurrent(nullptr); }
+  } restore;
+  ASSERT_TRUE(engine.LoadScene(GameManager::kMainScene));
+  engine.Step();
+  const TextLabel* play = Canvas()->FindChild("Page Menu/Play/Caption")->GetComponent<TextLabel>();
+  ASSERT_EQ(play->Text(), "Play");
+  SceneObject* level = Canvas()->FindChild("Page Level");
+  level->SetActive(true);  // its entries are made when it first comes in
+  engine.Step();
+  const LayoutRect* number = Canvas()->FindChild("Page Level/Entry 1/Number")->GetComponent<LayoutRect>();
+  const float authored = number->AnchoredPosition().x;
+  ASSERT_LT(authored, 0);
+  level->SetActive(false);
+
+  loc.SetLanguage("ar");
+  engine.Step();
+  EXPECT_EQ(play->Text(), loc.Translate("Play"));
+  level->SetActive(true);
+  engine.Step();
+  EXPECT_EQ(Canvas()->FindChild("Page Level/Title")->GetComponent<TextLabel>()->Text(), loc.Translate("Level"));
+  EXPECT_EQ(number->AnchoredPosition().x, -authored);
+  loc.SetLanguage("en");
+  engine.Step();
+  EXPECT_EQ(number->AnchoredPosition().x, authored);
+  EXPECT_EQ(play->Text(), "Play");
 }
 
 }  // namespace

@@ -1,0 +1,31 @@
+# The WebAssembly build on Debian's emscripten (the web preset; scripts/web.sh builds what it needs).
+# Its standard library lacks a few C++20 pieces that compat/web/ supplies as standard headers; every
+# object, the C libraries of build/web-deps/ among them, is built with threads, so that a program may
+# link with them or, in one build, without any other flag.
+if(NOT EMSCRIPTEN)
+  message(FATAL_ERROR "cmake/procession_web.cmake is for the emscripten toolchain (cmake --preset web)")
+endif()
+
+if(NOT EXISTS "${PROJECT_SOURCE_DIR}/build/web-deps/prefix/lib/pkgconfig/box2d.pc")
+  message(FATAL_ERROR "The web build's libraries are missing from build/web-deps/prefix: run bash scripts/web.sh deps")
+endif()
+
+# Searched before the standard library's own headers, which the shims include next.
+add_compile_options(-isystem ${PROJECT_SOURCE_DIR}/compat/web)
+# clang 14 takes the coroutine support through std::experimental (compat/web/coroutine) and says
+# that this goes in LLVM 15; this toolchain is clang 14.
+add_compile_options(-pthread -Wno-deprecated-experimental-coroutine)
+add_link_options(-pthread -sPTHREAD_POOL_SIZE=4 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB)
+
+# The web build composes no music: it reads the generated assets of the desktop build of the same
+# tree (scripts/web.sh builds them first).
+set(PROCESSION_WEB_GENERATED_ASSETS "${PROJECT_SOURCE_DIR}/build/default/generated_assets" CACHE PATH
+    "Generated assets (music, beat sheets, effects) the web build reads, made by a desktop build")
+
+# procession_node_program(TARGET): TARGET runs under node on the host's files, with the host's
+# environment, as the desktop program runs (the tests and the headless runner).
+function(procession_node_program target)
+  target_link_options(${target} PRIVATE -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sENVIRONMENT=node,worker
+                      "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/cmake/web/node_environment.js")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/web/node_environment.js)
+endfunction()

@@ -1,0 +1,247 @@
+// The options page of "SC Main" played with each device, and what its rows change.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/player_settings.h"
+#include "app/scenes/main_scene/main_scene_parts.h"
+#include "platform/canvas/pointer.h"
+#include "platform/core/input_event.h"
+#include "platform/io/settings.h"
+#include "screens/game_action_map.h"
+#include "screens/ui_options_page.h"
+#include "screens/ui_pause_overlay.h"
+#include "support/input_steps.h"
+#include "support/scene_fixture.h"
+
+namespace procession {
+namespace {
+
+class MainSceneOptionsPageTest : public testing::SceneFixture {
+ protected:
+  MainSceneOptionsPageTest() : SceneFixture("procession-options") {}
+  void Load() {
+    ASSERT_TRUE(engine.LoadScene(GameManager::kMainScene));
+    Steps(1.0);  // the menu has come in
+  }
+  void Steps(double seconds) {
+    for (double t = 0; t < seconds; t += Engine::kFixedStep) engine.Step();
+  }
+  void Key(int key) { testing::PressKey(engine, key); }
+  void Pointer(InputEvent::Kind kind, Vec2 at, int id = 1) {
+    InputEvent event;
+    event.kind = kind;
+    event.position = at;
+    event.pointerId = id;
+    event.time = engine.RealNow();
+    engine.PostInput(event);
+    engine.Step();
+  }
+  SceneObject& Find(const std::string& path) const {
+    SceneObject* o = Canvas()->FindChild(path);
+    EXPECT_NE(o, nullptr) << path;
+    return *o;
+  }
+  UIOptionsPage& Page() const { return *Find("Page Options").GetComponent<UIOptionsPage>(); }
+  bool Shown() const { return Find("Page Options").ActiveInHierarchy(); }
+  // The row whose setting is `key`, or whose caption term is `term`.
+  int Row(const std::string& keyOrTerm) const {
+    const auto& rows = Page().rows;
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (rows[i].settingKey == keyOrTerm || rows[i].term == keyOrTerm) return static_cast<int>(i);
+    ADD_FAILURE() << keyOrTerm;
+    return 0;
+  }
+  void SelectRow(int row) {
+    while (Page().Selected() != row) Key(keys::kDown);
+  }
+  std::string ValueText(int row) const { return Page().views.at(static_cast<size_t>(row)).value->Text(); }
+  // Opens the page from the menu with the keys alone: Down to Options, Enter.
+  void OpenWithKeys() {
+    Key(keys::kDown);
+    Key(keys::kReturn);
+    Steps(0.5);
+    ASSERT_TRUE(Shown());
+  }
+};
+
+TEST_F(MainSceneOptionsPageTest, KeysAloneOpenThePageChangeEveryKindOfRowAndGoBack) {
+  Load();
+  OpenWithKeys();
+  EXPECT_FALSE(Find("Page Menu").ActiveInHierarchy() && UIGame::instance->pageMenu->State());
+  EXPECT_EQ(Page().Selected(), 0) << "the selection starts on the first row";
+  EXPECT_FALSE(Page().Binding());
+  const int music = Row(PlayerSettings::kMusicVolumeKey);
+  ASSERT_EQ(music, 0);
+  Key(keys::kLeft);
+  Key(keys::kLeft);
+  EXPECT_EQ(Settings::GetInt(PlayerSettings::kMusicVolumeKey, -1), 70) << "stored at each change";
+  EXPECT_EQ(ValueText(music), "70");
+
+  const int fullscreen = Row(PlayerSettings::kFullscreenKey);
+  SelectRow(fullscreen);
+  Key(keys::kRight);
+  EXPECT_EQ(Settings::GetInt(PlayerSettings::kFullscreenKey, -1), 1);
+  EXPECT_EQ(ValueText(fullscreen), "On");
+  Key(keys::kReturn);
+  EXPECT_EQ(Settings::GetInt(PlayerSettings::kFullscreenKey, -1), 0) << "Enter moves a choice on";
+
+  const int left1 = Row("KeyLeft1");
+  SelectRow(left1);
+  Key(keys::kReturn);
+  EXPECT_TRUE(Page().Binding());
+  Key('j');
+  EXPECT_EQ(Page().message->Text(), "J is bound to RIGHT");
+  EXPECT_EQ(Settings::GetInt("KeyLeft1", 0), 0) << "refused: nothing stored";
+  Key(keys::kReturn);
+  Key(keys::kEscape);
+  EXPECT_FALSE(Page().Binding());
+  EXPECT_TRUE(Shown()) << "Escape cancels the binding, not the page";
+  Key(keys::kReturn);
+  Key('a');
+  EXPECT_EQ(Settings::GetInt("KeyLeft1", 0), 'a');
+  EXPECT_EQ(ValueText(left1), "A");
+  SelectRow(Row("Reset keys"));
+  Key(keys::kReturn);
+  EXPECT_EQ(Settings::GetInt("KeyLeft1", 0), 'f');
+  EXPECT_EQ(ValueText(left1), "F");
+
+  Key(keys::kBackspace);
+  Steps(0.5);
+  EXPECT_FALSE(Shown());
+  EXPECT_TRUE(UIGame::instance->pageMenu->State()) << "back on the menu";
+}
+
+TEST_F(MainSceneOptionsPageTest, HoldingRightStepsFasterAndTheSelectionStaysInView) {
+  Load();
+  OpenWithKeys();
+  Settings::SetInt(PlayerSettings::kMusicVolumeKey, 0);
+  testing::PostAndStep(engine, InputEvent::Kind::KeyDown, keys::kRight);
+  EXPECT_EQ(Settings::GetInt(PlayerSettings::kMusicVolumeKey, -1), 5);
+  Steps(UIOptionsPage::kHoldDelay + 4.5 * UIOptionsPage::kHoldRepeat);
+  testing::PostAndStep(engine, InputEvent::Kind::KeyUp, keys::kRight);
+  const int held = Settings::GetInt(PlayerSettings::kMusicVolumeKey, -1);
+  EXPECT_GE(held, 5 + 4 * 5);
+  EXPECT_LE(held, 5 + 6 * 5);
+  Steps(1);
+  EXPECT_EQ(Settings::GetInt(PlayerSettings::kMusicVolumeKey, -1), held) << "let go, it stops";
+
+  // Up from the first row wraps to the last, which lies below the view until the list scrolls.
+  const int last = static_cast<int>(Page().rows.size()) - 1;
+  SceneObject& lastRow = *Page().views.back().element.Get();
+  SceneObject& firstRow = *Page().views.front().element.Get();
+  EXPECT_FALSE(lastRow.ActiveInHierarchy()) << "the list is longer than its view";
+  Key(keys::kUp);
+  EXPECT_EQ(Page().Selected(), last);
+  EXPECT_TRUE(lastRow.ActiveInHierarchy());
+  EXPECT_FALSE(firstRow.ActiveInHierarchy());
+  EXPECT_EQ(Page().highlight->AnchoredPosition(), lastRow.GetComponent<LayoutRect>()->AnchoredPosition());
+  Key(keys::kDown);
+  EXPECT_EQ(Page().Selected(), 0);
+  EXPECT_TRUE(firstRow.ActiveInHierarchy());
+}
+
+TEST_F(MainSceneOptionsPageTest, TheMouseDragsASliderAndPressesTheOtherRows) {
+  Load();
+  Click("Page Menu/Options");
+  Steps(0.5);
+  ASSERT_TRUE(Shown());
+  const int effects = Row(PlayerSettings::kEffectsVolumeKey);
+  const UIOptionsPage::RowView& view = Page().views.at(static_cast<size_t>(effects));
+  const Vec2 bar = main_scene::CanvasPosition(view.bar->Owner());
+  const float width = view.bar->Size().x;
+  Pointer(InputEvent::Kind::PointerMove, bar, 0);
+  EXPECT_EQ(Page().Selected(), effects) << "the row under the mouse is selected";
+  Pointer(InputEvent::Kind::PointerDown, bar);
+  EXPECT_EQ(Settings::GetInt(PlayerSettings::kEffectsVolumeKey, -1), 50);
+  Pointer(InputEvent::Kind::PointerMove, bar + Vec2{width / 4, 0}, 0);
+  EXPECT_EQ(Settings::GetInt(PlayerSettings::kEffectsVolumeKey, -1), 75);
+  Pointer(InputEvent::Kind::PointerMove, bar + Vec2{-width * 2, 300}, 0);
+  EXPECT_EQ(Settings::GetInt(PlayerSettings::kEffectsVolumeKey, -1), 0) << "off the bar, the drag goes on";
+  Pointer(InputEvent::Kind::PointerUp, bar + Vec2{-width * 2, 300});
+  EXPECT_NEAR(view.fill->FillAmount(), 0, 1e-6);
+
+  // A touch drags too.
+  Pointer(InputEvent::Kind::PointerDown, bar + Vec2{width / 2, 0}, kTouchPointerBase);
+  EXPECT_EQ(Settings::GetInt(PlayerSettings::kEffectsVolumeKey, -1), 100);
+  Pointer(InputEvent::Kind::PointerUp, bar + Vec2{width / 2, 0}, kTouchPointerBase);
+
+  const int language = Row(PlayerSettings::kLanguageKey);
+  Click("Page Options/Rows/Row " + std::to_string(language + 1));
+  engine.Step();
+  EXPECT_EQ(Settings::GetInt(PlayerSettings::kLanguageKey, -1), 1);
+  // Pointing at the last row shown brings the next one into view.
+  const int lastShown = [&] {
+    int last = 0;
+    for (size_t i = 0; i < Page().views.size(); ++i)
+      if (Page().views[i].element->ActiveInHierarchy()) last = static_cast<int>(i);
+    return last;
+  }();
+  ASSERT_LT(lastShown + 1, static_cast<int>(Page().rows.size()));
+  Pointer(InputEvent::Kind::PointerMove, main_scene::CanvasPosition(*Page().views[lastShown].element.Get()), 0);
+  EXPECT_TRUE(Page().views[lastShown + 1].element->ActiveInHierarchy());
+  Click("Page Options/Back");
+  Steps(0.5);
+  EXPECT_FALSE(Shown());
+}
+
+TEST_F(MainSceneOptionsPageTest, ThePadWorksAsArrowsEnterAndBack) {
+  Load();
+  testing::PressKey(engine, keys::kPadDown);
+  testing::PressKey(engine, keys::kPadA);
+  Steps(0.5);
+  ASSERT_TRUE(Shown());
+  Key(keys::kPadRight);
+  EXPECT_EQ(Settings::GetInt(PlayerSettings::kMusicVolumeKey, -1), 85);
+  SelectRow(Row("PadTap"));
+  Key(keys::kPadA);
+  Key(keys::kPadX);
+  EXPECT_EQ(Settings::GetInt("PadTap", 0), keys::kPadX);
+  Key(keys::kPadB);
+  Steps(0.5);
+  EXPECT_FALSE(Shown());
+}
+
+TEST_F(MainSceneOptionsPageTest, ThePausePanelOpensThePageOverTheHeldRunAndGetsItBack) {
+  Load();
+  Click("Page Menu/Play");
+  Steps(1);
+  Click("Page Level/Entry 1");
+  Steps(2);
+  Key(keys::kEscape);
+  UIPauseOverlay& pause = *UIPauseOverlay::instance;
+  ASSERT_TRUE(pause.Paused());
+  Key(keys::kDown);  // Resume, then Options
+  Key(keys::kReturn);
+  Steps(0.2);
+  ASSERT_TRUE(Shown());
+  EXPECT_TRUE(pause.Paused()) << "the run stays held";
+  Key(keys::kLeft);
+  EXPECT_EQ(Settings::GetInt(PlayerSettings::kMusicVolumeKey, -1), 75);
+  Key(keys::kEscape);
+  Steps(0.2);
+  EXPECT_FALSE(Shown());
+  EXPECT_TRUE(pause.Paused()) << "Escape left the options, not the pause";
+  Key(keys::kEscape);
+  EXPECT_FALSE(pause.Paused());
+}
+
+TEST_F(MainSceneOptionsPageTest, ChoicesAreKeptAfterTheSceneReloadsAndInANewStore) {
+  Load();
+  OpenWithKeys();
+  Key(keys::kLeft);
+  SelectRow(Row("KeyTap2"));
+  Key(keys::kReturn);
+  Key('k');
+  ASSERT_TRUE(engine.LoadScene(GameManager::kMainScene));
+  Steps(1.0);
+  OpenWithKeys();
+  EXPECT_EQ(ValueText(0), "75");
+  EXPECT_EQ(ValueText(Row("KeyTap2")), "K");
+  SettingsStore restarted(SettingsFile());  // the next start of the program
+  EXPECT_EQ(restarted.GetInt(PlayerSettings::kMusicVolumeKey, -1), 75);
+  EXPECT_EQ(restarted.GetInt("KeyTap2", -1), 'k');
+}
+
+}  // namespace
+}  // namespace procession

@@ -1,0 +1,24 @@
+# The web build's tests, each run under node (the preset's emulator): the toolchain shims' test,
+# the same source the desktop build runs against its standard library, and the headless runner's
+# result texts against the desktop build's.
+set(PROCESSION_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest's sources (libgtest-dev), built for the web")
+add_subdirectory(${PROCESSION_GTEST_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+add_executable(procession_web_tests ${CMAKE_CURRENT_SOURCE_DIR}/compat/web/float_chars_test.cpp)
+target_include_directories(procession_web_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR})
+target_link_libraries(procession_web_tests PRIVATE GTest::gtest GTest::gtest_main procession_options)
+procession_node_program(procession_web_tests)
+add_test(NAME web.float_chars COMMAND procession_web_tests)
+
+set(PROCESSION_WEB_DESKTOP_HEADLESS "${PROJECT_SOURCE_DIR}/build/default/app/procession-headless" CACHE FILEPATH
+    "The desktop build's headless runner the web build's results are compared with")
+add_test(NAME web.headless_parity
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/web/headless_parity.sh ${PROCESSION_WEB_DESKTOP_HEADLESS}
+          $<TARGET_FILE_DIR:procession-headless>/procession-headless.js)
+set_tests_properties(web.headless_parity PROPERTIES TIMEOUT 600 ENVIRONMENT "NODE_PATH=/usr/share/nodejs")
+set_tests_properties(web.float_chars PROPERTIES TIMEOUT 300)
+# Until the renderer is free of SDL the web build draws no pictures, and says so instead of running.
+add_test(NAME web.headless_refuses_pictures
+  COMMAND procession-headless --scene "SC Main" --png ${CMAKE_CURRENT_BINARY_DIR}/no-pictures)
+set_tests_properties(web.headless_refuses_pictures PROPERTIES
+  PASS_REGULAR_EXPRESSION "procession-headless: --png: this build has no renderer")
