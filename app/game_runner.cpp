@@ -101,12 +101,24 @@ bool WindowFrames::Frame(double presentAt) {
 
   last_.index = frames_++;
   last_.drawn = window_.Visible();  // a minimised or hidden window draws nothing
+  last_.presented = false;
   if (last_.drawn) {
-    if (frame_->Width() != window_.Width() || frame_->Height() != window_.Height())
+    bool changed = true;
+    if (frame_->Width() != window_.Width() || frame_->Height() != window_.Height()) {
       frame_->Resize(window_.Width(), window_.Height());
-    renderer_.Draw(engine_, *frame_);
-    window_.Present(*frame_);
+      renderer_.Draw(engine_, *frame_);
+    } else {
+      // frame_ holds the last picture drawn, untouched since: only a change is drawn again.
+      changed = renderer_.Redraw(engine_, *frame_);
+    }
+    // The window keeps showing the last picture unless it lost it, or was unseen meanwhile.
+    const bool damaged = window_.TakeDamage();
+    if (changed || damaged || !shown_) {
+      window_.Present(*frame_);
+      last_.presented = true;
+    }
   }
+  shown_ = last_.drawn;
   last_.input = &events_;
   return true;
 }

@@ -45,7 +45,10 @@ void AdvanceFrame(Engine& engine, const std::vector<InputEvent>& events, double 
 // drawn or skipped its frame.
 struct LoopFrame {
   int64_t index = 0;   // 0 for the first pass
-  bool drawn = false;  // the scene was drawn and handed to the window
+  bool drawn = false;  // the window shows the scene as this pass left it (not minimised or hidden)
+  // The picture was handed to the window: it changed, or the window lost the one it showed. A
+  // picture that cannot have changed is neither drawn nor presented again.
+  bool presented = false;
   // The input the pass posted, as the window stamped it (on its clock); valid during the call.
   const std::vector<InputEvent>* input = nullptr;
 };
@@ -54,12 +57,13 @@ using LoopWatcher = std::function<void(const LoopFrame&)>;
 // The game's frames in a window, one call a frame: a call polls the window, posts its input,
 // advances the engine to `presentAt` (the moment on the window's clock at which this frame is
 // expected on the screen, so the picture shows the scene as it is when seen), draws the scene
-// unless the window is minimised or hidden, and presents it. It never waits: the desktop loop
-// (RunWindowLoop) waits between frames, and a host that owns the loop (a browser's animation
-// frames) calls it once a frame. An unseen window still steps its scene; only the window's own
-// pause (focus lost, minimised) holds the game and its sound. A press that comes while a frame is
-// being drawn lies before that frame's present time, which the engine has reached already: it is
-// delivered at the next step, at most one frame's drawing late.
+// unless the window is minimised or hidden, and presents it. A scene whose picture cannot have
+// changed since the last frame (Renderer::Redraw) is not drawn again, nor presented unless the
+// window lost what it showed: an idle page costs the walk over its scene, not its pixels. It never waits: the desktop
+// loop (RunWindowLoop) waits between frames, and a host that owns the loop (a browser's animation frames) calls it once
+// a frame. An unseen window still steps its scene; only the window's own pause (focus lost, minimised) holds the game
+// and its sound. A press that comes while a frame is being drawn lies before that frame's present time, which the
+// engine has reached already: it is delivered at the next step, at most one frame's drawing late.
 class WindowFrames {
  public:
   WindowFrames(Engine& engine, GameWindow& window, Renderer& renderer);
@@ -79,6 +83,7 @@ class WindowFrames {
   std::vector<InputEvent> events_;
   double skipped_ = 0;  // real seconds given up after stalls: window clock minus engine clock
   int64_t frames_ = 0;
+  bool shown_ = false;             // the last pass left its picture on a visible window
   uint64_t settingsRevision_ = 0;  // the settings' revision the window's fullscreen last followed
   LoopFrame last_;
 };

@@ -2,8 +2,10 @@
 // by autoplay from the menu, with the heap allocations of the quiet steps (no marker spawned, hit or
 // destroyed) and of the others; the time from an empty engine to the first frame drawn at 540 x 960
 // with the level data and the music loaded; the time from the press that starts a run to its first
-// frame; and the peak resident memory of a whole autoplayed level.
+// frame; the peak resident memory of a whole autoplayed level; and every level's frames as the
+// window makes them, at both sizes: the longest, the 99th percentile and the peak memory.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +15,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 #include "app/scenes.h"
 #include "app/scenes/main_scene/main_scene.h"
@@ -214,6 +217,67 @@ void BM_MainSceneWholeLevelPeakMemory(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MainSceneWholeLevelPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Whole levels as the window plays them, menu to result page: autoplay walks the menu into level
+// entry range(0) and plays it; each display frame (a sixtieth of a second) steps the engine and
+// redraws the picture at range(1) x range(2) with range(3) drawing threads (0: the default, one a
+// core up to 8), the window's work for one frame. Reports the longest frame, the 99th percentile
+// and the median, when in the run the longest came, and the peak resident memory of the run (the
+// memory earlier runs freed is handed back to the system first, so that it is this run's); and the
+// longest frame of the menu pages before the run, the run's first frame, and the longest after it.
+void BM_MainSceneWholeLevelFrames(benchmark::State& state) {
+  const int entry = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    MainScene scene;
+    scene.Autoplay(entry);
+    RendererOptions options;
+    options.threads = static_cast<int>(state.range(3));
+    Renderer renderer(options);
+    PixelBuffer frame(static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
+    const double seconds = MainSceneAutoplaySeconds(entry, 1);
+    const int frames = static_cast<int>(seconds * 60);
+    std::vector<double> ms;
+    ms.reserve(static_cast<size_t>(frames));
+    double longest = 0, longestAt = 0, menu = 0, first = 0, run = 0, runAt = 0;
+    bool started = false;
+    for (int i = 0; i < frames; ++i) {
+      const auto start = Clock::now();
+      scene.engine.Run(1.0 / 60);
+      renderer.Redraw(scene.engine, frame);
+      benchmark::DoNotOptimize(frame.Data());
+      const double took = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+      ms.push_back(took);
+      if (took > longest) longest = took, longestAt = i / 60.0;
+      if (started) {
+        if (took > run) run = took, runAt = i / 60.0;
+      } else if (FxManager::instance && FxManager::instance->IsRunning()) {
+        started = true;
+        first = took;
+      } else {
+        menu = std::max(menu, took);
+      }
+    }
+    if (!started) state.SkipWithError("autoplay did not start the level");
+    state.counters["menu_longest_ms"] = menu;
+    state.counters["run_first_ms"] = first;
+    state.counters["run_longest_ms"] = run;
+    state.counters["run_longest_at_s"] = runAt;
+    std::sort(ms.begin(), ms.end());
+    state.counters["longest_ms"] = longest;
+    state.counters["longest_at_s"] = longestAt;
+    state.counters["p99_ms"] = ms[ms.size() * 99 / 100];
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["peak_rss_MiB"] = StatusMiB("VmHWM");
+  }
+}
+BENCHMARK(BM_MainSceneWholeLevelFrames)
+    ->ArgsProduct({{0, 1, 2, 3}, {540}, {960}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3}, {1080}, {1920}, {0, 1}})
+    ->ArgNames({"entry", "w", "h", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 }  // namespace procession

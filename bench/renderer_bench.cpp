@@ -42,6 +42,22 @@ BENCHMARK(BM_DrawGalleryFrame)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+// The gallery standing still, as an idle page does: Redraw walks the scene and compares its draw
+// list with the last frame's, and touches no pixel. Next to it, a drawing of the same frame.
+void BM_RedrawUnchangedGallery(benchmark::State& state) {
+  Gallery gallery;
+  RendererOptions options;
+  options.threads = 1;
+  Renderer renderer(options);
+  PixelBuffer frame(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  renderer.Draw(gallery.engine, frame);
+  for (auto _ : state) {
+    if (renderer.Redraw(gallery.engine, frame)) state.SkipWithError("the still gallery was drawn again");
+    benchmark::DoNotOptimize(frame.Data());
+  }
+}
+BENCHMARK(BM_RedrawUnchangedGallery)->Args({540, 960})->Args({1080, 1920})->Unit(benchmark::kMicrosecond);
+
 // Labels whose text changes every frame (counters, a line of Arabic in display order, a wrapped
 // paragraph): the text cache holds nothing from the frame before, so shaping and rasterising the
 // glyphs is most of the cost.

@@ -11,17 +11,23 @@ namespace procession {
 
 namespace {
 
-bool ReadSwitch(const char* key) {
+// A value in [0, last], or 0 with one warning for each bad value.
+int ReadRange(const char* key, int last) {
   const int value = Settings::GetInt(key, 0);
-  if (value == 0 || value == 1) return value == 1;
+  if (value >= 0 && value <= last) return value;
   static std::set<std::pair<std::string, int>> told;  // read on every beat: each bad value is told once
   if (told.emplace(key, value).second)
-    Log::Warning(std::string("settings: '") + key + "' is " + std::to_string(value) + ", expected 0 or 1; using 0");
-  return false;
+    Log::Warning(std::string("settings: '") + key + "' is " + std::to_string(value) + ", expected 0 " +
+                 (last == 1 ? "or 1" : "to " + std::to_string(last)) + "; using 0");
+  return 0;
 }
 
 }  // namespace
 
-bool ComfortOptions::ReduceFlashing() { return ReadSwitch(kReduceFlashingKey); }
+bool ComfortOptions::ReduceFlashing() { return ReadRange(kReduceFlashingKey, 1) == 1; }
+
+bool ComfortOptions::ReduceMotion() { return ReadRange(kReduceMotionKey, 1) == 1; }
+
+int ComfortOptions::MarkerStyle() { return ReadRange(kMarkerStyleKey, kMarkerStyleCount - 1); }
 
 }  // namespace procession

@@ -146,7 +146,7 @@ void GameManager::SetRankData(int level, bool success) {
   if (!success) {
     Write(Title, TextUtils::Loc("failed"));
     Write(Desc, TextUtils::Loc("you ruined the funeral"));
-    Write(RankLevelText, "None");
+    Write(RankLevelText, TextUtils::Loc("None"));
   }
   if (judging == Judging::Precise) {
     SetPreciseRankData(level, success);

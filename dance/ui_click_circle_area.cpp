@@ -62,6 +62,7 @@ void UIClickCircleArea::OnPointerDown(const PointerEvent& event) {
     return;
   }
   isTouchWithClip_ = true;
+  ++countedTaps_;
   const int n = (comboCountText ? detail::ShownCount(*comboCountText) : 0) + 1;
   if (GameManager* score = GameManager::instance.Get()) {
     score->BeatsHit += 1;

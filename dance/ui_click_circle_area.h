@@ -30,6 +30,8 @@ class UIClickCircleArea : public Component, public PointerHandler {
 
   bool IsComboTime() const { return isComboTime_; }
   bool IsTouchWithClip() const { return isTouchWithClip_; }
+  // Taps that fell in a combo window since the area was made, over every enabling.
+  int CountedTaps() const { return countedTaps_; }
 
   // The window routine; started by name when the area is enabled.
   Routine StartInterval();
@@ -47,6 +49,7 @@ class UIClickCircleArea : public Component, public PointerHandler {
   bool isDisabled_ = true;
   bool isComboTime_ = false;
   bool isTouchWithClip_ = false;
+  int countedTaps_ = 0;
 };
 
 }  // namespace procession

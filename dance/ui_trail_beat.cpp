@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "dance/comfort_options.h"
 #include "dance/game_manager.h"
 #include "dance/ui_grade.h"
 #include "screens/ui_game.h"
@@ -14,6 +15,7 @@ namespace {
 constexpr int kSparkCount = 10;
 constexpr float kDestroyAfterHit = 1;
 constexpr float kDestroyPastPercent = 2;
+constexpr float kDiamondScale = 0.75f;
 }  // namespace
 
 bool UITrailBeat::InRange() const { return buttonRange.x < trailPercent && trailPercent < buttonRange.y; }
@@ -55,6 +57,8 @@ void UITrailBeat::Update() {
   if (trailPercent > kDestroyPastPercent) Owner().GetEngine().Destroy(Owner());
 
   if (circle) {
+    const int style = ComfortOptions::MarkerStyle();
+    float shapeScale = 1;
     const float drawn = drawLead != 0 ? trailPercent + drawLead / trailTime : trailPercent;
     if (circleImage_) {
       if (missed_) {
@@ -63,10 +67,23 @@ void UITrailBeat::Update() {
         grey.a *= missFade > 0 ? Clamp01(1 - past / missFade) : 0;
         circleImage_->SetColor(grey);
       } else {
-        circleImage_->SetColor(gradient.Evaluate(drawn));
+        Color tint = gradient.Evaluate(drawn);
+        if (style != 0) {
+          // The side's colour carries the meaning; the authored gradient keeps only its fade-in.
+          const Color side =
+              pos == PosType::R ? ComfortOptions::SafePalette::kRight : ComfortOptions::SafePalette::kLeft;
+          tint = {side.r, side.g, side.b, tint.a};
+        }
+        circleImage_->SetColor(tint);
       }
+      // A RIGHT diamond is the square turned a quarter of a right angle, shrunk so that its corners
+      // reach about as far as the round marker's edge.
+      const bool diamond = style == 2 && pos == PosType::R;
+      circleImage_->shape = diamond ? UIImage::Shape::Rectangle : UIImage::Shape::Circle;
+      circle->Owner().SetLocalEulerAngles({0, 0, diamond ? 45.f : 0.f});
+      if (diamond) shapeScale = kDiamondScale;
     }
-    const float size = sizeCurve.Evaluate(drawn);
+    const float size = sizeCurve.Evaluate(drawn) * shapeScale;
     circle->Owner().SetLocalScale({size, size, size});
   }
   if (hitted_) return;

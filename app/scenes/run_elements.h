@@ -20,6 +20,7 @@
 #include "dance/ui_energe_bar.h"
 #include "dance/ui_grade.h"
 #include "dance/ui_rhythm_tip.h"
+#include "dance/ui_tap_lesson.h"
 #include "dance/ui_trail_beat.h"
 #include "platform/canvas/color_gradient.h"
 #include "platform/canvas/outline.h"
@@ -357,6 +358,7 @@ struct TapAreaLook {
   float hintSize = 32;        // its font size in canvas units
   const char* tip = nullptr;  // a rhythm tip over the ring that pulses as the page comes in; none when null
   Vec2 combo;                 // the tap combo, with its caption below it
+  bool lesson = false;        // the first level's tap lesson (UITapLesson) over the area
 };
 
 // The tap area along the bottom of the page, over the procession: a tap anywhere shows a ring with
@@ -370,11 +372,28 @@ inline UIClickCircleArea& TapArea(Engine& e, SceneObject& page, UIEnergeBar& ene
   OutlineEffect& hintOutline = hint.Owner().AddComponent<OutlineEffect>();
   hintOutline.color = {0.07f, 0.05f, 0.11f, 0.9f};
   hintOutline.SetWidth(look.hintSize / 14);
-  if (look.tip)
-    run.text(e, o, "Rhythm Tip", {0, 120}, {1040, 70}, look.tip, 38, true, run.gold)
-        .Owner()
-        .AddComponent<UIRhythmTip>();
+  SceneObject* tip = nullptr;
+  if (look.tip) {
+    tip = &run.text(e, o, "Rhythm Tip", {0, 120}, {1040, 70}, look.tip, 38, true, run.gold).Owner();
+    tip->AddComponent<UIRhythmTip>();
+  }
   UIClickCircleArea& area = o.AddComponent<UIClickCircleArea>();
+  if (look.lesson) {
+    SceneObject& lessonObject = Element(e, o, "Tap Lesson", {0, 0}, {1080, look.height});
+    UITapLesson& lesson = lessonObject.AddComponent<UITapLesson>();
+    lesson.tapArea = &area;
+    lesson.rhythmTip = tip;
+    SceneObject& ring = Element(e, lessonObject, "Ring", {0, -10}, {170, 170});
+    Image(ring, run.gold, UIImage::Shape::Circle);
+    Image(Element(e, ring, "Hole", {0, 0}, {140, 140}), {0.1f, 0.08f, 0.16f, 0.75f}, UIImage::Shape::Circle);
+    lesson.ring = &ring;
+    // Its words are set by the lesson, with the tap key's name in them.
+    TextLabel& words = run.text(e, lessonObject, "Words", {0, 150}, {1060, 60}, "", 34, true, run.gold);
+    OutlineEffect& outline = words.Owner().AddComponent<OutlineEffect>();
+    outline.color = {0.07f, 0.05f, 0.11f, 0.9f};
+    outline.SetWidth(3);
+    lesson.text = &words;
+  }
   area.hapticType = HapticType::Light;
   area.energeBar = &energy;
   SceneObject& ring = Element(e, o, "Tap Circle", {0, 0}, {160, 160});

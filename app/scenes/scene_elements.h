@@ -8,6 +8,7 @@
 #include <numbers>
 #include <string>
 
+#include "dance/comfort_options.h"
 #include "platform/canvas/render.h"
 #include "platform/canvas/ui.h"
 #include "platform/core/engine.h"
@@ -75,7 +76,8 @@ inline void MirrorRow(SceneObject& row) {
 
 // Shakes its object sideways about where it stood when Start was called, `amplitude` canvas units
 // at first, dying away over `seconds` of real time, `cycles` times; then puts it back exactly there.
-// A Start while shaking starts over from the same place.
+// A Start while shaking starts over from the same place. With ReduceMotion on it stays put (and a
+// shake under way stops there, back at its place).
 class Shake : public Component {
  public:
   float amplitude = 24;
@@ -92,7 +94,7 @@ class Shake : public Component {
     if (!shaking_) return;
     timer_ += Time::RealDelta();
     Vec3 at = rest_;
-    if (timer_ >= seconds) {
+    if (timer_ >= seconds || ComfortOptions::ReduceMotion()) {
       shaking_ = false;
     } else {
       const float t = timer_ / seconds;

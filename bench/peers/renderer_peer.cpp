@@ -23,8 +23,9 @@ namespace procession::peers {
 namespace {
 
 // SDL2's software renderer drawing what our renderer draws, as a game written on SDL would: each
-// image a quad or a fan of 48 triangles, each label a texture made once and copied (turned where
-// the label is), blended by alpha. It does no anti-aliasing and no post-processing.
+// unturned rectangle a filled rectangle (SDL_RenderFillRectF), each turned one a quad, each ellipse
+// a fan of 48 triangles, each label a texture made once and copied (turned where the label is),
+// blended by alpha. It does no anti-aliasing and no post-processing.
 class SdlFrame {
  public:
   SdlFrame(int width, int height, std::string fontPath) : width_(width), height_(height), fontPath_(fontPath) {
@@ -89,6 +90,22 @@ class SdlFrame {
                        static_cast<int>(indices_.size()));
   }
 
+  // A rectangle given by its four corners in order: filled as one when its sides lie along the
+  // pixel axes, else as two triangles.
+  void Quad(const std::vector<Vec2>& p, SDL_Color color) {
+    const bool unturned = (p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x) ||
+                          (p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y);
+    if (!unturned) {
+      Polygon(p, color);
+      return;
+    }
+    const float x0 = std::min(p[0].x, p[2].x), x1 = std::max(p[0].x, p[2].x);
+    const float y0 = std::min(p[0].y, p[2].y), y1 = std::max(p[0].y, p[2].y);
+    const SDL_FRect rect{x0, y0, x1 - x0, y1 - y0};
+    SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
+    SDL_RenderFillRectF(renderer_, &rect);
+  }
+
   // Corners bottom-left, bottom-right, top-right, top-left; `grow` local units added on each side.
   void Shape(const std::array<Vec2, 4>& c, Vec2 size, float grow, bool ellipse, const UIImage* fill, SDL_Color color) {
     const Vec2 centre = (c[0] + c[2]) * 0.5f;
@@ -101,10 +118,12 @@ class SdlFrame {
     const float amount = filled ? fill->FillAmount() : 1;
     if (amount <= 0) return;
     std::vector<Vec2> points;
+    bool quad = true;
     if (ellipse || (filled && fill->fillMethod == UIImage::FillMethod::Radial)) {
       const bool radial = filled && fill->fillMethod == UIImage::FillMethod::Radial;
       const int steps = radial ? std::max(1, static_cast<int>(48 * amount)) : 48;
       const float sweep = radial ? amount * 2 * kPi : 2 * kPi;
+      quad = false;
       points.push_back(centre);
       for (int i = 0; i <= steps; ++i) {
         const float a = sweep * i / steps;
@@ -122,7 +141,10 @@ class SdlFrame {
     } else {
       points = {centre - u - v, centre + u - v, centre + u + v, centre - u + v};
     }
-    Polygon(points, color);
+    if (quad)
+      Quad(points, color);
+    else
+      Polygon(points, color);
   }
 
   const Text* TextFor(const TextLabel& label, int pixels, int wrap) {
@@ -245,8 +267,8 @@ bool RunRendererComparison(int rounds) {
     const std::string size = std::to_string(w) + " x " + std::to_string(h);
     const int calls = w < 1000 ? 20 : 6;
     Comparison single{"gallery frame " + size + ", 1 thread",
-                      "<= 0.7",
-                      0.7,
+                      "<= 0.5",
+                      0.5,
                       calls,
                       [&] { ours.Draw(engine, frame); },
                       [&] { peer.Draw(engine); }};

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <condition_variable>
@@ -17,8 +18,10 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <thread>
+#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 
@@ -291,6 +294,9 @@ inline int Hits(const Shape& shape, const Affine2& inv, int x, int y) {
 struct Mask {
   int w = 0, h = 0;
   std::vector<uint8_t> alpha;
+  // Tells this mask from every other the renderer made, even one at the same address after this
+  // one is gone; a mask's texels never change once it is made.
+  uint64_t serial = 0;
   float Sample(float x, float y) const {  // texel units; texel centres at +0.5
     const float fx = x - 0.5f, fy = y - 0.5f;
     const int ix = static_cast<int>(std::floor(fx)), iy = static_cast<int>(std::floor(fy));
@@ -338,11 +344,41 @@ struct BlendTable {
       FillPixels(p, count, pixel);
       return;
     }
-    for (int k = 0; k < count; ++k, p += 4) {
-      p[0] = out[0][p[0]];
-      p[1] = out[1][p[1]];
-      p[2] = out[2][p[2]];
-      p[3] = out[3][p[3]];
+    if (count <= 0) return;
+    // Flat art makes long runs of one pixel value under a shape: a pixel equal to the one before
+    // takes the same output without the lookups.
+    uint32_t lastIn, lastOut;
+    auto lookUp = [this](uint32_t in) {
+      uint8_t b[4];
+      std::memcpy(b, &in, 4);
+      for (int i = 0; i < 4; ++i) b[i] = out[i][b[i]];
+      uint32_t result;
+      std::memcpy(&result, b, 4);
+      return result;
+    };
+    std::memcpy(&lastIn, p, 4);
+    lastOut = lookUp(lastIn);
+    int k = 0;
+#if defined(__SSE2__)
+    for (; k + 4 <= count; k += 4, p += 16) {
+      const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(four, _mm_set1_epi32(static_cast<int>(lastIn)))) == 0xffff) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_set1_epi32(static_cast<int>(lastOut)));
+        continue;
+      }
+      for (int i = 0; i < 4; ++i) {
+        uint32_t v;
+        std::memcpy(&v, p + i * 4, 4);
+        if (v != lastIn) lastIn = v, lastOut = lookUp(v);
+        std::memcpy(p + i * 4, &lastOut, 4);
+      }
+    }
+#endif
+    for (; k < count; ++k, p += 4) {
+      uint32_t v;
+      std::memcpy(&v, p, 4);
+      if (v != lastIn) lastIn = v, lastOut = lookUp(v);
+      std::memcpy(p, &lastOut, 4);
     }
   }
 };
@@ -361,10 +397,31 @@ struct DrawCommand {
   float alpha = 0;
   int table = -1;  // its BlendTable (Shape)
   const Mask* mask = nullptr;
+  uint64_t maskSerial = 0;   // the mask's, read where the mask itself may be gone (Mask, Blit)
   Vec2 topLeft;              // Mask: local position of the mask's top-left corner
   float unit = 1;            // Mask: local units per texel
   int blitX = 0, blitY = 0;  // Blit: the pixel under the mask's top-left texel
 };
+
+inline bool SameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+
+// Whether two commands draw the same pixels: every field that reaches the rasteriser, floats
+// compared bit for bit (a zero's sign or a NaN's payload counts), masks by serial. The table is
+// left out: it is made from the colour and the alpha alone.
+bool SameCommand(const DrawCommand& x, const DrawCommand& y) {
+  const auto sameAffine = [](const Affine2& p, const Affine2& q) {
+    return SameBits(p.a, q.a) && SameBits(p.b, q.b) && SameBits(p.c, q.c) && SameBits(p.d, q.d) && SameBits(p.e, q.e) &&
+           SameBits(p.f, q.f);
+  };
+  const auto sameVec = [](Vec2 p, Vec2 q) { return SameBits(p.x, q.x) && SameBits(p.y, q.y); };
+  const Shape &s = x.shape, &t = y.shape;
+  return x.kind == y.kind && x.box.x0 == y.box.x0 && x.box.y0 == y.box.y0 && x.box.x1 == y.box.x1 &&
+         x.box.y1 == y.box.y1 && sameAffine(x.inv, y.inv) && sameVec(s.lo, t.lo) && sameVec(s.hi, t.hi) &&
+         s.ellipse == t.ellipse && s.fill == t.fill && SameBits(s.amount, t.amount) && s.stadium == t.stadium &&
+         SameBits(x.rgb[0], y.rgb[0]) && SameBits(x.rgb[1], y.rgb[1]) && SameBits(x.rgb[2], y.rgb[2]) &&
+         SameBits(x.alpha, y.alpha) && x.maskSerial == y.maskSerial && sameVec(x.topLeft, y.topLeft) &&
+         SameBits(x.unit, y.unit) && x.blitX == y.blitX && x.blitY == y.blitY;
+}
 
 // Where along a pixel row's sample line a shape's convex part lies: the positions t (pixel x) whose
 // local point passes every constraint a + b t >= 0 given to Keep.
@@ -593,6 +650,14 @@ class DrawList {
     tablesUsed_ = 0;
   }
 
+  // Whether this list draws the same pixels as `other` (same size, same commands in order). The
+  // masks of `other` need not exist any more: only their serials are compared.
+  bool SameAs(const std::vector<DrawCommand>& other) const {
+    return commands_.size() == other.size() &&
+           std::equal(commands_.begin(), commands_.end(), other.begin(), SameCommand);
+  }
+  const std::vector<DrawCommand>& Commands() const { return commands_; }
+
   void FillShape(const PixelRect& clip, const Affine2& map, const Shape& shape, Color color) {
     DrawCommand c;
     c.alpha = Unit(color.a);
@@ -619,6 +684,7 @@ class DrawList {
     if (!map.Invert(c.inv) || !Bounds(map, lo, hi, clip, c.box)) return;
     SetColour(c, color);
     c.mask = &mask;
+    c.maskSerial = mask.serial;
     c.topLeft = topLeft;
     c.unit = unit;
     commands_.push_back(c);
@@ -634,6 +700,7 @@ class DrawList {
     if (c.box.x0 >= c.box.x1 || c.box.y0 >= c.box.y1) return;
     SetColour(c, color);
     c.mask = &mask;
+    c.maskSerial = mask.serial;
     c.blitX = x;
     c.blitY = y;
     commands_.push_back(c);
@@ -760,6 +827,8 @@ void PostProcessRows(PixelBuffer& dst, const PixelRect& area, float vignette, in
 
 // Bands are at least this many rows, so that a small picture is drawn on one thread.
 constexpr int kMinBandRows = 32;
+// A band drawn on one thread holds about this many bytes of the frame.
+constexpr int kCachedBandBytes = 256 * 1024;
 
 // Worker threads that draw bands of a frame with the thread that asks. Run hands the bands out one
 // at a time, the caller taking them too, and returns when every band is drawn.
@@ -1034,7 +1103,19 @@ struct Renderer::Impl {
   std::unordered_map<std::string, CachedText> texts;
   ShapedLine shaped;  // scratch for laying out a text
   uint64_t frame = 0;
+  uint64_t masksMade = 0;
   DrawList list;
+  // What the last drawing put where, for Redraw: the commands (their masks may be gone since; only
+  // their serials are read), the buffer and its size, and the post-processing.
+  struct Drawn {
+    std::vector<DrawCommand> commands;
+    const uint8_t* target = nullptr;
+    int width = 0, height = 0;
+    PixelRect area;
+    uint32_t vignette = 0;
+    int shift = 0;
+  };
+  std::optional<Drawn> drawn;
   std::vector<float> columnTerm;  // per column of the canvas area, for the vignette
   std::vector<uint8_t> clearRow;  // a row of the canvas area as cleared, bars at its sides
   std::unique_ptr<BandPool> pool;
@@ -1215,6 +1296,7 @@ struct Renderer::Impl {
     CachedText& entry = texts[key];
     entry.frame = frame;
     Mask& mask = entry.mask;
+    mask.serial = ++masksMade;
     mask.w = width;
     mask.h = rowHeight + font->lineSkip * (std::max(count, 1) - 1);
     mask.alpha.assign(static_cast<size_t>(mask.w) * mask.h, 0);
@@ -1240,14 +1322,88 @@ struct Renderer::Impl {
     return &mask;
   }
 
+  // --- What components are ----------------------------------------------------------------
+
+  // The kinds the walk looks for, as bits: a component may be of several.
+  enum Kind : uint16_t {
+    kCanvas = 1 << 0,
+    kCamera = 1 << 1,
+    kRenderer = 1 << 2,
+    kParticles = 1 << 3,
+    kLight = 1 << 4,
+    kVolume = 1 << 5,
+    kGroup = 1 << 6,
+    kRect = 1 << 7,
+    kImage = 1 << 8,
+    kLabel = 1 << 9,
+    kOutline = 1 << 10,
+  };
+  // The walk asks every component of every object what it is, every frame, and most are none of
+  // what it looks for: a failed dynamic_cast costs a walk over the class's bases. A dynamic type's
+  // kinds are found by dynamic_cast once and looked up after (keyed by its type_info, of which a
+  // type may have more than one: each is then asked once).
+  std::unordered_map<const std::type_info*, uint16_t> kinds;
+
+  uint16_t KindsOf(const Component& c) {
+    auto [it, added] = kinds.try_emplace(&typeid(c), 0);
+    if (added) {
+      uint16_t k = 0;
+      if (dynamic_cast<const Canvas*>(&c)) k |= kCanvas;
+      if (dynamic_cast<const Camera*>(&c)) k |= kCamera;
+      if (dynamic_cast<const RendererBase*>(&c)) k |= kRenderer;
+      if (dynamic_cast<const ParticleSystem*>(&c)) k |= kParticles;
+      if (dynamic_cast<const Light*>(&c)) k |= kLight;
+      if (dynamic_cast<const PostProcessVolume*>(&c)) k |= kVolume;
+      if (dynamic_cast<const CanvasGroup*>(&c)) k |= kGroup;
+      if (dynamic_cast<const LayoutRect*>(&c)) k |= kRect;
+      if (dynamic_cast<const UIImage*>(&c)) k |= kImage;
+      if (dynamic_cast<const TextLabel*>(&c)) k |= kLabel;
+      if (dynamic_cast<const OutlineEffect*>(&c)) k |= kOutline;
+      it->second = k;
+    }
+    return it->second;
+  }
+
+  // What a UI element is made of: for each kind the first component of it not destroyed, as
+  // SceneObject::GetComponent finds it.
+  struct Parts {
+    const CanvasGroup* group = nullptr;
+    const LayoutRect* rect = nullptr;
+    const UIImage* image = nullptr;
+    const TextLabel* label = nullptr;
+    const ParticleSystem* particles = nullptr;
+    const OutlineEffect* outline = nullptr;
+  };
+  Parts PartsOf(const SceneObject& o) {
+    Parts p;
+    for (const auto& c : o.Components()) {
+      if (c->IsDestroyed()) continue;
+      const uint16_t k = KindsOf(*c);
+      if (!k) continue;
+      const Component* at = c.get();
+      if ((k & kGroup) && !p.group) p.group = dynamic_cast<const CanvasGroup*>(at);
+      if ((k & kRect) && !p.rect) p.rect = dynamic_cast<const LayoutRect*>(at);
+      if ((k & kImage) && !p.image) p.image = dynamic_cast<const UIImage*>(at);
+      if ((k & kLabel) && !p.label) p.label = dynamic_cast<const TextLabel*>(at);
+      if ((k & kParticles) && !p.particles) p.particles = dynamic_cast<const ParticleSystem*>(at);
+      if ((k & kOutline) && !p.outline) p.outline = dynamic_cast<const OutlineEffect*>(at);
+    }
+    return p;
+  }
+  const OutlineEffect* OutlineOf(const SceneObject& o) {
+    for (const auto& c : o.Components())
+      if (!c->IsDestroyed() && (KindsOf(*c) & kOutline)) return dynamic_cast<const OutlineEffect*>(c.get());
+    return nullptr;
+  }
+
   // --- UI ---------------------------------------------------------------------------------
 
-  void DrawImage(DrawList& dst, const PixelRect& clip, const Affine2& map, const SceneObject& o, const UIImage& image,
-                 Vec2 lo, Vec2 hi, float opacity) {
+  void DrawImage(DrawList& dst, const PixelRect& clip, const Affine2& map, const OutlineEffect* outline,
+                 const UIImage& image, Vec2 lo, Vec2 hi, float opacity) {
     Color color = image.Color();
     color.a *= opacity;
     const bool ellipse = image.shape == UIImage::Shape::Circle;
-    if (const auto* outline = o.GetComponent<OutlineEffect>(); outline && outline->Enabled() && outline->Width() > 0) {
+    if (outline && outline->Enabled() && outline->Width() > 0) {
       const float w = outline->Width();
       Color oc = outline->color;
       oc.a *= color.a;
@@ -1265,8 +1421,8 @@ struct Renderer::Impl {
 
   // An outline of a text is its glyphs drawn in the outline colour at eight offsets of the width
   // around the text, beneath it: it reads on any background without a box behind it.
-  void DrawText(DrawList& dst, const PixelRect& clip, const Affine2& map, const SceneObject& o, const TextLabel& label,
-                Vec2 lo, Vec2 hi, float opacity) {
+  void DrawText(DrawList& dst, const PixelRect& clip, const Affine2& map, const OutlineEffect* outline,
+                const TextLabel& label, Vec2 lo, Vec2 hi, float opacity) {
     if (label.Text().empty() || label.FontSize() <= 0 || textUnavailable) return;
     Color color = label.Color();
     color.a *= opacity;
@@ -1285,7 +1441,6 @@ struct Renderer::Impl {
       if (label.alignment == TextLabel::Alignment::Right) return hi.x - textW;
       return (lo.x + hi.x - textW) / 2;
     };
-    const OutlineEffect* outline = o.GetComponent<OutlineEffect>();
     if (outline && !(outline->Enabled() && outline->Width() > 0)) outline = nullptr;
     Color outlineColor = outline ? outline->color : Color{};
     outlineColor.a *= color.a;
@@ -1328,18 +1483,21 @@ struct Renderer::Impl {
 
   void DrawElement(DrawList& dst, const PixelRect& clip, const CanvasFit& fit, const SceneObject& o,
                    const Xform& placement, float opacity) {
-    if (const auto* group = o.GetComponent<CanvasGroup>(); group && group->Enabled()) opacity *= group->Opacity();
+    const Parts parts = PartsOf(o);
+    if (parts.group && parts.group->Enabled()) opacity *= parts.group->Opacity();
     if (opacity <= 0) return;  // nothing below can show
-    if (const auto* rect = o.GetComponent<LayoutRect>()) {
+    if (const LayoutRect* rect = parts.rect) {
       const Affine2 map = ToPixels(placement, fit);
-      const Vec2 lo = rect->RectMin(), hi = rect->RectMax();
-      if (const auto* image = o.GetComponent<UIImage>(); image && image->Enabled())
-        DrawImage(dst, clip, map, o, *image, lo, hi, opacity);
-      if (const auto* label = o.GetComponent<TextLabel>(); label && label->Enabled())
-        DrawText(dst, clip, map, o, *label, lo, hi, opacity);
+      // RectMin and RectMax, from one reckoning of the size up the parents.
+      const Vec2 size = rect->Size(), pivot = rect->Pivot();
+      const Vec2 lo{pivot.x * -1.f * size.x, pivot.y * -1.f * size.y};
+      const Vec2 hi{(1 - pivot.x) * size.x, (1 - pivot.y) * size.y};
+      if (parts.image && parts.image->Enabled())
+        DrawImage(dst, clip, map, parts.outline, *parts.image, lo, hi, opacity);
+      if (parts.label && parts.label->Enabled()) DrawText(dst, clip, map, parts.outline, *parts.label, lo, hi, opacity);
     }
-    if (const auto* particles = o.GetComponent<ParticleSystem>(); particles && particles->Enabled())
-      DrawParticles(dst, clip, ToPixels(placement, fit), *particles, opacity);
+    if (parts.particles && parts.particles->Enabled())
+      DrawParticles(dst, clip, ToPixels(placement, fit), *parts.particles, opacity);
     for (const auto& child : o.Children())
       if (child->ActiveSelf()) DrawElement(dst, clip, fit, *child, Compose(placement, LocalOf(*child)), opacity);
   }
@@ -1358,17 +1516,19 @@ struct Renderer::Impl {
   void Collect(const SceneObject& o, bool inCanvas, Scene& scene) {
     for (const auto& c : o.Components()) {
       if (c->IsDestroyed() || !c->Enabled()) continue;
-      if (auto* canvas = dynamic_cast<const Canvas*>(c.get())) {
-        if (!inCanvas) scene.canvases.push_back(canvas);
+      const uint16_t k = KindsOf(*c);
+      if (!(k & (kCanvas | kCamera | kRenderer | kParticles | kLight | kVolume))) continue;
+      if (k & kCanvas) {
+        if (!inCanvas) scene.canvases.push_back(dynamic_cast<const Canvas*>(c.get()));
         inCanvas = true;
-      } else if (auto* camera = dynamic_cast<const Camera*>(c.get())) {
-        if (!scene.camera) scene.camera = camera;
-      } else if (auto* renderer = dynamic_cast<const RendererBase*>(c.get())) {
-        scene.renderers.push_back(renderer);
-      } else if (auto* system = dynamic_cast<const ParticleSystem*>(c.get())) {
-        if (!inCanvas) scene.particles.push_back(system);
-      } else if (auto* light = dynamic_cast<const Light*>(c.get())) {
-        if (!inCanvas) scene.lights.push_back(light);
+      } else if (k & kCamera) {
+        if (!scene.camera) scene.camera = dynamic_cast<const Camera*>(c.get());
+      } else if (k & kRenderer) {
+        scene.renderers.push_back(dynamic_cast<const RendererBase*>(c.get()));
+      } else if (k & kParticles) {
+        if (!inCanvas) scene.particles.push_back(dynamic_cast<const ParticleSystem*>(c.get()));
+      } else if (k & kLight) {
+        if (!inCanvas) scene.lights.push_back(dynamic_cast<const Light*>(c.get()));
       } else if (auto* volume = dynamic_cast<const PostProcessVolume*>(c.get())) {
         if (volume->isGlobal) {
           const float w = Unit(volume->Weight());
@@ -1417,8 +1577,7 @@ struct Renderer::Impl {
       } else {
         continue;
       }
-      if (const auto* outline = o.GetComponent<OutlineEffect>();
-          outline && outline->Enabled() && outline->Width() > 0) {
+      if (const auto* outline = OutlineOf(o); outline && outline->Enabled() && outline->Width() > 0) {
         const float w = outline->Width();
         Color oc = outline->color;
         oc.a *= Unit(color.a);
@@ -1501,7 +1660,9 @@ struct Renderer::Impl {
     }
   }
 
-  void Draw(const Engine& engine, PixelBuffer& dst) {
+  // Draws the scene into `dst`; with `onlyIfChanged`, leaves `dst` as it is when the last drawing
+  // went into it and would put the same bytes there. Returns whether it drew.
+  bool Draw(const Engine& engine, PixelBuffer& dst, bool onlyIfChanged) {
     ++frame;
     list.Reset(dst.Width(), dst.Height());
 
@@ -1529,6 +1690,26 @@ struct Renderer::Impl {
     const float vignette = Unit(scene.vignette);
     const int areaW = area.x1 - area.x0;
     const int shift = static_cast<int>(std::lround(Unit(scene.fringe) * 0.006f * areaW));
+    // The pixels are a function of these and of the options, which never change.
+    const bool same = drawn && drawn->target == dst.Data() && drawn->width == dst.Width() &&
+                      drawn->height == dst.Height() && drawn->area.x0 == area.x0 && drawn->area.y0 == area.y0 &&
+                      drawn->area.x1 == area.x1 && drawn->area.y1 == area.y1 &&
+                      drawn->vignette == std::bit_cast<uint32_t>(vignette) && drawn->shift == shift &&
+                      list.SameAs(drawn->commands);
+    if (onlyIfChanged && same) {
+      std::erase_if(texts, [this](const auto& entry) { return entry.second.frame != frame; });
+      return false;
+    }
+    if (!same) {
+      if (!drawn) drawn.emplace();
+      drawn->commands = list.Commands();
+      drawn->target = dst.Data();
+      drawn->width = dst.Width();
+      drawn->height = dst.Height();
+      drawn->area = area;
+      drawn->vignette = std::bit_cast<uint32_t>(vignette);
+      drawn->shift = shift;
+    }
     columnTerm.resize(static_cast<size_t>(std::max(areaW, 0)));
     for (int x = 0; x < areaW; ++x) {
       const float dx = (x + 0.5f) / areaW * 2 - 1;
@@ -1547,7 +1728,10 @@ struct Renderer::Impl {
     };
     const int threads = std::min(options.threads, std::max(dst.Height() / kMinBandRows, 1));
     if (threads <= 1) {
-      drawBand(0, dst.Height());
+      // One band at a time, each small enough to stay in the cache while it is cleared, drawn
+      // and post-processed: three passes over the whole frame would each go out to memory.
+      const int rows = std::max(kMinBandRows, kCachedBandBytes / std::max(dst.Width() * 4, 1));
+      for (int y = 0; y < dst.Height(); y += rows) drawBand(y, std::min(dst.Height(), y + rows));
     } else {
       if (!pool || pool->Threads() != threads) pool = std::make_unique<BandPool>(threads);
       // More bands than threads, so a thread that finishes early takes another.
@@ -1557,6 +1741,7 @@ struct Renderer::Impl {
     }
 
     std::erase_if(texts, [this](const auto& entry) { return entry.second.frame != frame; });
+    return true;
   }
 };
 
@@ -1572,7 +1757,8 @@ RendererOptions RendererOptions::FromSettings() {
 
 Renderer::Renderer(RendererOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
 Renderer::~Renderer() = default;
-void Renderer::Draw(const Engine& engine, PixelBuffer& target) { impl_->Draw(engine, target); }
+void Renderer::Draw(const Engine& engine, PixelBuffer& target) { impl_->Draw(engine, target, false); }
+bool Renderer::Redraw(const Engine& engine, PixelBuffer& target) { return impl_->Draw(engine, target, true); }
 bool Renderer::TextUnavailable() const { return impl_->textUnavailable; }
 
 }  // namespace procession

@@ -104,6 +104,13 @@ class Renderer {
 
   // Draws the engine's scene as it is now over the whole of `target`.
   void Draw(const Engine& engine, PixelBuffer& target);
+  // Draws as Draw does unless the picture cannot have changed: when the last Draw or Redraw drew
+  // into this same buffer at this size, and the scene as it is now would put the same bytes there,
+  // `target` is left as it is and false returned. Exact, not a guess: the scene is walked and its
+  // draw list compared with the last one, command for command, before any pixel is touched; only
+  // the pixel work is saved. The caller must leave `target` as that drawing left it (a buffer
+  // written to or resized to the same size in between must go to Draw).
+  bool Redraw(const Engine& engine, PixelBuffer& target);
 
   // Text labels were skipped because no font could be found or opened (said once in the log).
   bool TextUnavailable() const;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/canvas/pointer.h"
@@ -31,6 +32,7 @@ struct GameWindow::Impl {
   bool paused = false;
   bool minimized = false;  // as the window's events last said
   bool fullscreenChanged = false;
+  bool damaged = true;  // what the window shows may be lost: nothing is shown yet
   bool controllersStarted = false;
   std::vector<SDL_GameController*> controllers;
   detail::EventStamps stamps;
@@ -336,6 +338,10 @@ void GameWindow::Impl::Take(GameWindow& window, const SDL_Event& e) {
       if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_MAXIMIZED ||
           e.window.event == SDL_WINDOWEVENT_SHOWN || e.window.event == SDL_WINDOWEVENT_EXPOSED)
         minimized = false;
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+          e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_MAXIMIZED ||
+          e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        damaged = true;
       break;
     case SDL_APP_WILLENTERBACKGROUND:
     case SDL_APP_DIDENTERBACKGROUND: paused = true; break;
@@ -438,6 +444,8 @@ bool GameWindow::Fullscreen() const { return (SDL_GetWindowFlags(impl_->window) 
 bool GameWindow::SetFullscreen(bool fullscreen) {
   return SDL_SetWindowFullscreen(impl_->window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
 }
+
+bool GameWindow::TakeDamage() { return std::exchange(impl_->damaged, false); }
 
 bool GameWindow::TakeFullscreenToggle() {
   const bool changed = impl_->fullscreenChanged;

@@ -120,6 +120,10 @@ class GameWindow {
   // Shows `frame`, stretched when its size differs from the drawable area's; does nothing while
   // the window is not Visible().
   void Present(const PixelBuffer& frame);
+  // Whether what the window shows may have been lost or spoiled since the last call (as of the
+  // last Poll: it opened, was exposed, shown, restored or resized), so that a picture that did not
+  // change must be presented again all the same.
+  bool TakeDamage();
   // Frames shown on the screen by Present since the window opened.
   int64_t FramesPresented() const;
   // The system's number for the window, as its window events carry it.

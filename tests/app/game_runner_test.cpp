@@ -15,6 +15,7 @@
 #include "dance/ui_trail_beat.h"
 #include "platform/audio/application.h"
 #include "platform/canvas/renderer.h"
+#include "platform/canvas/ui.h"
 #include "platform/sdl/window.h"
 #include "screens/ui_game.h"
 #include "support/scene_fixture.h"
@@ -186,6 +187,8 @@ TEST_F(GameRunnerFrame, OneCallPollsAdvancesToThePresentTimeDrawsAndPresentsWith
   const double first = window->Seconds();
   ASSERT_TRUE(frames.Frame(first));
   EXPECT_EQ(frames.Last().index, 0);
+  EXPECT_TRUE(frames.Last().presented) << "the first picture is presented";
+  EXPECT_EQ(window->FramesPresented(), 1);
   const double realBefore = engine.RealNow();
   const int64_t presentedBefore = window->FramesPresented();
 
@@ -207,14 +210,53 @@ TEST_F(GameRunnerFrame, OneCallPollsAdvancesToThePresentTimeDrawsAndPresentsWith
   EXPECT_NEAR(engine.RealNow() - realBefore, presentAt - first, 2 * Engine::kFixedStep)
       << "stepped to the present time";
   EXPECT_TRUE(pass.drawn);
-  EXPECT_EQ(window->FramesPresented(), presentedBefore + 1);
+  // The metronome's picture may not have changed; the next test looks at that.
+  const int64_t presentedAfter = presentedBefore + (pass.presented ? 1 : 0);
+  EXPECT_EQ(window->FramesPresented(), presentedAfter);
 
   SDL_Event quit{.type = SDL_QUIT};
   ASSERT_EQ(SDL_PushEvent(&quit), 1) << SDL_GetError();
   const double realAtClose = engine.RealNow();
   EXPECT_FALSE(frames.Frame(presentAt + 0.05));
   EXPECT_EQ(engine.RealNow(), realAtClose) << "a closed window's frame advances nothing";
-  EXPECT_EQ(window->FramesPresented(), presentedBefore + 1) << "and presents nothing";
+  EXPECT_EQ(window->FramesPresented(), presentedAfter) << "and presents nothing";
+}
+
+// A still page on the dummy display: once shown, its unchanged picture is neither drawn nor
+// presented again, until the scene changes what is drawn or the window loses what it shows.
+TEST_F(GameRunnerFrame, AnUnchangedPictureIsPresentedAgainOnlyWhenTheWindowLostIt) {
+  ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+  SceneObject& canvas = engine.CreateObject("Canvas");
+  canvas.AddComponent<procession::Canvas>();
+  canvas.AddComponent<LayoutRect>();
+  SceneObject& box = engine.CreateObject("Box", &canvas);
+  box.AddComponent<LayoutRect>().SetSizeDelta({400, 400});
+  auto& image = box.AddComponent<UIImage>();
+  std::string error;
+  auto window = GameWindow::Open("test", 54, 96, error);
+  ASSERT_NE(window, nullptr) << error;
+  Renderer renderer;
+  detail::WindowFrames frames(engine, *window, renderer);
+  auto pass = [&, at = window->Seconds()]() mutable {
+    const int64_t before = window->FramesPresented();
+    EXPECT_TRUE(frames.Frame(at += 1.0 / 60));
+    EXPECT_TRUE(frames.Last().drawn);
+    EXPECT_EQ(window->FramesPresented() - before, frames.Last().presented ? 1 : 0);
+    return frames.Last().presented;
+  };
+  EXPECT_TRUE(pass()) << "the first picture";
+  EXPECT_FALSE(pass()) << "nothing changed";
+  EXPECT_FALSE(pass());
+  image.SetColor({0, 1, 0, 1});
+  EXPECT_TRUE(pass()) << "a colour changed";
+  EXPECT_FALSE(pass());
+  SDL_Event exposed{};
+  exposed.type = SDL_WINDOWEVENT;
+  exposed.window.windowID = window->Id();
+  exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+  ASSERT_EQ(SDL_PushEvent(&exposed), 1) << SDL_GetError();
+  EXPECT_TRUE(pass()) << "the window was exposed: the same picture again";
+  EXPECT_FALSE(pass());
 }
 
 // The options page stores Fullscreen; the window follows at its next frame, and F11's own store
@@ -285,7 +327,7 @@ TEST_F(GameRunnerLoop, DrawsNothingWhileHiddenOrMinimisedAndTheSceneRunsOn) {
   enum Phase { kShown, kHidden, kShownAgain, kMinimised, kRestored, kPhases };
   constexpr int kPasses = 6;
   struct Seen {
-    bool drawn;
+    bool drawn, presentedThisPass;
     int64_t presented;
     double gameTime, realTime;
     bool paused;
@@ -294,7 +336,8 @@ TEST_F(GameRunnerLoop, DrawsNothingWhileHiddenOrMinimisedAndTheSceneRunsOn) {
   Renderer renderer;
   constexpr double kAtMost = 20;  // seconds: the loop ends even if the close never comes
   detail::RunWindowLoop(engine, *window, renderer, kAtMost, [&](const detail::LoopFrame& pass) {
-    seen.push_back({pass.drawn, window->FramesPresented(), engine.Now(), engine.RealNow(), Application::Paused()});
+    seen.push_back(
+        {pass.drawn, pass.presented, window->FramesPresented(), engine.Now(), engine.RealNow(), Application::Paused()});
     if ((pass.index + 1) % kPasses != 0) return;
     switch ((pass.index + 1) / kPasses) {
       case kHidden: SDL_HideWindow(sdl); break;
@@ -317,7 +360,12 @@ TEST_F(GameRunnerLoop, DrawsNothingWhileHiddenOrMinimisedAndTheSceneRunsOn) {
     const Phase phase = static_cast<Phase>(i / kPasses);
     const bool shows = phase != kHidden && phase != kMinimised;
     EXPECT_EQ(seen[i].drawn, shows) << "pass " << i;
-    EXPECT_EQ(seen[i].presented - (i ? seen[i - 1].presented : 0), shows ? 1 : 0) << "pass " << i;
+    // A window seen again gets its picture at once; after that only a change is presented.
+    const int64_t presented = seen[i].presented - (i ? seen[i - 1].presented : 0);
+    EXPECT_EQ(presented, seen[i].presentedThisPass ? 1 : 0) << "pass " << i;
+    if (i % kPasses == 0 || !shows) {
+      EXPECT_EQ(presented, shows ? 1 : 0) << "pass " << i;
+    }
     EXPECT_EQ(seen[i].paused, phase == kMinimised) << "pass " << i << ": only minimising pauses the game";
   }
   // Across each unseen phase (five passes of about a sixtieth of a second) the engine stepped on:

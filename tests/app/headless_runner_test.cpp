@@ -310,7 +310,8 @@ TEST(HeadlessRunner, AutoplayPlaysTheDanceRunToItsResultAndPrintsTheTexts) {
 }
 
 TEST(HeadlessRunner, CalibratePrintsTheAudioOffsetFoundAndSavesItInTheSettingsFile) {
-  const fs::path settings = fs::temp_directory_path() / "procession-headless-calibrate.json";
+  testing::ScratchDir dir;  // a folder of its own: runs of the suite side by side share no file
+  const fs::path settings = dir.File("settings.json");
   fs::remove(settings);
   const Outcome r = Invoke({"--scene", "SC Main", "--calibrate", "audio", "--autoplay-offset", "-173", "--seed", "4",
                             "--settings", settings.string()});
@@ -326,7 +327,8 @@ TEST(HeadlessRunner, CalibratePrintsTheAudioOffsetFoundAndSavesItInTheSettingsFi
 // note as heard, every press is judged within a step and a half of it, and the result is the frame
 // clock's.
 TEST(HeadlessRunner, TheShortestLevelKeepsToItsHeardMusicWithinAMillisecondThroughAnyDevice) {
-  const fs::path settings = fs::temp_directory_path() / "procession-headless-timing.json";
+  testing::ScratchDir dir;  // a folder of its own: runs of the suite side by side share no file
+  const fs::path settings = dir.File("settings.json");
   {
     std::ofstream file(settings);
     file << "{\"level\": 3}\n";

@@ -95,7 +95,8 @@ UIClickCircleArea& BuildGamePage(Engine& e, SceneObject& canvas, UIGame& ui, FxM
                                             .hintColor = {0.97f, 0.95f, 0.9f, 0.95f},
                                             .hintSize = 46,
                                             .tip = "Tap on the beat to keep them dancing",
-                                            .combo = {-400, -470}});
+                                            .combo = {-400, -470},
+                                            .lesson = true});
   canvas.AddComponent<detail::RunKeys>().tapArea = &tap;
   ui.pageGame = &page;
   return tap;

@@ -9,6 +9,7 @@
 #include "app/scenes/scene_elements.h"
 #include "platform/io/settings.h"
 #include "screens/game_action_map.h"
+#include "screens/ui_key_caps.h"
 #include "screens/ui_keyboard_navigation.h"
 #include "screens/ui_level_item.h"
 #include "screens/ui_level_item_area.h"
@@ -80,6 +81,43 @@ UIPopTip& PopTips(Engine& e, SceneObject& page) {
   return tips;
 }
 
+// The keys of a run as caps over what they do: LEFT, RIGHT and the tap, named from the bindings, on
+// the dark ground below the road. A right-to-left language mirrors the columns with the page, so
+// that they read from LEFT on.
+void KeyHint(Engine& e, SceneObject& page) {
+  constexpr Color kCap{0.93f, 0.91f, 0.86f, 0.95f};
+  constexpr Color kCapInk{0.1f, 0.08f, 0.14f, 1};
+  SceneObject& row = detail::Element(e, page, "Key Hint", {0, -800}, {1000, 140});
+  UIKeyCaps& caps = row.AddComponent<UIKeyCaps>();
+  struct Column {
+    GameAction action;
+    float x;
+    const char* term;
+  };
+  const Column columns[] = {
+      {GameAction::Left, -300, "LEFT"}, {GameAction::Right, 0, "RIGHT"}, {GameAction::Tap, 300, "Tap on the beat"}};
+  for (const Column& column : columns) {
+    SceneObject& box = detail::Element(e, row, std::string("Cap ") + column.term, {column.x, 30}, {64, 60});
+    UIKeyCaps::Cap cap;
+    cap.action = column.action;
+    cap.box = box.GetComponent<LayoutRect>();
+    cap.wide = detail::Element(e, box, "Wide", {0, 0}, {64, 36}).GetComponent<LayoutRect>();
+    cap.tall = detail::Element(e, box, "Tall", {0, 0}, {40, 60}).GetComponent<LayoutRect>();
+    detail::Image(cap.wide->Owner(), kCap);
+    detail::Image(cap.tall->Owner(), kCap);
+    for (int i = 0; i < 4; ++i) {
+      SceneObject& corner = detail::Element(e, box, "Corner " + std::to_string(i), {0, 0}, {24, 24});
+      detail::Image(corner, kCap, UIImage::Shape::Circle);
+      cap.corner[i] = corner.GetComponent<LayoutRect>();
+    }
+    TextLabel& name = Text(e, box, "Name", {0, 0}, {64, 60}, "", 30, true, kCapInk);
+    cap.name = &name;
+    caps.caps.push_back(cap);
+    Text(e, row, std::string("Word ") + column.term, {column.x, -40}, {300, 50}, column.term, 30, false,
+         {0.95f, 0.93f, 0.88f, 0.85f});
+  }
+}
+
 }  // namespace
 
 // The title over the procession, and Play, which takes the menu out and brings the level select in;
@@ -99,6 +137,7 @@ void BuildMenuPage(Engine& e, SceneObject& canvas, UIGame& ui) {
   PanelButton(e, o, kCalibrateButton, {130, -262}, {250, 96}, "Calibrate");
   Text(e, o, "Hint", {0, -372}, {1000, 60}, "Press LEFT and RIGHT as the markers reach the buttons", 32, false,
        {0.95f, 0.93f, 0.88f, 0.7f});
+  KeyHint(e, o);
   ui.pageMenu = &menu;
   LevelPageBack& back = canvas.AddComponent<LevelPageBack>();
   back.level = ui.pageLevel;

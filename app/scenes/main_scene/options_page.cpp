@@ -83,6 +83,17 @@ std::vector<OptionRow> Rows() {
   rows.push_back({Kind::Choice, PlayerSettings::kFullscreenKey, 0, 1, 0, 1, 1, "Fullscreen", {"Off", "On"}, {}});
   rows.push_back(
       {Kind::Choice, ComfortOptions::kReduceFlashingKey, 0, 1, 0, 1, 1, "Reduce flashing", {"Off", "On"}, {}});
+  rows.push_back({Kind::Choice,
+                  ComfortOptions::kMarkerStyleKey,
+                  0,
+                  ComfortOptions::kMarkerStyleCount - 1,
+                  0,
+                  1,
+                  1,
+                  "Colour-blind markers",
+                  {"Off", "Colours", "Colours and shapes"},
+                  {}});
+  rows.push_back({Kind::Choice, ComfortOptions::kReduceMotionKey, 0, 1, 0, 1, 1, "Reduce motion", {"Off", "On"}, {}});
   const char* keyTerms[] = {"LEFT key 1", "LEFT key 2", "RIGHT key 1", "RIGHT key 2", "Tap key 1",
                             "Tap key 2",  "Pause key",  "Pad LEFT",    "Pad RIGHT",   "Pad Tap"};
   size_t i = 0;

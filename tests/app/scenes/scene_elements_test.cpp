@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dance/comfort_options.h"
 #include "platform/canvas/pointer.h"
 #include "platform/canvas/ui.h"
 #include "platform/core/engine.h"
+#include "platform/io/settings.h"
 #include "screens/ui_button.h"
 
 namespace procession {
@@ -74,6 +76,32 @@ TEST(Shake, MovesSidewaysDyingAwayAndComesBackToWhereItStood) {
   engine.Run(0.6, Engine::kFixedStep);
   EXPECT_FALSE(shake.Shaking());
   EXPECT_EQ(o.LocalPosition(), (Vec3{100, 50, 0}));
+}
+
+// With ReduceMotion on nothing moves, and turning it on mid-shake puts the element back at once.
+TEST(Shake, StaysPutWithReduceMotion) {
+  SettingsStore store("");
+  Settings::SetCurrent(&store);
+  Engine engine;
+  SceneObject& o = engine.CreateObject("Entry");
+  o.SetLocalPosition({100, 50, 0});
+  detail::Shake& shake = o.AddComponent<detail::Shake>();
+  engine.Step(Engine::kFixedStep);
+  Settings::SetInt(ComfortOptions::kReduceMotionKey, 1);
+  shake.Start();
+  for (int i = 0; i < 200; ++i) {
+    engine.Step(Engine::kFixedStep);
+    EXPECT_EQ(o.LocalPosition(), (Vec3{100, 50, 0}));
+  }
+  Settings::SetInt(ComfortOptions::kReduceMotionKey, 0);
+  shake.Start();
+  engine.Run(0.05, Engine::kFixedStep);
+  EXPECT_NE(o.LocalPosition().x, 100) << "off again, it shakes";
+  Settings::SetInt(ComfortOptions::kReduceMotionKey, 1);
+  engine.Step(Engine::kFixedStep);
+  EXPECT_EQ(o.LocalPosition(), (Vec3{100, 50, 0}));
+  EXPECT_FALSE(shake.Shaking());
+  Settings::SetCurrent(nullptr);
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
+#include <vector>
 
 #include "platform/canvas/outline.h"
 #include "platform/canvas/particle_system.h"
@@ -898,6 +900,146 @@ TEST_F(RendererTest, ExtremeShapesInPicturesOfAnySizeDrawAlikeOnAnyNumberOfThrea
   EXPECT_EQ(f.At(200, 480), f.At(540, 300));
   EXPECT_EQ(f.At(200, 240), (Rgba8{176, 170, 132, 255})) << "the translucent white, once";
   EXPECT_EQ(f.At(200, 479), f.At(200, 240));
+}
+
+// Redraw against Draw: a scene with something of every kind the renderer draws, each property
+// that reaches the picture changed in turn. Each change must be drawn, to the bytes a renderer
+// of its own draws afresh; the unchanged scene is left alone.
+TEST_F(RendererTest, RedrawDrawsEveryChangeOfWhatIsDrawnAndLeavesAnUnchangedPictureAlone) {
+  Renderer system;  // the shipped font, for the labels
+  SceneObject& canvas = Canvas();
+  auto& group = Rect(canvas, {0, 0}, {1080, 1920}).AddComponent<CanvasGroup>();
+  SceneObject& grouped = group.Owner();
+  UIImage& image = Image(grouped, {-200, 300}, {300, 200}, {1, 0, 0, 0.5f});
+  auto& outline = image.Owner().AddComponent<OutlineEffect>();
+  outline.SetWidth(6);
+  UIImage& fill = Image(grouped, {200, 300}, {300, 300}, {0, 1, 0, 1});
+  fill.shape = UIImage::Shape::Circle;
+  fill.type = UIImage::Type::Filled;
+  fill.fillMethod = UIImage::FillMethod::Radial;
+  fill.SetFillAmount(0.7f);
+  SceneObject& upright = Rect(grouped, {0, -100}, {800, 200});
+  auto& label = upright.AddComponent<TextLabel>();
+  label.SetText("Level 1");
+  label.SetFontSize(60);
+  SceneObject& turned = Rect(grouped, {0, -400}, {800, 200});
+  turned.SetLocalEulerAngles({0, 0, 10});
+  auto& turnedLabel = turned.AddComponent<TextLabel>();
+  turnedLabel.SetText("Play");
+  turnedLabel.SetFontSize(50);
+  SceneObject& hidden = Rect(grouped, {0, 600}, {100, 100});
+  auto& hiddenImage = hidden.AddComponent<UIImage>();
+  hidden.SetActive(false);
+
+  SceneObject& camera = WorldCamera();
+  SceneObject& spriteObject = engine.CreateObject("Sprite");
+  spriteObject.SetLocalPosition({-2, -5, 0});
+  auto& sprite = spriteObject.AddComponent<SpriteRenderer>();
+  sprite.SetColor({0, 0, 1, 1});
+  auto& capsule = engine.CreateObject("Limb").AddComponent<CapsuleRenderer>();
+  capsule.Owner().SetLocalPosition({2, -6, 0});
+  capsule.length = 1;
+  capsule.radius = 0.3f;
+  capsule.color = {1, 1, 0, 1};
+  auto& light = engine.CreateObject("Lamp").AddComponent<Light>();
+  light.Owner().SetLocalPosition({0, -7, 0});
+  light.color = {1, 1, 1, 1};
+  light.range = 1;
+  light.SetIntensity(0.5f);
+  auto& sparks = engine.CreateObject("Sparks").AddComponent<ParticleSystem>();
+  sparks.Owner().SetLocalPosition({0, 6, 0});
+  sparks.startSpeed = {1, 1};
+  sparks.startSize = {0.3f, 0.3f};
+  sparks.startLifetime = {10, 10};
+  sparks.startColorMin = sparks.startColorMax = {1, 0, 1, 1};
+  sparks.Emit(1);
+  auto& volume = engine.CreateObject("Volume").AddComponent<PostProcessVolume>();
+  volume.vignette = 0.5f;
+  volume.chromaticAberration = 0.5f;
+  volume.SetWeight(1);
+
+  struct Change {
+    const char* name;
+    std::function<void()> apply;
+    bool drawn;  // whether it reaches the picture
+  };
+  const std::vector<Change> changes = {
+      {"nothing", [] {}, false},
+      {"an image's colour",
+       [&] {
+         image.SetColor({1, 0, 0, 0.6f});
+       },
+       true},
+      {"an image's place",
+       [&] {
+         image.Owner().GetComponent<LayoutRect>()->SetAnchoredPosition({-190, 300});
+       },
+       true},
+      {"an outline's width", [&] { outline.SetWidth(8); }, true},
+      {"a fill amount", [&] { fill.SetFillAmount(0.4f); }, true},
+      {"a group's opacity", [&] { group.SetOpacity(0.75f); }, true},
+      {"a label's text", [&] { label.SetText("Level 2"); }, true},
+      {"a label's colour",
+       [&] {
+         label.SetColor({0, 1, 1, 1});
+       },
+       true},
+      {"a turned label's turn",
+       [&] {
+         turned.SetLocalEulerAngles({0, 0, 12});
+       },
+       true},
+      {"a label's text and back, its mask made anew", [&] { label.SetText("Level 1"); }, true},
+      {"an inactive object's colour",
+       [&] {
+         hiddenImage.SetColor({0, 0, 0, 1});
+       },
+       false},
+      {"an object made active", [&] { hidden.SetActive(true); }, true},
+      {"a sprite's colour",
+       [&] {
+         sprite.SetColor({0, 0.5f, 1, 1});
+       },
+       true},
+      {"a sprite's place",
+       [&] {
+         spriteObject.SetLocalPosition({-2.01f, -5, 0});
+       },
+       true},
+      {"a capsule's length", [&] { capsule.length = 1.5f; }, true},
+      {"a light's intensity", [&] { light.SetIntensity(0.25f); }, true},
+      {"the camera's place",
+       [&] {
+         camera.SetLocalPosition({0.1f, 0, -10});
+       },
+       true},
+      {"particles moving", [&] { engine.Run(0.1); }, true},
+      {"a volume's weight", [&] { volume.SetWeight(0.5f); }, true},
+      {"a volume's fringe alone", [&] { volume.vignette = 0; }, true},
+      {"nothing again", [] {}, false},
+  };
+  PixelBuffer kept(540, 960);
+  system.Draw(engine, kept);
+  for (const Change& change : changes) {
+    change.apply();
+    const std::vector<uint8_t> before(kept.Data(), kept.Data() + 540 * 960 * 4);
+    EXPECT_EQ(system.Redraw(engine, kept), change.drawn) << change.name;
+    Renderer fresh;
+    PixelBuffer expected(540, 960);
+    fresh.Draw(engine, expected);
+    EXPECT_EQ(std::memcmp(kept.Data(), expected.Data(), before.size()), 0) << change.name << ": not as drawn afresh";
+    if (change.drawn) {
+      EXPECT_NE(std::memcmp(kept.Data(), before.data(), before.size()), 0) << change.name << ": shows nowhere";
+    }
+  }
+
+  // Another buffer, or another size of this one, is drawn whatever the scene did.
+  PixelBuffer other(540, 960);
+  EXPECT_TRUE(system.Redraw(engine, other));
+  EXPECT_EQ(std::memcmp(other.Data(), kept.Data(), static_cast<size_t>(540) * 960 * 4), 0);
+  kept.Resize(270, 480);
+  EXPECT_TRUE(system.Redraw(engine, kept));
+  EXPECT_FALSE(system.Redraw(engine, kept));
 }
 
 TEST(RendererOptionsTest, ThreadsComeFromTheSettingAndAnOutOfRangeOneIsSaidAndReadAsOnePerCore) {

@@ -5,6 +5,7 @@
 
 #include "app/player_settings.h"
 #include "app/scenes/main_scene/main_scene_parts.h"
+#include "dance/comfort_options.h"
 #include "platform/canvas/pointer.h"
 #include "platform/core/input_event.h"
 #include "platform/io/settings.h"
@@ -241,6 +242,36 @@ TEST_F(MainSceneOptionsPageTest, ChoicesAreKeptAfterTheSceneReloadsAndInANewStor
   SettingsStore restarted(SettingsFile());  // the next start of the program
   EXPECT_EQ(restarted.GetInt(PlayerSettings::kMusicVolumeKey, -1), 75);
   EXPECT_EQ(restarted.GetInt("KeyTap2", -1), 'k');
+}
+
+// The two comfort rows step through their values, which read back through the options they set,
+// and are kept after the scene reloads and in a new store.
+TEST_F(MainSceneOptionsPageTest, MarkerStyleAndReduceMotionRowsSetTheirOptionsAndAreKept) {
+  Load();
+  OpenWithKeys();
+  const int markers = Row(ComfortOptions::kMarkerStyleKey);
+  SelectRow(markers);
+  EXPECT_EQ(ValueText(markers), "Off");
+  Key(keys::kRight);
+  EXPECT_EQ(ValueText(markers), "Colours");
+  EXPECT_EQ(ComfortOptions::MarkerStyle(), 1);
+  Key(keys::kRight);
+  EXPECT_EQ(ValueText(markers), "Colours and shapes");
+  EXPECT_EQ(ComfortOptions::MarkerStyle(), 2);
+  const int motion = Row(ComfortOptions::kReduceMotionKey);
+  SelectRow(motion);
+  Key(keys::kRight);
+  EXPECT_EQ(ValueText(motion), "On");
+  EXPECT_TRUE(ComfortOptions::ReduceMotion());
+  ASSERT_TRUE(engine.LoadScene(GameManager::kMainScene));
+  Steps(1.0);
+  OpenWithKeys();
+  EXPECT_EQ(ValueText(Row(ComfortOptions::kMarkerStyleKey)), "Colours and shapes");
+  EXPECT_EQ(ValueText(Row(ComfortOptions::kReduceMotionKey)), "On");
+  EXPECT_EQ(ComfortOptions::MarkerStyle(), 2);
+  SettingsStore restarted(SettingsFile());
+  EXPECT_EQ(restarted.GetInt(ComfortOptions::kMarkerStyleKey, -1), 2);
+  EXPECT_EQ(restarted.GetInt(ComfortOptions::kReduceMotionKey, -1), 1);
 }
 
 }  // namespace

@@ -87,10 +87,11 @@ TEST_F(MainSceneWidgets, RightToLeftPagesTranslateEveryWordAndMirrorTheirRows) {
   GameManager::instance->SetRankData(0, false);
   EXPECT_EQ(GameManager::instance->Title->Text(), loc.Translate("failed"));
   EXPECT_EQ(GameManager::instance->Desc->Text(), loc.Translate("you ruined the funeral"));
+  EXPECT_EQ(GameManager::instance->RankLevelText->Text(), loc.Translate("None"));
   EXPECT_EQ(GameManager::instance->ComboText->Text(), "0 " + loc.Translate("COMBO"));
   EXPECT_EQ(GameManager::instance->HitNumText->Text(), "0% " + loc.Translate("Hit"));
-  for (const char* term : {"Lantern Walk", "Paused", "MISS", "failed", "you ruined the funeral", "Hit", "OK", "Pass",
-                           "Win the level before it to unlock this one"})
+  for (const char* term : {"Lantern Walk", "Paused", "MISS", "failed", "you ruined the funeral", "None", "Hit", "OK",
+                           "Pass", "Win the level before it to unlock this one"})
     EXPECT_NE(loc.Translate(term), term) << term;
 }
 
