@@ -166,15 +166,6 @@ void CheckTiling(FieldReader& reader, const std::vector<Section>& stored, const 
   }
 }
 
-// A level file named by the list: relative, and inside the list's folder.
-bool InsideFolder(const std::string& name) {
-  const std::filesystem::path p(name);
-  if (name.empty() || p.is_absolute() || p.has_root_name()) return false;
-  for (const auto& part : p)
-    if (part == "..") return false;
-  return true;
-}
-
 }  // namespace
 
 void LevelLoader::Problem(const std::string& path, const std::string& field, const std::string& what) {
@@ -334,7 +325,7 @@ std::shared_ptr<DanceDataCategory> LevelLoader::LoadLevelList(const std::string&
     for (size_t i = 0; i < list->items.size(); ++i) {
       std::string file;
       if (!r.Text(list->items[i], Indexed("danceDatas", i), file)) continue;
-      if (!InsideFolder(file))
+      if (!IsNameInsideFolder(file))
         r.Problem(Indexed("danceDatas", i),
                   "should name a level file inside the list's folder, not \"" + DataKeyText(file) + "\"");
       else

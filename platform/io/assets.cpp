@@ -76,4 +76,12 @@ std::filesystem::path ResolveAssetFile(const std::filesystem::path& path) {
   return std::filesystem::exists(candidate, ec) ? candidate : path;
 }
 
+bool IsNameInsideFolder(const std::string& name) {
+  const std::filesystem::path p(name);
+  if (name.empty() || p.is_absolute() || p.has_root_name()) return false;
+  for (const auto& part : p)
+    if (part == "..") return false;
+  return true;
+}
+
 }  // namespace procession

@@ -36,4 +36,9 @@ inline std::filesystem::path FindAsset(const std::filesystem::path& relative) {
   return ResolveAssetFile(AssetPath(relative));
 }
 
+// Whether a file name that a data file gives (a level list's level, a machine's clip) stays inside
+// the folder it is read against: relative, no root and no "..", so that a file handed around cannot
+// make the game read anything else on the system.
+bool IsNameInsideFolder(const std::string& name);
+
 }  // namespace procession

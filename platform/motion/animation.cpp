@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/core/assert.h"
+#include "platform/io/assets.h"
 #include "platform/io/data_fields.h"
 #include "platform/io/data_file.h"
 
@@ -424,16 +425,6 @@ bool ReadLayer(const DataValue& value, std::string_view field, Reader& r, Animat
   return true;
 }
 
-// A file a machine names: relative, and inside the machine's folder, so that a machine file handed
-// around cannot make the game read anything else on the system.
-bool InsideFolder(const std::string& name) {
-  const std::filesystem::path p(name);
-  if (name.empty() || p.is_absolute() || p.has_root_name()) return false;
-  for (const auto& part : p)
-    if (part == "..") return false;
-  return true;
-}
-
 }  // namespace
 
 bool ReadAnimationStateMachine(const DataValue& value, std::string_view file, const std::string& folder,
@@ -447,7 +438,7 @@ bool ReadAnimationStateMachine(const DataValue& value, std::string_view file, co
   if (!r.String(value, "name", "", m->name) || !r.String(value, "skeleton", "", skeletonFile, true) ||
       !r.Array(value, "clips", "", clipFiles, false) || !r.Array(value, "layers", "", layers, true))
     return false;
-  if (!InsideFolder(skeletonFile))
+  if (!IsNameInsideFolder(skeletonFile))
     return r.Fail("skeleton", "a skeleton file name inside the machine's folder", value.Find("skeleton"));
   const std::filesystem::path base(folder);
   auto skeleton = std::make_shared<Skeleton>();
@@ -457,7 +448,7 @@ bool ReadAnimationStateMachine(const DataValue& value, std::string_view file, co
   if (clipFiles) {
     for (size_t i = 0; i < clipFiles->items.size(); ++i) {
       const DataValue& f = clipFiles->items[i];
-      if (!f.IsString() || !InsideFolder(f.text))
+      if (!f.IsString() || !IsNameInsideFolder(f.text))
         return r.Fail(Item("clips", i), "a clip file name inside the machine's folder", &f);
       const std::string path = (base / f.text).string();
       DataValue clips;

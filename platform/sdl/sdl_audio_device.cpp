@@ -89,15 +89,19 @@ void SdlAudioDevice::Callback(void* self, unsigned char* stream, int bytes) {
   d->sequence_.fetch_add(1, std::memory_order_release);
 }
 
-AudioOutputReport SdlAudioDevice::LastReport() const {
-  int64_t produced = 0, stamp = 0;
+void SdlAudioDevice::ReadLastCallback(int64_t& produced, int64_t& stamp) const {
   for (;;) {
     const uint64_t s1 = sequence_.load(std::memory_order_acquire);
     if (s1 & 1u) continue;
     produced = produced_.load(std::memory_order_acquire);
     stamp = stampNanos_.load(std::memory_order_acquire);
-    if (sequence_.load(std::memory_order_relaxed) == s1) break;
+    if (sequence_.load(std::memory_order_relaxed) == s1) return;
   }
+}
+
+AudioOutputReport SdlAudioDevice::LastReport() const {
+  int64_t produced = 0, stamp = 0;
+  ReadLastCallback(produced, stamp);
   if (produced == 0) return {};
   return {true, produced, bufferFrames_ + LatencyFrames(), static_cast<double>(stamp) * 1e-9};
 }
@@ -106,13 +110,7 @@ double SdlAudioDevice::ClockNow() const { return static_cast<double>(NowNanos())
 
 int64_t SdlAudioDevice::PlaybackFrames() const {
   int64_t produced = 0, stamp = 0;
-  for (;;) {
-    const uint64_t s1 = sequence_.load(std::memory_order_acquire);
-    if (s1 & 1u) continue;
-    produced = produced_.load(std::memory_order_acquire);
-    stamp = stampNanos_.load(std::memory_order_acquire);
-    if (sequence_.load(std::memory_order_relaxed) == s1) break;
-  }
+  ReadLastCallback(produced, stamp);
   if (produced == 0) return 0;
   const double elapsed = static_cast<double>(NowNanos() - stamp) * 1e-9;
   const int64_t since = std::clamp<int64_t>(static_cast<int64_t>(elapsed * sampleRate_), 0, bufferFrames_);

@@ -40,6 +40,8 @@ class SdlAudioDevice {
  private:
   SdlAudioDevice() = default;
   static void Callback(void* self, unsigned char* stream, int bytes);
+  // The frames produced and the moment of the last callback, read consistently under its sequence count.
+  void ReadLastCallback(int64_t& produced, int64_t& stamp) const;
 
   std::shared_ptr<AudioCore> core_;
   uint32_t device_ = 0;

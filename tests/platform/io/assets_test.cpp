@@ -49,5 +49,17 @@ TEST(AssetDirectory, AFileTheBuildMakesIsFoundInTheGeneratedFolderOnlyForPathsIn
   SetAssetDirectory({});
 }
 
+// The one check every loader of named files shares: a name stays inside its folder.
+TEST(AssetDirectory, ANameIsInsideItsFolderOnlyWhenRelativeAndWithoutParentSteps) {
+  struct Case {
+    const char* name;
+    bool inside;
+  };
+  for (const Case& c : {Case{"clip.json", true}, Case{"clips/walk.json", true}, Case{"a/../b.json", false},
+                        Case{"../../etc/hostname", false}, Case{"..", false}, Case{"/etc/hostname", false},
+                        Case{"", false}, Case{"./clip.json", true}, Case{"clips/..hidden.json", true}})
+    EXPECT_EQ(IsNameInsideFolder(c.name), c.inside) << c.name;
+}
+
 }  // namespace
 }  // namespace procession
