@@ -1301,8 +1301,10 @@ struct Renderer::Impl {
     mask.h = rowHeight + font->lineSkip * (std::max(count, 1) - 1);
     mask.alpha.assign(static_cast<size_t>(mask.w) * mask.h, 0);
     for (int i = 0; i < count; ++i) {
-      ShapeLine(*font, shapeBuffer, std::u32string_view(text).substr(lines[i].first, lines[i].second - lines[i].first),
-                0, shaped);
+      // Unwrapped, a line that is the whole text was shaped as it stands above.
+      if (wrap > 0 || lines[i].first != 0 || lines[i].second != text.size())
+        ShapeLine(*font, shapeBuffer,
+                  std::u32string_view(text).substr(lines[i].first, lines[i].second - lines[i].first), 0, shaped);
       int x0 = shaped.xStart;
       const int y0 = shaped.yStart + i * font->lineSkip;
       if (label.alignment == TextLabel::Alignment::Right) x0 += mask.w - shaped.width;
