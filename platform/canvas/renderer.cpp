@@ -1374,7 +1374,7 @@ struct Renderer::Impl {
     const UIImage* image = nullptr;
     const TextLabel* label = nullptr;
     const ParticleSystem* particles = nullptr;
-    const OutlineEffect* outline = nullptr;
+    const OutlineEffect* outline = nullptr;  // only when it draws: enabled and of a width
   };
   Parts PartsOf(const SceneObject& o) {
     Parts p;
@@ -1390,12 +1390,17 @@ struct Renderer::Impl {
       if ((k & kParticles) && !p.particles) p.particles = dynamic_cast<const ParticleSystem*>(at);
       if ((k & kOutline) && !p.outline) p.outline = dynamic_cast<const OutlineEffect*>(at);
     }
+    p.outline = Drawing(p.outline);
     return p;
   }
+  // The object's first outline effect when it draws: enabled and of a width.
   const OutlineEffect* OutlineOf(const SceneObject& o) {
     for (const auto& c : o.Components())
-      if (!c->IsDestroyed() && (KindsOf(*c) & kOutline)) return dynamic_cast<const OutlineEffect*>(c.get());
+      if (!c->IsDestroyed() && (KindsOf(*c) & kOutline)) return Drawing(dynamic_cast<const OutlineEffect*>(c.get()));
     return nullptr;
+  }
+  static const OutlineEffect* Drawing(const OutlineEffect* outline) {
+    return outline && outline->Enabled() && outline->Width() > 0 ? outline : nullptr;
   }
 
   // --- UI ---------------------------------------------------------------------------------
@@ -1405,7 +1410,7 @@ struct Renderer::Impl {
     Color color = image.Color();
     color.a *= opacity;
     const bool ellipse = image.shape == UIImage::Shape::Circle;
-    if (outline && outline->Enabled() && outline->Width() > 0) {
+    if (outline) {
       const float w = outline->Width();
       Color oc = outline->color;
       oc.a *= color.a;
@@ -1443,7 +1448,6 @@ struct Renderer::Impl {
       if (label.alignment == TextLabel::Alignment::Right) return hi.x - textW;
       return (lo.x + hi.x - textW) / 2;
     };
-    if (outline && !(outline->Enabled() && outline->Width() > 0)) outline = nullptr;
     Color outlineColor = outline ? outline->color : Color{};
     outlineColor.a *= color.a;
     constexpr float kAround[8][2] = {{1, 0},  {0.7071f, 0.7071f},   {0, 1},  {-0.7071f, 0.7071f},
@@ -1579,7 +1583,7 @@ struct Renderer::Impl {
       } else {
         continue;
       }
-      if (const auto* outline = OutlineOf(o); outline && outline->Enabled() && outline->Width() > 0) {
+      if (const auto* outline = OutlineOf(o)) {
         const float w = outline->Width();
         Color oc = outline->color;
         oc.a *= Unit(color.a);
