@@ -1,5 +1,6 @@
 #include "dance/comfort_options.h"
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <utility>
@@ -22,12 +23,35 @@ int ReadRange(const char* key, int last) {
   return 0;
 }
 
+// ReadRange's answer kept until the settings change: the marker style is read by every marker and
+// button on every frame, and the store's revision says when a lookup could answer differently.
+struct CachedRange {
+  const char* key;
+  int last;
+  uint64_t revision = 0;
+  int value = 0;
+  bool read = false;
+
+  int Get() {
+    const uint64_t now = Settings::Revision();
+    if (!read || revision != now) {
+      value = ReadRange(key, last);
+      revision = now;
+      read = true;
+    }
+    return value;
+  }
+};
+
 }  // namespace
 
 bool ComfortOptions::ReduceFlashing() { return ReadRange(kReduceFlashingKey, 1) == 1; }
 
 bool ComfortOptions::ReduceMotion() { return ReadRange(kReduceMotionKey, 1) == 1; }
 
-int ComfortOptions::MarkerStyle() { return ReadRange(kMarkerStyleKey, kMarkerStyleCount - 1); }
+int ComfortOptions::MarkerStyle() {
+  static CachedRange cache{kMarkerStyleKey, kMarkerStyleCount - 1};
+  return cache.Get();
+}
 
 }  // namespace procession
