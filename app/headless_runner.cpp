@@ -8,12 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <ostream>
 
 #include "app/player_settings.h"
+#include "app/replay_store.h"
 #include "app/scenes.h"
 #include "app/scenes/calibration_autoplay.h"
 #include "app/scenes/dance_autoplay.h"
@@ -456,13 +455,9 @@ int RunReplay(HeadlessOptions o, const Program& program, std::ostream& out, std:
     err << program.name << ": " << line << "\n";
     return 2;
   };
-  std::ifstream in(o.replay, std::ios::binary);
-  if (!in) return refuse("cannot read the replay '" + o.replay + "': " + std::strerror(errno));
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return refuse("cannot read the replay '" + o.replay + "'");
   auto replay = std::make_shared<Replay>();
   std::string error;
-  if (!ReadReplay(bytes, o.replay, *replay, error)) return refuse(error);
+  if (!ReadReplayFile(o.replay, *replay, error)) return refuse(error);
   o.language = replay->language;
   std::unique_ptr<Engine> engine;
   if (auto status = StartUp(o, program, engine, out, err)) return *status;

@@ -1,9 +1,12 @@
 #include "app/replay_store.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -137,6 +140,20 @@ bool ReplayStore::Save(const Replay& replay, std::string& error) {
     if ((IsRunFile(name) && !names.contains(name)) || stale) std::filesystem::remove(item.path(), ec);
   }
   return true;
+}
+
+bool ReadReplayFile(const std::filesystem::path& file, Replay& out, std::string& error) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    error = "cannot read the replay '" + file.string() + "': " + std::strerror(errno);
+    return false;
+  }
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    error = "cannot read the replay '" + file.string() + "'";
+    return false;
+  }
+  return ReadReplay(bytes, file.string(), out, error);
 }
 
 }  // namespace procession

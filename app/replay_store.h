@@ -55,6 +55,10 @@ class ReplayStore {
   std::filesystem::path folder_;
 };
 
+// Reads and checks the replay file `file`. False with one line in `error` naming the file (and the
+// system's reason when it cannot be opened) or what in it is damaged.
+bool ReadReplayFile(const std::filesystem::path& file, Replay& out, std::string& error);
+
 // True when `a` is a better run than `b` of the same level and mode.
 bool IsBetterRun(const ReplayStore::Entry& a, const ReplayStore::Entry& b);
 

@@ -1,6 +1,4 @@
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 #include "app/replay_store.h"
@@ -26,16 +24,12 @@ namespace {
 
 // Reads a kept replay and asks for it to be watched; a file that cannot be read is one log line.
 void WatchFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto replay = std::make_shared<Replay>();
   std::string error;
-  if (!in.is_open() || in.bad()) {
-    Log::Error("cannot read the replay '" + file.string() + "'");
-  } else if (!ReadReplay(bytes, file.string(), *replay, error)) {
-    Log::Error(error);
-  } else {
+  if (ReadReplayFile(file, *replay, error)) {
     ReplayWatch::Request(std::move(replay));
+  } else {
+    Log::Error(error);
   }
 }
 
