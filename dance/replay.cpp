@@ -359,7 +359,8 @@ bool LevelFilesHash(int place, uint64_t& hash, std::string& error) {
   if (!ReadDataFile(listPath.string(), list, error)) return false;
   const DataValue* levels = list.Find("danceDatas");
   if (!levels || !levels->IsArray() || place < 0 || place >= static_cast<int>(levels->items.size()) ||
-      !levels->items[static_cast<size_t>(place)].IsString()) {
+      !levels->items[static_cast<size_t>(place)].IsString() ||
+      !IsNameInsideFolder(levels->items[static_cast<size_t>(place)].text)) {
     error = listPath.string() + ": danceDatas has no level file at place " + std::to_string(place);
     return false;
   }

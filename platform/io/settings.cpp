@@ -322,14 +322,19 @@ bool SettingsStore::RaiseInts(const std::vector<std::pair<std::string, int>>& va
       Log::Error("settings: a key must be UTF-8 text; \"" + key + "\" is not, so it was not set");
       return false;
     }
-    if (HasInt(key) && GetInt(key, 0) >= value) continue;
+    int held = 0;
+    if (auto it = values_->members.find(key);
+        it != values_->members.end() && ReadsAsInt(it->second, held) && held >= value)
+      continue;
     values_->members.insert_or_assign(key, IntValue(value));
     values_->changed.insert_or_assign(key, IntValue(value));
     values_->raised.insert(key);
     values_->warned.erase(key);
     any = true;
   }
-  return !any || Write();
+  if (!any) return true;
+  revision_ = nextRevision++;  // as SetInt: readers see the raise even when the save below fails
+  return Write();
 }
 
 bool SettingsStore::Write() {

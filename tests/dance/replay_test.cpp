@@ -206,6 +206,10 @@ TEST_F(LevelFilesHashTest, APlaceOutsideTheListIsOneLine) {
   std::string error;
   EXPECT_FALSE(LevelFilesHash(1, hash, error));
   EXPECT_NE(error.find("danceDatas has no level file at place 1"), std::string::npos) << error;
+  // The loader refuses a name that leaves the list's folder; the hash reads no such file either.
+  Write("levels/levels.json", R"({"danceDatas": ["../scores/slow_walk.json"]})");
+  EXPECT_FALSE(LevelFilesHash(0, hash, error));
+  EXPECT_NE(error.find("danceDatas has no level file at place 0"), std::string::npos) << error;
 }
 
 TEST(ReplayDifference, NamesTheFirstPressThatDiffersWithItsTimeOnTheRunsClock) {

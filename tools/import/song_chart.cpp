@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "dance/marker_spacing.h"
+#include "platform/io/data_file.h"
 
 namespace procession {
 
@@ -30,22 +30,8 @@ std::string FloatText(float f) {
   return ec == std::errc() ? std::string(buf, end) : std::string("0");
 }
 
-std::string Quoted(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
+// JSON text of a string, escaped as the game's own data files are.
+std::string Quoted(const std::string& text) { return "\"" + DataKeyText(text) + "\""; }
 
 std::string RangeText(Vec2 r) { return "[" + FloatText(r.x) + ", " + FloatText(r.y) + "]"; }
 

@@ -101,6 +101,11 @@ TEST_F(SettingsStoreTest, TheRevisionChangesWithEveryChangeAndNeverRepeatsAcross
   seen.push_back(memory.Revision());
   memory.SetInt("level", 1);
   seen.push_back(memory.Revision());
+  memory.RaiseInts({{"best", 3}});  // a store with no file saves nothing, yet its values changed
+  seen.push_back(memory.Revision());
+  const uint64_t raised = memory.Revision();
+  memory.RaiseInts({{"best", 2}});
+  EXPECT_EQ(memory.Revision(), raised) << "nothing raised, nothing changed";
   std::vector<uint64_t> sorted = seen;
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "no two revisions alike";
