@@ -252,6 +252,11 @@ struct AudioOutputReport {
   int64_t produced = 0;
   int64_t delayFrames = 0;
   double at = 0;
+  // Frames heard by `t` seconds of the output's clock, the output going on at `sampleRate` past the
+  // report. Not bounded: beyond `produced` the listener hears silence.
+  double HeardFramesAt(double t, int sampleRate) const {
+    return static_cast<double>(produced - delayFrames) + (t - at) * sampleRate;
+  }
 };
 
 // Owns the mixer core and the output. Creating one makes it current (the previous one comes back
