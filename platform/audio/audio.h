@@ -183,6 +183,10 @@ class AudioSource : public Component {
     int64_t atFrame = 0;
     double clipFramesPerFrame = 1;
     int frequency = 0;
+    // The clip frame at mixer frame `producedFrame`, the voice going on at its pace.
+    double ClipFrameAt(double producedFrame) const {
+      return clipFrame + (producedFrame - static_cast<double>(atFrame)) * clipFramesPerFrame;
+    }
   };
   bool ReadPlaybackPoint(PlaybackPoint& point) const;
 

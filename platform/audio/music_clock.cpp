@@ -46,8 +46,7 @@ bool MusicClock::HeardMusicSeconds(double& seconds) const {
   if (!report.valid) return false;
   const double heard = std::min(static_cast<double>(report.produced),
                                 report.HeardFramesAt(audio->OutputClockNow(), audio->SampleRate()));
-  seconds =
-      (point.clipFrame + (heard - static_cast<double>(point.atFrame)) * point.clipFramesPerFrame) / point.frequency;
+  seconds = point.ClipFrameAt(heard) / point.frequency;
   return true;
 }
 
@@ -82,8 +81,7 @@ bool MusicClock::Estimate(double& runSeconds, bool& silent) {
   double heard = report.HeardFramesAt(at, audio->SampleRate());
   silent = heard >= produced;
   heard = std::min(heard, produced);
-  const double clip = point.clipFrame + (heard - static_cast<double>(point.atFrame)) * point.clipFramesPerFrame;
-  runSeconds = clip / point.frequency - offset_;
+  runSeconds = point.ClipFrameAt(heard) / point.frequency - offset_;
   return true;
 }
 
