@@ -183,6 +183,10 @@ class AudioSource : public Component {
     int64_t atFrame = 0;
     double clipFramesPerFrame = 1;
     int frequency = 0;
+    // The clip frame at mixer frame `producedFrame`, the voice going on at its pace.
+    double ClipFrameAt(double producedFrame) const {
+      return clipFrame + (producedFrame - static_cast<double>(atFrame)) * clipFramesPerFrame;
+    }
   };
   bool ReadPlaybackPoint(PlaybackPoint& point) const;
 
@@ -252,6 +256,11 @@ struct AudioOutputReport {
   int64_t produced = 0;
   int64_t delayFrames = 0;
   double at = 0;
+  // Frames heard by `t` seconds of the output's clock, the output going on at `sampleRate` past the
+  // report. Not bounded: beyond `produced` the listener hears silence.
+  double HeardFramesAt(double t, int sampleRate) const {
+    return static_cast<double>(produced - delayFrames) + (t - at) * sampleRate;
+  }
 };
 
 // Owns the mixer core and the output. Creating one makes it current (the previous one comes back

@@ -96,8 +96,7 @@ class NullOutput final : public detail::AudioOutput {
     if (!Simulated()) return core_->FramesProduced();
     const AudioOutputReport r = LastReport();
     if (!r.valid) return 0;
-    const double heard =
-        static_cast<double>(r.produced - r.delayFrames) + (engine_.RealNow() - r.at) * core_->SampleRate();
+    const double heard = r.HeardFramesAt(engine_.RealNow(), core_->SampleRate());
     return std::clamp<int64_t>(static_cast<int64_t>(std::floor(heard)), 0, r.produced);
   }
   void CatchUp() override { Advance(); }

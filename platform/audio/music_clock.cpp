@@ -44,11 +44,9 @@ bool MusicClock::HeardMusicSeconds(double& seconds) const {
   if (!audio || !ReadVoice(point)) return false;
   const AudioOutputReport report = audio->LastOutputReport();
   if (!report.valid) return false;
-  const double heard =
-      std::min(static_cast<double>(report.produced), static_cast<double>(report.produced - report.delayFrames) +
-                                                         (audio->OutputClockNow() - report.at) * audio->SampleRate());
-  seconds =
-      (point.clipFrame + (heard - static_cast<double>(point.atFrame)) * point.clipFramesPerFrame) / point.frequency;
+  const double heard = std::min(static_cast<double>(report.produced),
+                                report.HeardFramesAt(audio->OutputClockNow(), audio->SampleRate()));
+  seconds = point.ClipFrameAt(heard) / point.frequency;
   return true;
 }
 
@@ -80,11 +78,10 @@ bool MusicClock::Estimate(double& runSeconds, bool& silent) {
   }
   const double at = engine_.RealNow() + std::min(gapNow_, gapBefore_);
   const double produced = static_cast<double>(report.produced);
-  double heard = produced - static_cast<double>(report.delayFrames) + (at - report.at) * audio->SampleRate();
+  double heard = report.HeardFramesAt(at, audio->SampleRate());
   silent = heard >= produced;
   heard = std::min(heard, produced);
-  const double clip = point.clipFrame + (heard - static_cast<double>(point.atFrame)) * point.clipFramesPerFrame;
-  runSeconds = clip / point.frequency - offset_;
+  runSeconds = point.ClipFrameAt(heard) / point.frequency - offset_;
   return true;
 }
 
