@@ -1,5 +1,7 @@
 #include "dance/beat_spawner.h"
 
+#include <algorithm>
+
 #include "dance/fx_manager.h"
 #include "dance/level_loader.h"
 #include "dance/score.h"
@@ -68,14 +70,24 @@ void BeatSpawner::Update() {
     running_ = false;
     return;
   }
+  const Engine& engine = Owner().GetEngine();
+  const double lead = Lead();
+  const double now = engine.Now() - runStart_;
+  if (engine.HasScaledClockGovernor()) {
+    // While the run follows its music a step may cover no scaled time or two steps of it, so no
+    // choice of step places a marker well: each is spawned on the first step at or past its moment
+    // and starts as far down its trail as it is late, which puts it at its moment exactly. One due
+    // before the run began starts where the run did, as on the frame clock.
+    while (next_ < markerTimes.size() && markerTimes[next_] - lead <= now) {
+      const double late = std::min(now, now - (markerTimes[next_] - lead));
+      area->GenTrailBeat((sheet ? *sheet : noSheet_)[static_cast<int>(next_)], static_cast<float>(late));
+      ++next_;
+    }
+    return;
+  }
   // A marker spawned in this step starts counting in the next, so it is best placed its lead after
   // this step's moment; spawning once the moment is within half a step keeps the error under that.
-  // While the run follows its music a step may cover no scaled time or two steps of it; half the
-  // real step is then the half step the scaled clock keeps to.
-  const Engine& engine = Owner().GetEngine();
-  const double halfStep = engine.HasScaledClockGovernor() ? engine.RealDelta() * 0.5 : Time::Delta() * 0.5;
-  const double due = engine.Now() - runStart_ + halfStep;
-  const double lead = Lead();
+  const double due = now + Time::Delta() * 0.5;
   while (next_ < markerTimes.size() && markerTimes[next_] - lead <= due) {
     area->GenTrailBeat((sheet ? *sheet : noSheet_)[static_cast<int>(next_)]);
     ++next_;

@@ -2,7 +2,9 @@
 // Spawns the level's beat markers so that each is best placed at its marker time: the marker of time
 // T is spawned the area's travel time × the centre of its button window before T. Times count from
 // the run's start on the engine's scaled clock, never from summed frame times, so the last marker of
-// a long level is as exact as the first.
+// a long level is as exact as the first. On the frame clock a marker is spawned on the step nearest
+// its moment; while the music governs the clock, on the first step past it, as far down its trail
+// as it is late.
 #include <memory>
 #include <vector>
 

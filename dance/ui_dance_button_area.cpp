@@ -2,7 +2,7 @@
 
 namespace procession {
 
-void UIDanceButtonArea::GenTrailBeat(PosType pos) {
+void UIDanceButtonArea::GenTrailBeat(PosType pos, float travelled) {
   if (!trailBeatPrefab) return;
   // A side other than L or R leaves the marker unparented and without a button.
   LayoutRect* trail = pos == PosType::R ? trailR.Get() : pos == PosType::L ? trailL.Get() : nullptr;
@@ -18,9 +18,11 @@ void UIDanceButtonArea::GenTrailBeat(PosType pos) {
   beat->trailTime = trailTime;
   beat->speed = trailHeight / trailTime;
   beat->drawLead = markerDrawLead;
-  // Drawn ahead: it starts that far down its trail, and moves as any other.
-  if (markerDrawLead != 0)
-    if (auto* rect = copy.GetComponent<LayoutRect>()) rect->SetAnchoredPosition({0, -beat->speed * markerDrawLead});
+  if (travelled != 0) beat->StartTravelled(travelled);
+  // Drawn ahead, or spawned late: it starts that far down its trail, and moves as any other.
+  if (markerDrawLead != 0 || travelled != 0)
+    if (auto* rect = copy.GetComponent<LayoutRect>())
+      rect->SetAnchoredPosition({0, -beat->speed * (markerDrawLead + travelled)});
   trailBeats.push_back(beat->RecordOf<UITrailBeat>());
 }
 

@@ -30,8 +30,9 @@ class UIDanceButtonArea : public Component {
   float TrailTime() const { return trailTime; }
   void SetTrailTime(float value) { trailTime = value; }
 
-  // Spawns a marker at the start of the trail of `pos`.
-  void GenTrailBeat(PosType pos);
+  // Spawns a marker at the start of the trail of `pos`, or `travelled` seconds down it (a marker
+  // whose moment fell that long before the present step's).
+  void GenTrailBeat(PosType pos, float travelled = 0);
   // Pulses both buttons, LEFT first.
   void Beat();
 

@@ -43,6 +43,11 @@ void UITrailBeat::Hit() {
   if (SceneObject* self = GetSceneObject()) self->GetEngine().Destroy(*self, kDestroyAfterHit);
 }
 
+void UITrailBeat::StartTravelled(float seconds) {
+  trailTimer_ = seconds;
+  trailPercent = trailTimer_ / trailTime;
+}
+
 void UITrailBeat::OnFirstFrame() {
   rect_ = GetComponent<LayoutRect>();
   circleImage_ = circle ? circle->GetComponent<UIImage>() : nullptr;

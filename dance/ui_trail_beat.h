@@ -48,6 +48,9 @@ class UITrailBeat : public Component {
   float ButtonPercent() const;
   // Counts the hit once: sparks, fade out, pop, and the visual destroyed 1 s later.
   void Hit();
+  // Starts the marker `seconds` along its travel, as if spawned that long ago; before its first
+  // update only. Moves the timer and trail percent, not the visual (the area places that).
+  void StartTravelled(float seconds);
 
   bool Hitted() const { return hitted_; }
   bool Missed() const { return missed_; }

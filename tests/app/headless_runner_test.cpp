@@ -323,9 +323,8 @@ TEST(HeadlessRunner, CalibratePrintsTheAudioOffsetFoundAndSavesItInTheSettingsFi
 }
 
 // The shortest level through pretended devices whose clocks run 500 ppm either way, with small and
-// large buffers and a 300 ms stall: every marker is drawn at its button's centre within 1 ms of its
-// note as heard, every press is judged within a step and a half of it, and the result is the frame
-// clock's.
+// large buffers and a 300 ms stall: every marker is drawn at its button's centre, and every press is
+// judged, within 1 ms of its note as heard, and the result is the frame clock's.
 TEST(HeadlessRunner, TheShortestLevelKeepsToItsHeardMusicWithinAMillisecondThroughAnyDevice) {
   testing::ScratchDir dir;  // a folder of its own: runs of the suite side by side share no file
   const fs::path settings = dir.File("settings.json");
@@ -353,9 +352,7 @@ TEST(HeadlessRunner, TheShortestLevelKeepsToItsHeardMusicWithinAMillisecondThrou
     SCOPED_TRACE(device[1] + " frames, " + device[3] + " ppm");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find(result), std::string::npos) << r.out;
-    // A marker is drawn within 1 ms of its note. A press is judged at the start of the step it falls
-    // in, so on top of the clock's half step it carries up to a step of its own.
-    for (const auto& [kind, bound] : {std::pair{"marker timing: ", 1.0}, {"press timing: ", 1.5 * 1000 / 1024.0}}) {
+    for (const auto& [kind, bound] : {std::pair{"marker timing: ", 1.0}, {"press timing: ", 1.0}}) {
       const size_t at = r.out.find(kind);
       ASSERT_NE(at, std::string::npos) << r.out;
       const double ms = std::stod(r.out.substr(at + std::strlen(kind)));

@@ -59,6 +59,45 @@ TEST_F(BeatSpawnerTest, EveryMarkerOfAThreeMinuteLevelIsBestPlacedAtItsTimeWithi
   EXPECT_LE(worst, step / 2 + 2e-4) << "spawned on the step nearest its moment";
 }
 
+// While a governor decides the scaled clock, a step may cover no scaled time or two steps of it;
+// each marker then starts as far down its trail as it was late, so that it reaches its button's
+// centre (by its timer and by its place on the trail) at its time, not within a step of it.
+TEST_F(BeatSpawnerTest, UnderAGovernorEachMarkerStartsAsFarDownItsTrailAsItIsLate) {
+  for (int k = 0; k < 60; ++k) spawner->markerTimes.push_back(static_cast<float>(1.7 + k * 0.3137));
+  spawner->markerTimes.front() = 0.2f;  // due before the run starts
+  area->SetTrailTime(1.3f);
+  const double centre = (kWindow.x + kWindow.y) / 2.0;
+  // Steps of 0, 1 and 2 steps of scaled time, in a pattern that is not a multiple of any marker gap.
+  const double pattern[] = {1, 2, 0, 1, 1, 2, 0, 0, 2, 1, 2};
+  size_t at = 0;
+  engine.SetScaledClockGovernor([&](double real, double) { return pattern[at++ % std::size(pattern)] * real; });
+  spawner->Begin();
+  const double start = engine.Now();
+  size_t checked = 0;
+  double worst = 0;
+  while (checked < spawner->markerTimes.size() && engine.Now() - start < 25) {
+    engine.Step(kStep);
+    const double now = engine.Now() - start;
+    while (checked < area->trailBeats.size() && area->trailBeats[checked]->trailPercent >= centre) {
+      const UITrailBeat& beat = *area->trailBeats[checked];
+      const float time = spawner->markerTimes[checked];
+      // Where it reaches its centre by its timer, and by how far down the trail it has moved.
+      const double byTimer = now - beat.TrailTimer() + beat.trailTime * centre;
+      const double travelled = -beat.Owner().LocalPosition().y / beat.speed;
+      const double byPlace = now - travelled + beat.trailTime * centre;
+      if (checked == 0) {
+        EXPECT_NEAR(byTimer, 1.3 * centre, 1e-5) << "one due before the run starts where the run did";
+      } else {
+        worst = std::max({worst, std::abs(byTimer - time), std::abs(byPlace - time)});
+      }
+      ++checked;
+    }
+  }
+  engine.SetScaledClockGovernor(nullptr);
+  EXPECT_EQ(checked, spawner->markerTimes.size());
+  EXPECT_LE(worst, 2e-5) << "placed by the part of a step it was late, not by the step";
+}
+
 TEST_F(BeatSpawnerTest, SidesComeFromTheSheetByMarkerIndexAndOverdueMarkersSpawnAtOnce) {
   auto sheet = std::make_shared<DanceSheetData>();
   sheet->beats = {{PosType::R}, {PosType::R}, {PosType::L}};
