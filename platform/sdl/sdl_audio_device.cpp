@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "platform/audio/internal/audio_core.h"
 
@@ -109,12 +110,10 @@ AudioOutputReport SdlAudioDevice::LastReport() const {
 double SdlAudioDevice::ClockNow() const { return static_cast<double>(NowNanos()) * 1e-9; }
 
 int64_t SdlAudioDevice::PlaybackFrames() const {
-  int64_t produced = 0, stamp = 0;
-  ReadLastCallback(produced, stamp);
-  if (produced == 0) return 0;
-  const double elapsed = static_cast<double>(NowNanos() - stamp) * 1e-9;
-  const int64_t since = std::clamp<int64_t>(static_cast<int64_t>(elapsed * sampleRate_), 0, bufferFrames_);
-  return std::clamp<int64_t>(produced - LatencyFrames() + since, 0, produced);
+  const AudioOutputReport r = LastReport();
+  if (!r.valid) return 0;
+  const double heard = r.HeardFramesAt(ClockNow(), sampleRate_);
+  return std::clamp<int64_t>(static_cast<int64_t>(std::floor(heard)), 0, r.produced);
 }
 
 }  // namespace procession::detail

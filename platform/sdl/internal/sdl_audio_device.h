@@ -29,8 +29,13 @@ class SdlAudioDevice {
   // SDL's dummy and disk drivers make no sound; the game treats them as no device.
   bool IsSilentDriver() const { return driver_ == "dummy" || driver_ == "disk"; }
   int BufferFrames() const { return bufferFrames_; }
+  // The frames SDL holds beyond the buffer a callback has just filled: the one it plays from. Through
+  // PulseAudio at 512 frames a note is heard two buffers after the callback that mixed it ends
+  // (measured with scripts/measure_timing.sh); smaller buffers are held longer by the server, which
+  // SDL does not say.
   int LatencyFrames() const { return bufferFrames_; }
-  // Frames heard: produced minus the buffered latency, advanced smoothly between callbacks.
+  // Frames heard by now: the last report carried forward on the clock (HeardFramesAt), no more than
+  // were produced.
   int64_t PlaybackFrames() const;
   // The last callback: the frames produced by its end, those not yet heard then (its own buffer
   // and the latency above), and when it ran, in seconds of ClockNow's clock.

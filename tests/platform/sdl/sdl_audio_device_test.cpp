@@ -4,7 +4,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -48,6 +50,36 @@ TEST_P(SdlAudioDeviceTest, OpensPausedWithTheRequestedBufferAndPullsFromTheMixer
   EXPECT_LE(heard, core->FramesProduced());
   device.reset();
   EXPECT_FALSE(core->ConsumerAttached());
+}
+
+// The frames heard now and the last callback's report are one reading: the report carried forward
+// on the device's clock, so the run's clock and the audio system's playback clock agree.
+TEST_P(SdlAudioDeviceTest, ThePlaybackClockIsTheLastReportCarriedForward) {
+  const int frames = GetParam();
+  auto core = std::make_shared<AudioCore>(48000, 4);
+  std::string error;
+  auto device = SdlAudioDevice::Open(core, 48000, frames, error);
+  ASSERT_TRUE(device) << error;
+  device->Start();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int checked = 0;
+  while (checked < 20 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const AudioOutputReport before = device->LastReport();
+    const double from = device->ClockNow();
+    const int64_t heard = device->PlaybackFrames();
+    const double to = device->ClockNow();
+    const AudioOutputReport after = device->LastReport();
+    if (!before.valid || before.produced != after.produced || before.at != after.at) continue;  // a callback between
+    EXPECT_EQ(before.delayFrames, 2 * frames) << "the buffer just filled and the one playing";
+    auto bounded = [&](double at) {
+      return std::clamp(std::floor(before.HeardFramesAt(at, 48000)), 0.0, static_cast<double>(before.produced));
+    };
+    EXPECT_GE(static_cast<double>(heard), bounded(from));
+    EXPECT_LE(static_cast<double>(heard), bounded(to));
+    ++checked;
+  }
+  EXPECT_EQ(checked, 20);
 }
 
 INSTANTIATE_TEST_SUITE_P(Buffers, SdlAudioDeviceTest, ::testing::Values(256, 512));
