@@ -2,7 +2,8 @@
 # Installs the Debian packages Procession builds with, when any is missing.
 # As root it runs apt-get itself; otherwise it prints the exact command to run and stops.
 # With --peers it also installs the optional packages of bench/peers, with --timing those of
-# bench/press_timing (an X server without a screen and its XTest library), with --web the packages
+# bench/press_timing and bench/heard_timing (an X server without a screen, its XTest library, and
+# the PulseAudio server with its tools and client library), with --web the packages
 # of the browser build (scripts/web.sh), with --web-browser also its browser; nothing else needs them.
 set -euo pipefail
 
@@ -19,9 +20,10 @@ packages=(
 optional=(
   libsdl2-mixer-dev libsdl2-ttf-dev
 )
-# Optional: the display and the synthetic presses bench/press_timing measures the window with.
+# Optional: the display and the synthetic presses bench/press_timing measures the window with, and
+# the sound server bench/heard_timing plays through (scripts/measure_timing.sh).
 timing=(
-  xvfb libxtst-dev
+  xvfb libxtst-dev pulseaudio pulseaudio-utils libpulse-dev
 )
 # The browser build: the emscripten toolchain, node to run its output, dpkg-dev to unpack the
 # source packages of the libraries it builds, and make for those built with autotools.

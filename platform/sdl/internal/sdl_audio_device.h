@@ -30,7 +30,7 @@ class SdlAudioDevice {
   bool IsSilentDriver() const { return driver_ == "dummy" || driver_ == "disk"; }
   int BufferFrames() const { return bufferFrames_; }
   // The frames SDL holds beyond the buffer a callback has just filled: the one it plays from. Through
-  // PulseAudio at 512 frames a note is heard two buffers after the callback that mixed it ends
+  // PulseAudio at 512 frames a note is heard about two buffers after the callback that mixed it ends
   // (measured with scripts/measure_timing.sh); smaller buffers are held longer by the server, which
   // SDL does not say.
   int LatencyFrames() const { return bufferFrames_; }
