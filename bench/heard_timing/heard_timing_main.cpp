@@ -111,8 +111,8 @@ class Recorder {
       }
       pa_threaded_mainloop_wait(loop_);
     }
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, kRate, 1};
-    stream_ = pa_stream_new(context_, "monitor", &spec, nullptr);
+    const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, kRate, 1};
+    stream_ = pa_stream_new(context_, "monitor", &format, nullptr);
     pa_stream_set_read_callback(stream_, &Recorder::OnRead, this);
     pa_stream_set_overflow_callback(
         stream_, [](pa_stream*, void* self) { ++static_cast<Recorder*>(self)->overflows; }, this);
