@@ -33,7 +33,8 @@ void UILevelItemArea::OnFirstFrame() {
       continue;
     }
     item->SetDanceData(danceDataCategory->danceDatas[i]);
-    item->SetIsLock(static_cast<int>(i) > level);
+    // An imported song stands outside the progress: it is always open.
+    item->SetIsLock(danceDataCategory->danceDatas[i]->song.empty() && static_cast<int>(i) > level);
   }
 }
 

@@ -42,10 +42,19 @@ NextVisit& PendingVisit() {
   return visit;
 }
 
-// The level entry of the run just played; -1 when none is known.
+// The level entry of the run just played, its place in the level page's list (a song has no level
+// number of its own); -1 when none is known.
 int PlayedEntry() {
   const FxManager* fx = FxManager::instance.Get();
-  return fx && fx->danceData ? fx->danceData->level : -1;
+  const UIGame* ui = UIGame::instance.Get();
+  const UILevelItemArea* area = ui && ui->pageLevel ? ui->pageLevel->GetComponent<UILevelItemArea>() : nullptr;
+  if (!fx || !fx->danceData) return -1;
+  if (area && area->danceDataCategory) {
+    const auto& list = area->danceDataCategory->danceDatas;
+    for (size_t i = 0; i < list.size(); ++i)
+      if (list[i] == fx->danceData) return static_cast<int>(i);
+  }
+  return fx->danceData->level;
 }
 
 // Loads the scene afresh, as Restart does, so every counter, page and timer starts over, then leads
@@ -54,6 +63,14 @@ void Revisit(GameManager& score, NextVisit visit) {
   PendingVisit() = visit;
   score.GameReStart();
 }
+
+}  // namespace
+
+void ReloadToLevelSelect() {
+  if (GameManager* score = GameManager::instance.Get()) Revisit(*score, {NextVisit::Kind::LevelSelect, 0});
+}
+
+namespace {
 
 // On the first frame after the canvas's (which brings the menu in), leads where the visit says.
 class VisitStarter : public Component {
