@@ -36,7 +36,8 @@ void ReplayRecorder::OnCreate() {
   instance = Ref<ReplayRecorder>(this);
   Engine& engine = Owner().GetEngine();
   inputToken_ = engine.AddInputObserver([this](const InputEvent& input) {
-    if (finished_) return;
+    // A dropped file is imported beside the run and changes nothing in it.
+    if (finished_ || input.kind == InputEvent::Kind::FileDrop) return;
     ReplayEvent e;
     e.kind = ReplayEvent::Kind::Input;
     e.step = StepNow();

@@ -54,6 +54,7 @@ inline constexpr const char* kSongsDownButton = "Songs Down";
 inline constexpr const char* kDeleteSongPage = "Page Delete Song";
 inline constexpr const char* kConfirmDeleteButton = "Delete Song";
 inline constexpr const char* kKeepSongButton = "Keep Song";
+inline constexpr const char* kImportPanel = "Song Import";  // the progress of a dropped song's import
 
 // The game's own levels lead the level list; the imported songs follow them.
 inline int GameLevelCount(const DanceDataCategory& levels) {
@@ -72,6 +73,8 @@ UIPage& Page(Engine& e, SceneObject& canvas, const std::string& name, const std:
 // A panel button with a translated caption, brightening on hover and darkening while pressed.
 UIButton& PanelButton(Engine& e, SceneObject& parent, const std::string& name, Vec2 position, Vec2 size,
                       const std::string& term);
+// Tips on a dark panel under `parent` that pop up and fade, one key a later tip pushes them up.
+UIPopTip& PopTips(Engine& e, SceneObject& parent);
 // The canvas position of an element anchored at the centres of its ancestors up to the canvas.
 Vec2 CanvasPosition(const SceneObject& o);
 
@@ -89,6 +92,12 @@ void BuildSongsSection(Engine& e, SceneObject& canvas, UIPage& page, UILevelItem
                        float top);
 // Loads the scene afresh, as Restart does, and leads to the level select on its first frame.
 void ReloadToLevelSelect();
+// A file dropped on the window (InputEvent::Kind::FileDrop) is imported as a song on a worker thread
+// into SongLibrary::Folder(), one at a time, with its progress on a panel over the pages; a refusal
+// is told in `tips`, and an imported song leads to the level select (after the run, when one is on).
+void BuildSongDrop(Engine& e, SceneObject& canvas, UIPopTip& tips);
+// Whether a dropped song is being imported; the import goes on through a reload of the scene.
+bool IsImportingSong();
 // Returns the tap area, which holds the energy bar.
 UIClickCircleArea& BuildGamePage(Engine& e, SceneObject& canvas, UIGame& ui, FxManager& fx,
                                  std::shared_ptr<GradeConfig> grades);

@@ -50,32 +50,6 @@ class LevelPageBack : public Component, public KeyHandler {
   }
 };
 
-// A tip on a dark panel that pops up and fades, one key a later tip pushes it up.
-UIPopTip& PopTips(Engine& e, SceneObject& page) {
-  if (!e.HasTemplate(kPopTipTemplate)) {
-    e.RegisterTemplate(kPopTipTemplate, [](SceneObject& root) {
-      Engine& engine = root.GetEngine();
-      root.AddComponent<LayoutRect>().SetSizeDelta({940, 90});
-      root.AddComponent<CanvasGroup>();
-      detail::Image(root, {0.08f, 0.06f, 0.13f, 0.94f});
-      detail::Image(detail::Element(engine, root, "Edge", {0, -41}, {940, 8}), kGold);
-      UIPopTipItem& item = root.AddComponent<UIPopTipItem>();
-      item.text = &Text(engine, root, "Text", {0, 0}, {900, 80}, "", 38);
-      item.audioIn = Sound("Pop");
-      root.AddComponent<TweenAlpha>();
-      root.AddComponent<TweenScale>().easeIn = Ease::OutBack;
-      root.AddComponent<TweenPosition>();
-    });
-  }
-  SceneObject& o = detail::Element(e, page, "Pop Tips", {0, -520}, {960, 300});
-  UIPopTip& tips = o.AddComponent<UIPopTip>();
-  tips.addTime = 0.3f;
-  tips.timeStep = 0.25f;
-  tips.stepInfos = {{0.f, 0.6f, {0, -60}, 0.f}, {1.f, 1.f, {0, 0}, 2.5f}, {0.f, 0.9f, {0, 90}, 0.f}};
-  tips.popTipItemPrefab = e.LoadTemplate(kPopTipTemplate);
-  return tips;
-}
-
 // The keys of a run as caps over what they do: LEFT, RIGHT and the tap, named from the bindings, on
 // the dark ground below the road. A right-to-left language mirrors the columns with the page, so
 // that they read from LEFT on.
@@ -114,6 +88,31 @@ void KeyHint(Engine& e, SceneObject& page) {
 }
 
 }  // namespace
+
+UIPopTip& PopTips(Engine& e, SceneObject& page) {
+  if (!e.HasTemplate(kPopTipTemplate)) {
+    e.RegisterTemplate(kPopTipTemplate, [](SceneObject& root) {
+      Engine& engine = root.GetEngine();
+      root.AddComponent<LayoutRect>().SetSizeDelta({940, 90});
+      root.AddComponent<CanvasGroup>();
+      detail::Image(root, {0.08f, 0.06f, 0.13f, 0.94f});
+      detail::Image(detail::Element(engine, root, "Edge", {0, -41}, {940, 8}), kGold);
+      UIPopTipItem& item = root.AddComponent<UIPopTipItem>();
+      item.text = &Text(engine, root, "Text", {0, 0}, {900, 80}, "", 38);
+      item.audioIn = Sound("Pop");
+      root.AddComponent<TweenAlpha>();
+      root.AddComponent<TweenScale>().easeIn = Ease::OutBack;
+      root.AddComponent<TweenPosition>();
+    });
+  }
+  SceneObject& o = detail::Element(e, page, "Pop Tips", {0, -520}, {960, 300});
+  UIPopTip& tips = o.AddComponent<UIPopTip>();
+  tips.addTime = 0.3f;
+  tips.timeStep = 0.25f;
+  tips.stepInfos = {{0.f, 0.6f, {0, -60}, 0.f}, {1.f, 1.f, {0, 0}, 2.5f}, {0.f, 0.9f, {0, 90}, 0.f}};
+  tips.popTipItemPrefab = e.LoadTemplate(kPopTipTemplate);
+  return tips;
+}
 
 // The title over the procession, and Play, which takes the menu out and brings the level select in;
 // Back on the level select brings the menu back.
