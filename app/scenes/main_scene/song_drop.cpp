@@ -3,6 +3,7 @@
 // imported one appears on the level select.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -70,10 +71,21 @@ class SongDropImport : public Component {
     const std::shared_ptr<ImportJob>& job = CurrentJob();
     if (panel) panel->SetActive(job != nullptr);
     if (!job) return;
+    // The longest wall-clock gap between two updates while the import runs: how long the game stood still.
+    const auto now = std::chrono::steady_clock::now();
+    if (watching_ == job.get())
+      longest_ = std::max(longest_, std::chrono::duration<double>(now - last_).count());
+    else
+      watching_ = job.get(), longest_ = 0, started_ = now;
+    last_ = now;
     Show(*job);
     if (!job->done.load(std::memory_order_acquire)) return;
     const std::shared_ptr<ImportJob> finished = std::exchange(CurrentJob(), nullptr);
     if (panel) panel->SetActive(false);
+    watching_ = nullptr;
+    Log::Info("import: " + finished->song.filename().string() + " took " +
+              std::to_string(std::chrono::duration<double>(now - started_).count()) +
+              " s; the longest gap between frames meanwhile was " + std::to_string(longest_ * 1000) + " ms");
     if (!finished->ok) {
       Log::Error("import: " + finished->error);
       Tip(TipText(*finished));
@@ -127,6 +139,9 @@ class SongDropImport : public Component {
   }
 
   int token_ = 0;
+  const ImportJob* watching_ = nullptr;  // the job the figures below are of
+  std::chrono::steady_clock::time_point started_, last_;
+  double longest_ = 0;
 };
 
 }  // namespace

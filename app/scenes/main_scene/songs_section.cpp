@@ -95,7 +95,8 @@ UIButton& ArrowButton(Engine& e, SceneObject& parent, const std::string& name, V
 SongDeleteConfirm& DeletePage(Engine& e, SceneObject& canvas, UIPage& level, UIPopTip& tips) {
   UIPage& page = Page(e, canvas, kDeleteSongPage, "M");
   SceneObject& o = page.Owner();
-  detail::Image(detail::Element(e, o, "Panel", {0, 40}, {900, 560}), kPanel);
+  // The buttons stand below the panel, on the open ground, where the selection's rim shows.
+  detail::Image(detail::Element(e, o, "Panel", {0, 130}, {900, 360}), kPanel);
   Text(e, o, "Question", {0, 200}, {840, 90}, "Delete this song?", 60, true);
   TextLabel& title = Text(e, o, "Song", {0, 90}, {840, 80}, "", 50, false, kGold);
   Text(e, o, "Warning", {0, 0}, {840, 60}, "Its music and its bests go too", 34);
@@ -106,9 +107,9 @@ SongDeleteConfirm& DeletePage(Engine& e, SceneObject& canvas, UIPage& level, UIP
   confirm.tips = &tips;
   Ref<SongDeleteConfirm> ref(&confirm);
   const float lead = detail::RightToLeft() ? 200.f : -200.f;
-  PanelButton(e, o, kKeepSongButton, {lead, -140}, {340, 110}, "Keep")
+  PanelButton(e, o, kKeepSongButton, {lead, -110}, {340, 110}, "Keep")
       .PointerClick.AddListener(ref, [](SongDeleteConfirm& c) { c.Keep(); });
-  PanelButton(e, o, kConfirmDeleteButton, {-lead, -140}, {340, 110}, "Delete")
+  PanelButton(e, o, kConfirmDeleteButton, {-lead, -110}, {340, 110}, "Delete")
       .PointerClick.AddListener(ref, [](SongDeleteConfirm& c) { c.Delete(); });
   o.SetActive(false);
   return confirm;
