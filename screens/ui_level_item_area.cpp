@@ -13,7 +13,9 @@ UILevelItem* UILevelItemArea::NewestUnlocked() const {
     UILevelItem* item = ref.Get();
     if (!item) continue;
     if (!first) first = item;
-    if (!item->IsLocked()) newest = item;
+    // A song is always open and says nothing of the progress.
+    const bool song = item->DanceData() && !item->DanceData()->song.empty();
+    if (!item->IsLocked() && !song) newest = item;
   }
   return newest ? newest : first;
 }

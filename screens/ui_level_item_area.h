@@ -17,7 +17,8 @@ class UILevelItemArea : public Component {
   std::shared_ptr<DanceDataCategory> danceDataCategory;
   std::vector<Ref<UILevelItem>> levelItems;  // in the order of the levels
 
-  // The entry a player most likely wants next: the last unlocked one, else the first; nullptr
+  // The entry a player most likely wants next: the last unlocked one of the game's levels (never an
+  // imported song's), else the first; nullptr
   // when the list has no live entry.
   UILevelItem* NewestUnlocked() const;
 

@@ -73,6 +73,13 @@ TEST_F(UILevelItemAreaTest, AnImportedSongIsNeverLockedWhateverTheProgress) {
   EXPECT_EQ(Locks(1, 3, 0, 3), "---") << "songs alone";
 }
 
+TEST_F(UILevelItemAreaTest, TheNewestUnlockedEntryIsALevelNotASong) {
+  Locks(1, 6, 4, 2);
+  EXPECT_EQ(area->NewestUnlocked(), area->levelItems[1].Get()) << "the open songs after it do not count";
+  Locks(0, 2, 0, 2);
+  EXPECT_EQ(area->NewestUnlocked(), area->levelItems[0].Get()) << "no level at all: the first entry";
+}
+
 TEST_F(UILevelItemAreaTest, EachEntryShowsTheLevelOfItsPlace) {
   Locks(1, 3, 5);
   for (size_t i = 0; i < 3; ++i) {

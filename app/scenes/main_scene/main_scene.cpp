@@ -149,7 +149,8 @@ void Build(Engine& e) {
   pause.MenuChosen.AddListener([] { Engine::Current().LoadScene(GameManager::kMainScene); });
   UIPage& options = BuildOptionsPage(e, canvas, ui, &pause);  // over the pause panel, which it opens from
   BuildCalibrationPage(e, canvas, ui, options);
-  BuildSongDrop(e, canvas, PopTips(e, canvas));  // over every page, whichever is shown
+  // Over every page, whichever is shown; an importer's refusal may take three lines.
+  BuildSongDrop(e, canvas, PopTips(e, canvas, 3));
   // Right-to-left languages mirror the pages; the game page keeps LEFT on the left.
   for (UIPage* page : {ui.pageMenu.Get(), ui.pageLevel.Get(), ui.pageSuccess.Get(), ui.pageFailed.Get()})
     if (page) MirrorForRightToLeft(page->Owner());

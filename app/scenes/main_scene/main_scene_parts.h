@@ -73,8 +73,9 @@ UIPage& Page(Engine& e, SceneObject& canvas, const std::string& name, const std:
 // A panel button with a translated caption, brightening on hover and darkening while pressed.
 UIButton& PanelButton(Engine& e, SceneObject& parent, const std::string& name, Vec2 position, Vec2 size,
                       const std::string& term);
-// Tips on a dark panel under `parent` that pop up and fade, one key a later tip pushes them up.
-UIPopTip& PopTips(Engine& e, SceneObject& parent);
+// Tips on a dark panel under `parent` that pop up and fade, one key a later tip pushes them up; each
+// tip has room for `lines` lines of text.
+UIPopTip& PopTips(Engine& e, SceneObject& parent, int lines = 1);
 // The canvas position of an element anchored at the centres of its ancestors up to the canvas.
 Vec2 CanvasPosition(const SceneObject& o);
 

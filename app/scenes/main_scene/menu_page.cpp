@@ -89,28 +89,32 @@ void KeyHint(Engine& e, SceneObject& page) {
 
 }  // namespace
 
-UIPopTip& PopTips(Engine& e, SceneObject& page) {
-  if (!e.HasTemplate(kPopTipTemplate)) {
-    e.RegisterTemplate(kPopTipTemplate, [](SceneObject& root) {
+UIPopTip& PopTips(Engine& e, SceneObject& parent, int lines) {
+  // One template a height: a tip of `lines` lines of text.
+  const float text = lines <= 1 ? 80.f : 44.f * static_cast<float>(lines);
+  const float height = text + 10;
+  const std::string name = lines <= 1 ? std::string(kPopTipTemplate) : kPopTipTemplate + std::to_string(lines);
+  if (!e.HasTemplate(name)) {
+    e.RegisterTemplate(name, [text, height, lines](SceneObject& root) {
       Engine& engine = root.GetEngine();
-      root.AddComponent<LayoutRect>().SetSizeDelta({940, 90});
+      root.AddComponent<LayoutRect>().SetSizeDelta({940, height});
       root.AddComponent<CanvasGroup>();
       detail::Image(root, {0.08f, 0.06f, 0.13f, 0.94f});
-      detail::Image(detail::Element(engine, root, "Edge", {0, -41}, {940, 8}), kGold);
+      detail::Image(detail::Element(engine, root, "Edge", {0, -height / 2 + 4}, {940, 8}), kGold);
       UIPopTipItem& item = root.AddComponent<UIPopTipItem>();
-      item.text = &Text(engine, root, "Text", {0, 0}, {900, 80}, "", 38);
+      item.text = &Text(engine, root, "Text", {0, 0}, {900, text}, "", lines <= 1 ? 38.f : 32.f);
       item.audioIn = Sound("Pop");
       root.AddComponent<TweenAlpha>();
       root.AddComponent<TweenScale>().easeIn = Ease::OutBack;
       root.AddComponent<TweenPosition>();
     });
   }
-  SceneObject& o = detail::Element(e, page, "Pop Tips", {0, -520}, {960, 300});
+  SceneObject& o = detail::Element(e, parent, "Pop Tips", {0, -520}, {960, 300});
   UIPopTip& tips = o.AddComponent<UIPopTip>();
   tips.addTime = 0.3f;
   tips.timeStep = 0.25f;
-  tips.stepInfos = {{0.f, 0.6f, {0, -60}, 0.f}, {1.f, 1.f, {0, 0}, 2.5f}, {0.f, 0.9f, {0, 90}, 0.f}};
-  tips.popTipItemPrefab = e.LoadTemplate(kPopTipTemplate);
+  tips.stepInfos = {{0.f, 0.6f, {0, -60}, 0.f}, {1.f, 1.f, {0, 0}, 2.5f}, {0.f, 0.9f, {0, height}, 0.f}};
+  tips.popTipItemPrefab = e.LoadTemplate(name);
   return tips;
 }
 

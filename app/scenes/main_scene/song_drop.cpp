@@ -1,6 +1,7 @@
 // A song file dropped on the window is imported on a worker thread while the game goes on: a panel
 // over the pages shows its progress, a song that is refused shows the reason in a tip, and an
-// imported one appears on the level select.
+// imported one appears on the level select. The web build has no importer and no window to drop
+// on: there the scene gets no panel and nothing imports.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -13,10 +14,16 @@
 #include "app/scenes/main_scene/main_scene_parts.h"
 #include "app/scenes/scene_elements.h"
 #include "dance/song_library.h"
+#if !defined(__EMSCRIPTEN__)
 #include "tools/import/song_import.h"
+#endif
 #include "util/text_utils.h"
 
 namespace procession::main_scene {
+#if defined(__EMSCRIPTEN__)
+void BuildSongDrop(Engine&, SceneObject&, UIPopTip&) {}
+bool IsImportingSong() { return false; }
+#else
 namespace {
 
 namespace fs = std::filesystem;
@@ -165,5 +172,7 @@ void BuildSongDrop(Engine& e, SceneObject& canvas, UIPopTip& tips) {
 }
 
 bool IsImportingSong() { return CurrentJob() != nullptr; }
+
+#endif
 
 }  // namespace procession::main_scene
