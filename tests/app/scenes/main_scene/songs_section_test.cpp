@@ -130,6 +130,7 @@ TEST_F(MainSceneSongsTest, DeletingAsksFirstThenTakesTheSongAndItsBestsWhole) {
   engine.Run(1.0);
   ASSERT_TRUE(confirm->GetComponent<UIPage>()->State());
   EXPECT_FALSE(ui.pageLevel->State());
+  EXPECT_FALSE(FxManager::instance->IsRunning()) << "the press on Delete is not one on the entry under it";
   EXPECT_EQ(confirm->FindChild("Song")->GetComponent<TextLabel>()->Text(), "Anthem");
   testing::PressKey(engine, keys::kEscape);
   engine.Run(1.0);
