@@ -50,8 +50,9 @@ std::vector<std::shared_ptr<DanceData>> SongLibrary::Load(const fs::path& folder
 }
 
 bool SongLibrary::Delete(const fs::path& folder, const std::string& name, std::string& error) {
-  // A name with a separator or a dot could reach outside the folder or name a hidden file.
-  if (name.empty() || name.find_first_of("/\\.") != std::string::npos || folder.empty()) {
+  // A name with a separator could reach outside the folder; one with a leading dot names a hidden
+  // file (a staging folder, "..").
+  if (name.empty() || name.front() == '.' || name.find_first_of("/\\") != std::string::npos || folder.empty()) {
     error = "\"" + name + "\": not a song name of the songs folder";
     return false;
   }

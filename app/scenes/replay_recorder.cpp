@@ -129,7 +129,9 @@ void ReplayRecorder::EndOfStep() {
     replay_.result.runStartStep = StepNow();
     replay_.levelPlace = fx->danceData->level;
     std::string error;
-    if (!LevelFilesHash(replay_.levelPlace, replay_.levelHash, error)) Log::Warning("Replay: " + error);
+    // An imported song has no place in the level list to hash the files of; its replay is not watched.
+    if (fx->danceData->song.empty() && !LevelFilesHash(replay_.levelPlace, replay_.levelHash, error))
+      Log::Warning("Replay: " + error);
     return;
   }
   if (fx->IsRunning()) return;

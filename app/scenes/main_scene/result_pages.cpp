@@ -153,9 +153,17 @@ void BuildBreakdown(Engine& e, SceneObject& page, GameManager& score) {
 }
 
 // Watch plays the run just ended back from its start, in the game. A run that was itself a replay
-// played back is watched from that replay: what its recorder took holds no autoplay events.
-void WatchButton(Engine& e, SceneObject& page) {
+// played back is watched from that replay: what its recorder took holds no autoplay events. A replay
+// names its level by its place in the level list, which an imported song has not: a song's result
+// page shows no Watch.
+void WatchButton(Engine& e, UIPage& result) {
+  SceneObject& page = result.Owner();
   UIButton& watch = PanelButton(e, page, kWatchButton, {0, 820}, {420, 120}, "Watch");  // above the texts
+  Ref<SceneObject> watchRef(&watch.Owner());
+  result.onIn.AddListener(watchRef, [](SceneObject& w) {
+    const FxManager* fx = FxManager::instance.Get();
+    w.SetActive(!fx || !fx->danceData || fx->danceData->song.empty());
+  });
   watch.PointerClick.AddListener([] {
     if (const ReplayPlayer* player = ReplayPlayer::instance.Get(); player && player->replay) {
       ReplayWatch::Request(player->replay);
@@ -194,7 +202,7 @@ void BuildResultPages(Engine& e, SceneObject& canvas, UIGame& ui, GameManager& s
   newBest.Owner().SetActive(false);
   score.breakdown->newBestText = &newBest;
   FlowButtons(e, result, score, levelCount);
-  WatchButton(e, o);
+  WatchButton(e, result);
   ui.pageSuccess = &result;
 
   UIPage& failed = Page(e, canvas, "Page Failed", "Failed");

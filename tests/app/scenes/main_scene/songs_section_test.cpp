@@ -107,6 +107,8 @@ TEST_F(MainSceneSongsTest, ASongPlaysLikeALevelWithoutTouchingTheProgressAndRetr
   EXPECT_FALSE(PersonalBests::Get("Anthem", Judging::Classic));
   EXPECT_FALSE(UIGame::instance->pageSuccess->Owner().FindChild(main_scene::kNextLevelButton)->ActiveSelf())
       << "a song has no next level";
+  EXPECT_FALSE(UIGame::instance->pageSuccess->Owner().FindChild(main_scene::kWatchButton)->ActiveSelf())
+      << "nor a replay to watch";
 
   Click("Page Success/" + std::string(main_scene::kRetryButton));
   engine.Run(1.0);
