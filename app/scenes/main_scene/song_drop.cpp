@@ -98,13 +98,15 @@ class SongDropImport : public Component {
       Tip(TipText(*finished));
       return;
     }
-    Log::Info("import: " + finished->song.filename().string() + " is on the level select");
     // Into the level select at once, unless a run is on: then it is there the next time.
     const UIGame* ui = UIGame::instance.Get();
-    if (ui && ui->pageGame && ui->pageGame->Owner().ActiveSelf())
+    if (ui && ui->pageGame && ui->pageGame->Owner().ActiveSelf()) {
+      Log::Info("import: " + finished->song.filename().string() + " is on the level select after the run");
       Tip(TextUtils::Loc("Your song is ready"));
-    else
+    } else {
+      Log::Info("import: " + finished->song.filename().string() + " is on the level select");
       ReloadToLevelSelect();
+    }
   }
 
  private:

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "app/scenes/main_scene/main_scene.h"
 #include "app/scenes/main_scene/main_scene_parts.h"
 #include "screens/ui_pop_tip.h"
 #include "screens/ui_pop_tip_item.h"
@@ -81,6 +82,26 @@ TEST_F(MainSceneSongDropTest, ADroppedSongIsImportedWhileTheGameRunsAndShowsOnTh
   ASSERT_TRUE(entry);
   EXPECT_EQ(entry->GetComponent<UILevelItem>()->DanceData()->song, "night_walk");
   EXPECT_FALSE(Panel()->ActiveSelf());
+}
+
+// A song imported during a run leaves the run alone: a tip says it is ready, and it is on the level
+// select the next time the scene loads.
+TEST_F(MainSceneSongDropTest, ASongImportedDuringARunWaitsForTheRunToEnd) {
+  const fs::path song = Folder() / "tune.wav";
+  std::string error;
+  ASSERT_TRUE(testing::WriteBeatSong(song.string(), {}, error)) << error;
+  ASSERT_TRUE(engine.LoadScene(GameManager::kMainScene));
+  ASSERT_TRUE(StartMainSceneAutoplay(engine, 1, 0, error)) << error;
+  engine.Run(4.0);
+  ASSERT_TRUE(FxManager::instance && FxManager::instance->IsRunning());
+  const UIGame* ui = UIGame::instance.Get();
+  Drop(song);
+  RunUntilImported();
+  engine.Run(0.5);
+  EXPECT_EQ(UIGame::instance.Get(), ui) << "the scene was not loaded again";
+  EXPECT_TRUE(FxManager::instance->IsRunning());
+  EXPECT_EQ(Tip(), "Your song is ready");
+  EXPECT_TRUE(fs::exists(Songs() / "tune.json"));
 }
 
 TEST_F(MainSceneSongDropTest, ARefusedFileIsOneTipNamingTheReasonAndWritesNothing) {
