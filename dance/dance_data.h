@@ -26,7 +26,8 @@ class DanceData {
   };
 
   std::string name;
-  int level = 0;  // equals the level's 0-based position in the level list
+  int level = 0;     // equals the level's 0-based position in the level list; -1 for an imported song
+  std::string song;  // an imported song's name, the stem of its files; empty for the game's levels
   std::shared_ptr<AudioData> music;
   Vec2 timeRange;  // x: the active range begins; y: the run ends (seconds of run time)
   float beatTime = 0;

@@ -189,7 +189,7 @@ void GameManager::RecordBest(const char* rank, float percent, int combo) {
   int hundredths = 0;
   for (char c : detail::FormatTwoDecimals(percent))
     if (c >= '0' && c <= '9') hundredths = hundredths * 10 + (c - '0');
-  newBest_ = PersonalBests::Record(fx->danceData->name, judging, {rank, hundredths, combo});
+  newBest_ = PersonalBests::Record(PersonalBests::LevelKey(*fx->danceData), judging, {rank, hundredths, combo});
   if (UIRunBreakdown* shown = breakdown.Get()) shown->ShowNewBest(newBest_);
 }
 

@@ -450,6 +450,7 @@ std::shared_ptr<DanceData> LevelLoader::LoadSong(const std::string& path, const 
   }
   if (!inside) return nullptr;
   if (sheetOut) *sheetOut = std::move(sheet);
+  level->song = file.stem().string();
   return level;
 }
 

@@ -44,6 +44,19 @@ bool PersonalBests::Record(const std::string& level, Judging judging, const Best
   return better;
 }
 
+std::string PersonalBests::LevelKey(const DanceData& level) {
+  return level.song.empty() ? level.name : "songs/" + level.song;
+}
+
+bool PersonalBests::Forget(const std::string& level) {
+  SettingsStore& store = Settings::Beside(kFileName);
+  bool written = true;
+  for (Judging judging : {Judging::Classic, Judging::Precise})
+    for (const char* what : {"Rank", "Percent", "Combo"})
+      if (store.HasInt(Key(level, judging, what))) written = store.DeleteKey(Key(level, judging, what)) && written;
+  return written;
+}
+
 std::string PersonalBests::PercentText(int hundredths) {
   const int whole = std::abs(hundredths) / 100, part = std::abs(hundredths) % 100;
   // The separator of the result page's percentage, so both read alike.

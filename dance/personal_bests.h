@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "dance/dance_data.h"
 #include "dance/run_tally.h"
 
 namespace procession {
@@ -25,6 +26,13 @@ class PersonalBests {
   static std::optional<Best> Get(const std::string& level, Judging judging);
   // Lays a won run over the best; true when its percentage beats the one held, or none was.
   static bool Record(const std::string& level, Judging judging, const Best& run);
+
+  // The key a level's bests are kept under: a game level's name; for an imported song "songs/" and
+  // the song's name, so that a song never shares bests with a level or another song of its title.
+  static std::string LevelKey(const DanceData& level);
+  // Drops every best of `level` (a key of LevelKey) in both judging modes; false when the file
+  // could not be written.
+  static bool Forget(const std::string& level);
 
   // The percentage as the player sees it, "97.42%", from hundredths.
   static std::string PercentText(int hundredths);

@@ -66,7 +66,8 @@ void UILevelItem::SetDanceData(std::shared_ptr<procession::DanceData> data) {
     textTempo->SetText(loc.IsRightToLeft(loc.Language()) ? TextUtils::Loc("BPM") + " " + bpm
                                                          : bpm + " " + TextUtils::Loc("BPM"));
   }
-  const std::optional<PersonalBests::Best> best = PersonalBests::Get(danceData_->name, CurrentJudging());
+  const std::optional<PersonalBests::Best> best =
+      PersonalBests::Get(PersonalBests::LevelKey(*danceData_), CurrentJudging());
   if (textBestRank) textBestRank->SetText(best ? best->rank : "");
   if (textBestPercent) textBestPercent->SetText(best ? PersonalBests::PercentText(best->hundredths) : "");
 }

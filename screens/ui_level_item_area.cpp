@@ -13,7 +13,9 @@ UILevelItem* UILevelItemArea::NewestUnlocked() const {
     UILevelItem* item = ref.Get();
     if (!item) continue;
     if (!first) first = item;
-    if (!item->IsLocked()) newest = item;
+    // A song is always open and says nothing of the progress.
+    const bool song = item->DanceData() && !item->DanceData()->song.empty();
+    if (!item->IsLocked() && !song) newest = item;
   }
   return newest ? newest : first;
 }
@@ -33,7 +35,8 @@ void UILevelItemArea::OnFirstFrame() {
       continue;
     }
     item->SetDanceData(danceDataCategory->danceDatas[i]);
-    item->SetIsLock(static_cast<int>(i) > level);
+    // An imported song stands outside the progress: it is always open.
+    item->SetIsLock(danceDataCategory->danceDatas[i]->song.empty() && static_cast<int>(i) > level);
   }
 }
 

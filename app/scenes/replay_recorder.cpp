@@ -36,7 +36,8 @@ void ReplayRecorder::OnCreate() {
   instance = Ref<ReplayRecorder>(this);
   Engine& engine = Owner().GetEngine();
   inputToken_ = engine.AddInputObserver([this](const InputEvent& input) {
-    if (finished_) return;
+    // A dropped file is imported beside the run and changes nothing in it.
+    if (finished_ || input.kind == InputEvent::Kind::FileDrop) return;
     ReplayEvent e;
     e.kind = ReplayEvent::Kind::Input;
     e.step = StepNow();
@@ -128,7 +129,9 @@ void ReplayRecorder::EndOfStep() {
     replay_.result.runStartStep = StepNow();
     replay_.levelPlace = fx->danceData->level;
     std::string error;
-    if (!LevelFilesHash(replay_.levelPlace, replay_.levelHash, error)) Log::Warning("Replay: " + error);
+    // An imported song has no place in the level list to hash the files of; its replay is not watched.
+    if (fx->danceData->song.empty() && !LevelFilesHash(replay_.levelPlace, replay_.levelHash, error))
+      Log::Warning("Replay: " + error);
     return;
   }
   if (fx->IsRunning()) return;

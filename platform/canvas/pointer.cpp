@@ -256,7 +256,8 @@ void InputRouter::Route(const InputEvent& in) {
       }
       break;
     }
-    case InputEvent::Kind::Quit: break;
+    case InputEvent::Kind::Quit:
+    case InputEvent::Kind::FileDrop: break;
   }
 }
 

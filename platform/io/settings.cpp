@@ -480,6 +480,8 @@ Facade& TheFacade() {
   return facade;
 }
 
+}  // namespace
+
 std::string AccountHome() {
   if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
   long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
@@ -490,8 +492,6 @@ std::string AccountHome() {
     return found->pw_dir;
   return {};
 }
-
-}  // namespace
 
 namespace {
 // A path from the command line or the environment names a file the player chose, which is theirs.

@@ -93,6 +93,10 @@ class SettingsStore {
 std::filesystem::path ResolveSettingsPath(std::string_view overridePath, const char* environmentPath,
                                           const char* xdgDataHome, const char* home);
 
+// $HOME, or the account's home folder from the password database when HOME is unset or empty;
+// empty when neither is known.
+std::string AccountHome();
+
 // False with `error` set to one line when `file` exists and is not a settings file (a folder, or read
 // whole and not a JSON object). A missing or unreadable file passes: the store copes with those.
 bool CheckNamedSettingsFile(const std::filesystem::path& file, std::string& error);

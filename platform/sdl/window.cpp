@@ -280,6 +280,8 @@ std::unique_ptr<GameWindow> GameWindow::Open(const std::string& title, int width
   // Gamepads are optional: without the subsystem the keyboard, mouse and touch still work. Pads
   // present at start arrive as device-added events too.
   impl->controllersStarted = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+  // Files dropped on the window (a song to import) arrive as input.
+  SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
   // On X the server's time of each key, button and motion reaches us only through SDL's
   // window-manager events, which come just before the events they turn into.
   if (driver && std::strcmp(driver, "x11") == 0) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
@@ -364,6 +366,17 @@ void GameWindow::Impl::Take(GameWindow& window, const SDL_Event& e) {
       in.key = KeyCode(e.key.keysym.sym);
       pending.push_back(in);
       break;
+    case SDL_DROPFILE:
+      // SDL hands over the name, which is ours to free.
+      if (e.drop.file) {
+        in.time = seen;
+        in.kind = InputEvent::Kind::FileDrop;
+        in.path = e.drop.file;
+        SDL_free(e.drop.file);
+        pending.push_back(in);
+      }
+      break;
+    case SDL_DROPTEXT: SDL_free(e.drop.file); break;
     case SDL_CONTROLLERDEVICEADDED: AddController(e.cdevice.which); break;
     case SDL_CONTROLLERDEVICEREMOVED: RemoveController(e.cdevice.which); break;
     case SDL_CONTROLLERBUTTONDOWN:

@@ -259,6 +259,7 @@ TEST_F(LevelLoaderTest, ASongLevelPlaysTheOggBesideItAndNeedsItsTimedSheetInside
   ASSERT_TRUE(song) << Problems();
   ASSERT_TRUE(song->music);
   EXPECT_EQ(song->music->name, "tune.ogg");
+  EXPECT_EQ(song->song, "tune") << "named by its files, whatever its title";
   EXPECT_EQ(song->music->mixerGroup, AudioData::MixerGroup::Music);
   ASSERT_EQ(song->music->clips.size(), 1u);
   EXPECT_EQ(song->music->clips[0]->Path(), dir.File("songs/tune.ogg"));

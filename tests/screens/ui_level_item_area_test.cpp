@@ -18,7 +18,7 @@ class UILevelItemAreaTest : public ::testing::Test {
 
   // Builds the page with `entries` entries and `levels` levels, steps its first frame, and returns
   // each entry's lock as "L" or "-".
-  std::string Locks(int stored, size_t entries, size_t levels) {
+  std::string Locks(int stored, size_t entries, size_t levels, size_t songs = 0) {
     if (stored >= 0) {
       store.SetInt(GameManager::kLevelKey, stored);
     } else {
@@ -34,6 +34,12 @@ class UILevelItemAreaTest : public ::testing::Test {
       level->name = "Level " + std::to_string(i);
       level->timeRange = {0, 61.f + static_cast<float>(i)};
       area->danceDataCategory->danceDatas.push_back(level);
+    }
+    for (size_t i = 0; i < songs; ++i) {
+      auto song = std::make_shared<DanceData>();
+      song->level = -1;
+      song->song = "song " + std::to_string(i);
+      area->danceDataCategory->danceDatas.push_back(song);
     }
     for (size_t i = 0; i < entries; ++i) {
       SceneObject& entry = engine.CreateObject("Entry", &page);
@@ -60,6 +66,18 @@ TEST_F(UILevelItemAreaTest, EntriesUpToTheStoredLevelAreUnlocked) {
   for (const Case c : {Case{-1, "-LLL"}, Case{0, "-LLL"}, Case{2, "---L"}, Case{3, "----"}, Case{9, "----"}}) {
     EXPECT_EQ(Locks(c.stored, 4, 4), c.locks) << "stored " << c.stored;
   }
+}
+
+TEST_F(UILevelItemAreaTest, AnImportedSongIsNeverLockedWhateverTheProgress) {
+  EXPECT_EQ(Locks(-1, 6, 4, 2), "-LLL--");
+  EXPECT_EQ(Locks(1, 3, 0, 3), "---") << "songs alone";
+}
+
+TEST_F(UILevelItemAreaTest, TheNewestUnlockedEntryIsALevelNotASong) {
+  Locks(1, 6, 4, 2);
+  EXPECT_EQ(area->NewestUnlocked(), area->levelItems[1].Get()) << "the open songs after it do not count";
+  Locks(0, 2, 0, 2);
+  EXPECT_EQ(area->NewestUnlocked(), area->levelItems[0].Get()) << "no level at all: the first entry";
 }
 
 TEST_F(UILevelItemAreaTest, EachEntryShowsTheLevelOfItsPlace) {

@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <vector>
 
+#include "platform/io/assets.h"
 #include "platform/io/wav_writer.h"
 
 namespace procession::testing {
@@ -43,6 +45,33 @@ bool WriteBeatSong(const std::string& path, const BeatSong& song, std::string& e
   if (!wav.Open(path, 1, song.rate, error)) return false;
   wav.Write(samples.data(), frames);
   return wav.Close(error);
+}
+
+bool WriteSongFiles(const std::filesystem::path& folder, const std::string& name, const std::string& title,
+                    std::string& error) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  const std::string level = R"({"name": ")" + title + R"(", "level": -1, "music": ")" + name +
+                            R"(.ogg", "timeRange": [2, 10], "beatTime": 0.5, "danceSpeed": 1,
+  "danceSections": [{"dance": 1, "time": 8, "speed": 1, "timeRange": [0, 8]}],
+  "cameraSections": [{"name": "F", "time": 8, "timeRange": [0, 8]}]})";
+  const std::string sheet =
+      R"({"beats": [{"pos": "L", "time": 4}, {"pos": "R", "time": 5}, {"pos": "L", "time": 6}, {"pos": "R", "time": 7}]})";
+  std::filesystem::copy_file(FindAsset("sounds/Hit 01.ogg"), folder / (name + ".ogg"),
+                             std::filesystem::copy_options::overwrite_existing, ec);
+  if (ec) {
+    error = (folder / (name + ".ogg")).string() + ": " + ec.message();
+    return false;
+  }
+  for (const auto& [file, text] : {std::pair{name + ".json", level}, std::pair{name + "_beats.json", sheet}}) {
+    std::ofstream out(folder / file, std::ios::binary);
+    out << text;
+    if (!out.flush()) {
+      error = (folder / file).string() + ": cannot be written";
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace procession::testing

@@ -1,5 +1,6 @@
 #pragma once
 // Songs made for the importer's tests: a steady beat whose every note is known.
+#include <filesystem>
 #include <string>
 
 namespace procession::testing {
@@ -16,5 +17,11 @@ struct BeatSong {
 // high tick on every eighth between them, over a soft held chord. False with `error` set when the file cannot be
 // written.
 bool WriteBeatSong(const std::string& path, const BeatSong& song, std::string& error);
+
+// Writes a small song the level loader accepts into `folder`: NAME.json titled `title`, a ten-second
+// run at 120 BPM with four timed markers in NAME_beats.json, and NAME.ogg (a short sound of the
+// game's assets). False with `error` set when a file cannot be written.
+bool WriteSongFiles(const std::filesystem::path& folder, const std::string& name, const std::string& title,
+                    std::string& error);
 
 }  // namespace procession::testing

@@ -98,7 +98,8 @@ std::string SongNameFor(const fs::path& song) {
 }
 
 fs::path DefaultSongsFolder() {
-  const fs::path settings = ResolveSettingsPath({}, nullptr, std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+  const std::string home = AccountHome();
+  const fs::path settings = ResolveSettingsPath({}, nullptr, std::getenv("XDG_DATA_HOME"), home.c_str());
   return settings.empty() ? fs::path() : settings.parent_path() / "songs";
 }
 

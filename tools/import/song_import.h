@@ -38,7 +38,8 @@ std::string SongNameProblem(const std::string& name);
 // A song name from a file name: its stem in lower case, every other character made '_'.
 std::string SongNameFor(const std::filesystem::path& song);
 // $XDG_DATA_HOME/procession/songs when XDG_DATA_HOME is absolute, else
-// $HOME/.local/share/procession/songs: the folder of the settings file's default place.
+// $HOME/.local/share/procession/songs, with the account's home from the password database when HOME
+// is unset: the folder of the settings file's default place.
 std::filesystem::path DefaultSongsFolder();
 
 // False with `error` (one line) when the song is refused or a file cannot be written; nothing of the

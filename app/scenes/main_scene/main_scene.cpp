@@ -8,6 +8,7 @@
 #include "app/scenes/replay_recorder.h"
 #include "app/scenes/run_elements.h"
 #include "dance/level_loader.h"
+#include "dance/song_library.h"
 #include "platform/canvas/pointer.h"
 #include "platform/core/input_event.h"
 #include "screens/ui_level_item_area.h"
@@ -85,10 +86,16 @@ std::string& SongFile() {
   return file;
 }
 
-// The game's levels, or the one song in their place; problems are logged.
+// The game's levels followed by the player's imported songs, or the one song in their place;
+// problems are logged.
 std::shared_ptr<DanceDataCategory> MainSceneLevels() {
   std::shared_ptr<DanceDataCategory> levels = LevelLoader::LoadGameLevels();
-  if (SongFile().empty() || !levels) return levels;
+  if (!levels) return levels;
+  if (SongFile().empty()) {
+    for (auto& song : SongLibrary::Load(SongLibrary::Folder(), &levels->cameraNames))
+      levels->danceDatas.push_back(std::move(song));
+    return levels;
+  }
   LevelLoader loader;
   auto song = loader.LoadSong(SongFile(), &levels->cameraNames);
   loader.LogProblems();
@@ -134,7 +141,7 @@ void Build(Engine& e) {
   const PlayerSettings::Offsets offsets = PlayerSettings::LoadOffsets();
   fx.audioOffset = static_cast<float>(offsets.audioMs) / 1000;
   if (ui.areaDanceButton) ui.areaDanceButton->markerDrawLead = static_cast<float>(offsets.visualMs) / 1000;
-  BuildResultPages(e, canvas, ui, score, static_cast<int>(levels->danceDatas.size()));
+  BuildResultPages(e, canvas, ui, score, GameLevelCount(*levels));
   BuildBeatSpawner(e, fx, ui, tapArea);
   BuildMenuNavigation(canvas, ui);
   // Last on the canvas, so it is drawn over the pages; Menu goes back through a fresh scene.
@@ -142,6 +149,8 @@ void Build(Engine& e) {
   pause.MenuChosen.AddListener([] { Engine::Current().LoadScene(GameManager::kMainScene); });
   UIPage& options = BuildOptionsPage(e, canvas, ui, &pause);  // over the pause panel, which it opens from
   BuildCalibrationPage(e, canvas, ui, options);
+  // Over every page, whichever is shown; an importer's refusal may take three lines.
+  BuildSongDrop(e, canvas, PopTips(e, canvas, 3));
   // Right-to-left languages mirror the pages; the game page keeps LEFT on the left.
   for (UIPage* page : {ui.pageMenu.Get(), ui.pageLevel.Get(), ui.pageSuccess.Get(), ui.pageFailed.Get()})
     if (page) MirrorForRightToLeft(page->Owner());
@@ -175,7 +184,11 @@ bool StartMainSceneAutoplay(Engine& engine, float accuracy, int entry, std::stri
     return false;
   }
   const int unlocked = GameManager::instance ? GameManager::instance->Level() : 0;
-  if (entry > unlocked) {
+  // The entries' locks are set on the list's first frame, which may not have come yet; a song is never locked.
+  const auto& list =
+      area->danceDataCategory ? area->danceDataCategory->danceDatas : std::vector<std::shared_ptr<DanceData>>{};
+  const bool song = static_cast<size_t>(entry) < list.size() && !list[static_cast<size_t>(entry)]->song.empty();
+  if (entry > unlocked && !song) {
     error = "--level " + std::to_string(entry + 1) + " is locked: the progress reaches level " +
             std::to_string(unlocked + 1) + " (win the levels before it first)";
     return false;

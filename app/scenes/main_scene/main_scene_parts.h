@@ -17,8 +17,11 @@
 #include "platform/core/math.h"
 #include "screens/ui_button.h"
 #include "screens/ui_game.h"
+#include "screens/ui_level_item.h"
+#include "screens/ui_level_item_area.h"
 #include "screens/ui_page.h"
 #include "screens/ui_pause_overlay.h"
+#include "screens/ui_pop_tip.h"
 #include "screens/ui_right_to_left_mirror.h"
 #include "sound/audio_data.h"
 
@@ -43,6 +46,22 @@ inline constexpr const char* kCalibrationPage = "Page Calibration";
 inline constexpr const char* kCalibrationSave = "Save";
 inline constexpr const char* kCalibrationTryAgain = "Try again";
 inline std::string EntryName(int index) { return "Entry " + std::to_string(index + 1); }
+// The "Your songs" section of the level page and its delete confirm.
+inline constexpr const char* kSongsHeading = "Your Songs";
+inline constexpr const char* kDeleteSongButton = "Delete";  // on each song's entry
+inline constexpr const char* kSongsUpButton = "Songs Up";
+inline constexpr const char* kSongsDownButton = "Songs Down";
+inline constexpr const char* kDeleteSongPage = "Page Delete Song";
+inline constexpr const char* kConfirmDeleteButton = "Delete Song";
+inline constexpr const char* kKeepSongButton = "Keep Song";
+inline constexpr const char* kImportPanel = "Song Import";  // the progress of a dropped song's import
+
+// The game's own levels lead the level list; the imported songs follow them.
+inline int GameLevelCount(const DanceDataCategory& levels) {
+  int count = 0;
+  while (count < static_cast<int>(levels.danceDatas.size()) && levels.danceDatas[count]->song.empty()) ++count;
+  return count;
+}
 
 // --- Shared widgets -------------------------------------------------------------------------
 // A translated text label.
@@ -54,12 +73,32 @@ UIPage& Page(Engine& e, SceneObject& canvas, const std::string& name, const std:
 // A panel button with a translated caption, brightening on hover and darkening while pressed.
 UIButton& PanelButton(Engine& e, SceneObject& parent, const std::string& name, Vec2 position, Vec2 size,
                       const std::string& term);
+// Tips on a dark panel under `parent` that pop up and fade, one key a later tip pushes them up; each
+// tip has room for `lines` lines of text.
+UIPopTip& PopTips(Engine& e, SceneObject& parent, int lines = 1);
 // The canvas position of an element anchored at the centres of its ancestors up to the canvas.
 Vec2 CanvasPosition(const SceneObject& o);
 
 // --- Pages ----------------------------------------------------------------------------------
 void BuildMenuPage(Engine& e, SceneObject& canvas, UIGame& ui);
 void BuildLevelPage(Engine& e, SceneObject& canvas, UIGame& ui, std::shared_ptr<DanceDataCategory> levels);
+// An entry of the level page named EntryName(index) at `at`: its press starts its level, or shakes a
+// locked one and tells `tips` how to unlock it.
+UILevelItem& LevelEntry(Engine& e, UIPage& page, int index, Vec2 at, Ref<UIPopTip> tips);
+// "Your songs" on the level page under the game's levels, whose entries end above `top`: a heading,
+// an entry per imported song of the area's list from `first` on (always unlocked), each with a
+// Delete button that asks on a page of its own first, and ▲ ▼ buttons that scroll the songs when
+// more than fit.
+void BuildSongsSection(Engine& e, SceneObject& canvas, UIPage& page, UILevelItemArea& area, UIPopTip& tips, int first,
+                       float top);
+// Loads the scene afresh, as Restart does, and leads to the level select on its first frame.
+void ReloadToLevelSelect();
+// A file dropped on the window (InputEvent::Kind::FileDrop) is imported as a song on a worker thread
+// into SongLibrary::Folder(), one at a time, with its progress on a panel over the pages; a refusal
+// is told in `tips`, and an imported song leads to the level select (after the run, when one is on).
+void BuildSongDrop(Engine& e, SceneObject& canvas, UIPopTip& tips);
+// Whether a dropped song is being imported; the import goes on through a reload of the scene.
+bool IsImportingSong();
 // Returns the tap area, which holds the energy bar.
 UIClickCircleArea& BuildGamePage(Engine& e, SceneObject& canvas, UIGame& ui, FxManager& fx,
                                  std::shared_ptr<GradeConfig> grades);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -49,32 +50,6 @@ class LevelPageBack : public Component, public KeyHandler {
   }
 };
 
-// A tip on a dark panel that pops up and fades, one key a later tip pushes it up.
-UIPopTip& PopTips(Engine& e, SceneObject& page) {
-  if (!e.HasTemplate(kPopTipTemplate)) {
-    e.RegisterTemplate(kPopTipTemplate, [](SceneObject& root) {
-      Engine& engine = root.GetEngine();
-      root.AddComponent<LayoutRect>().SetSizeDelta({940, 90});
-      root.AddComponent<CanvasGroup>();
-      detail::Image(root, {0.08f, 0.06f, 0.13f, 0.94f});
-      detail::Image(detail::Element(engine, root, "Edge", {0, -41}, {940, 8}), kGold);
-      UIPopTipItem& item = root.AddComponent<UIPopTipItem>();
-      item.text = &Text(engine, root, "Text", {0, 0}, {900, 80}, "", 38);
-      item.audioIn = Sound("Pop");
-      root.AddComponent<TweenAlpha>();
-      root.AddComponent<TweenScale>().easeIn = Ease::OutBack;
-      root.AddComponent<TweenPosition>();
-    });
-  }
-  SceneObject& o = detail::Element(e, page, "Pop Tips", {0, -520}, {960, 300});
-  UIPopTip& tips = o.AddComponent<UIPopTip>();
-  tips.addTime = 0.3f;
-  tips.timeStep = 0.25f;
-  tips.stepInfos = {{0.f, 0.6f, {0, -60}, 0.f}, {1.f, 1.f, {0, 0}, 2.5f}, {0.f, 0.9f, {0, 90}, 0.f}};
-  tips.popTipItemPrefab = e.LoadTemplate(kPopTipTemplate);
-  return tips;
-}
-
 // The keys of a run as caps over what they do: LEFT, RIGHT and the tap, named from the bindings, on
 // the dark ground below the road. A right-to-left language mirrors the columns with the page, so
 // that they read from LEFT on.
@@ -114,6 +89,35 @@ void KeyHint(Engine& e, SceneObject& page) {
 
 }  // namespace
 
+UIPopTip& PopTips(Engine& e, SceneObject& parent, int lines) {
+  // One template a height: a tip of `lines` lines of text.
+  const float text = lines <= 1 ? 80.f : 44.f * static_cast<float>(lines);
+  const float height = text + 10;
+  const std::string name = lines <= 1 ? std::string(kPopTipTemplate) : kPopTipTemplate + std::to_string(lines);
+  if (!e.HasTemplate(name)) {
+    e.RegisterTemplate(name, [text, height, lines](SceneObject& root) {
+      Engine& engine = root.GetEngine();
+      root.AddComponent<LayoutRect>().SetSizeDelta({940, height});
+      root.AddComponent<CanvasGroup>();
+      detail::Image(root, {0.08f, 0.06f, 0.13f, 0.94f});
+      detail::Image(detail::Element(engine, root, "Edge", {0, -height / 2 + 4}, {940, 8}), kGold);
+      UIPopTipItem& item = root.AddComponent<UIPopTipItem>();
+      item.text = &Text(engine, root, "Text", {0, 0}, {900, text}, "", lines <= 1 ? 38.f : 32.f);
+      item.audioIn = Sound("Pop");
+      root.AddComponent<TweenAlpha>();
+      root.AddComponent<TweenScale>().easeIn = Ease::OutBack;
+      root.AddComponent<TweenPosition>();
+    });
+  }
+  SceneObject& o = detail::Element(e, parent, "Pop Tips", {0, -520}, {960, 300});
+  UIPopTip& tips = o.AddComponent<UIPopTip>();
+  tips.addTime = 0.3f;
+  tips.timeStep = 0.25f;
+  tips.stepInfos = {{0.f, 0.6f, {0, -60}, 0.f}, {1.f, 1.f, {0, 0}, 2.5f}, {0.f, 0.9f, {0, height}, 0.f}};
+  tips.popTipItemPrefab = e.LoadTemplate(name);
+  return tips;
+}
+
 // The title over the procession, and Play, which takes the menu out and brings the level select in;
 // Back on the level select brings the menu back.
 void BuildMenuPage(Engine& e, SceneObject& canvas, UIGame& ui) {
@@ -139,6 +143,33 @@ void BuildMenuPage(Engine& e, SceneObject& canvas, UIGame& ui) {
 }
 
 namespace {
+// The mouse over an entry brightens its background as over a panel button, from the colour it has at
+// that moment (an entry's lock look changes it); black, the unlocked tint, brightens as a dark grey
+// (0.1 a channel) would, so that the change shows.
+void HoverBrightening(UIButton& button, UIImage& background) {
+  struct Hover {
+    Color rest, lit;
+    bool on = false;
+  };
+  auto hover = std::make_shared<Hover>();
+  Ref<UIImage> image(&background);
+  button.PointerEnter.AddListener(image, [hover](UIImage& i) {
+    if (hover->on) return;
+    const Color c = i.Color();
+    auto up = [](float v) { return std::min(1.f, std::max(v, 0.1f) * 1.7f); };
+    hover->rest = c;
+    hover->lit = {up(c.r), up(c.g), up(c.b), c.a};
+    hover->on = true;
+    i.SetColor(hover->lit);
+  });
+  button.PointerExit.AddListener(image, [hover](UIImage& i) {
+    if (!hover->on) return;
+    hover->on = false;
+    // A lock look set meanwhile is kept.
+    if (i.Color() == hover->lit) i.SetColor(hover->rest);
+  });
+}
+
 // A padlock: the body is the returned image, the shackle an arch of three bars above it.
 UIImage& LockSymbol(Engine& e, SceneObject& entry, Vec2 at) {
   constexpr Color kSteel{0.72f, 0.72f, 0.78f, 1};
@@ -152,9 +183,51 @@ UIImage& LockSymbol(Engine& e, SceneObject& entry, Vec2 at) {
 }
 }  // namespace
 
-// One entry per level of the list: name, length, lock; a press on an unlocked one starts it, one on a
-// locked one shakes it and says how to unlock it. A level with a kept run offers its best one in the
-// judging mode now chosen to watch. Back goes to the menu.
+// An entry of the level page: number, name, length, tempo, best and lock. A press on an unlocked one
+// starts its level, one on a locked one shakes it and says how to unlock it. The mouse over it
+// brightens its background as over a panel button.
+UILevelItem& LevelEntry(Engine& e, UIPage& page, int index, Vec2 at, Ref<UIPopTip> tips) {
+  SceneObject& entry = detail::Element(e, page.Owner(), EntryName(index), at, {860, 160});
+  UIImage& background = detail::Image(entry, {0, 0, 0, 0.7058824f});
+  UIButton& button = entry.AddComponent<UIButton>();
+  button.audioClick = Sound("Click");
+  button.hapticType = HapticType::Light;
+  UILevelItem& item = entry.AddComponent<UILevelItem>();
+  Ref<detail::Shake> shake(&entry.AddComponent<detail::Shake>());
+  item.backgroundImage = &background;
+  Text(e, entry, "Number", {-370, 0}, {90, 100}, std::to_string(index + 1), 64, true, kGold);
+  item.textName = &Text(e, entry, "Name", {-60, 28}, {520, 70}, "", 50);
+  item.textName->alignment = TextLabel::Alignment::Left;
+  item.textTime = &Text(e, entry, "Time", {-230, -40}, {180, 56}, "", 36, false, kGold);
+  item.textTime->alignment = TextLabel::Alignment::Left;
+  // Wide enough for the unit in every language on one line ("نبضة/دقيقة 96"); its left edge stays
+  // where the length's column ends.
+  item.textTempo = &Text(e, entry, "Tempo", {20, -40}, {320, 56}, "", 36, false, kGold);
+  item.textTempo->alignment = TextLabel::Alignment::Left;
+  item.textBestRank = &Text(e, entry, "Best Rank", {270, 24}, {160, 76}, "", 64, true, kGold);
+  item.textBestPercent = &Text(e, entry, "Best Percent", {270, -42}, {200, 50}, "", 34);
+  item.nextImage = &detail::Image(detail::Element(e, entry, "Next", {385, 0}, {48, 48}), kGold, UIImage::Shape::Circle);
+  item.lockImage = &LockSymbol(e, entry, {385, 0});
+  item.lockImage->Owner().SetActive(false);  // authored unlocked; the list locks what it must
+  HoverBrightening(button, background);
+  Ref<UILevelItem> itemRef(&item);
+  Ref<UIPage> pageRef(&page);
+  // The music decodes from the press on, so the run started by its release waits less or not at all.
+  button.PointerDown.AddListener(itemRef, [](UILevelItem& it) { it.PrepareMusic(); });
+  button.PointerClick.AddListener(itemRef, [pageRef, shake, tips](UILevelItem& it) {
+    if (it.IsLocked()) {
+      if (shake) shake->Start();
+      if (tips && tips->activeItems.empty() && tips->PendingCount() == 0) tips->AddPureText(TextUtils::Loc(kLockedTip));
+      return;
+    }
+    if (pageRef) pageRef->Out();
+    it.OnDown();
+  });
+  return item;
+}
+
+// One entry per level of the list, and the player's imported songs under them; a level with a kept
+// run offers its best one in the judging mode now chosen to watch. Back goes to the menu.
 void BuildLevelPage(Engine& e, SceneObject& canvas, UIGame& ui, std::shared_ptr<DanceDataCategory> levels) {
   const std::filesystem::path replays = ReplayStore::DefaultFolder();
   const int mode = Settings::GetInt(ReplayStore::kModeKey, 0);
@@ -163,52 +236,20 @@ void BuildLevelPage(Engine& e, SceneObject& canvas, UIGame& ui, std::shared_ptr<
   Text(e, o, "Title", {0, 640}, {1000, 120}, "Level", 96, true);
   UILevelItemArea& area = o.AddComponent<UILevelItemArea>();
   const int count = levels ? static_cast<int>(levels->danceDatas.size()) : 0;
-  Ref<UIPopTip> tips(&PopTips(e, o));
-  area.danceDataCategory = std::move(levels);
-  for (int i = 0; i < count; ++i) {
-    SceneObject& entry = detail::Element(e, o, EntryName(i), {0, 380.f - 190.f * i}, {860, 160});
-    UIImage& background = detail::Image(entry, {0, 0, 0, 0.7058824f});
-    UIButton& button = entry.AddComponent<UIButton>();
-    button.audioClick = Sound("Click");
-    button.hapticType = HapticType::Light;
-    UILevelItem& item = entry.AddComponent<UILevelItem>();
-    Ref<detail::Shake> shake(&entry.AddComponent<detail::Shake>());
-    item.backgroundImage = &background;
-    Text(e, entry, "Number", {-370, 0}, {90, 100}, std::to_string(i + 1), 64, true, kGold);
-    item.textName = &Text(e, entry, "Name", {-60, 28}, {520, 70}, "", 50);
-    item.textName->alignment = TextLabel::Alignment::Left;
-    item.textTime = &Text(e, entry, "Time", {-230, -40}, {180, 56}, "", 36, false, kGold);
-    item.textTime->alignment = TextLabel::Alignment::Left;
-    item.textTempo = &Text(e, entry, "Tempo", {-40, -40}, {200, 56}, "", 36, false, kGold);
-    item.textTempo->alignment = TextLabel::Alignment::Left;
-    item.textBestRank = &Text(e, entry, "Best Rank", {270, 24}, {160, 76}, "", 64, true, kGold);
-    item.textBestPercent = &Text(e, entry, "Best Percent", {270, -42}, {200, 50}, "", 34);
-    item.nextImage =
-        &detail::Image(detail::Element(e, entry, "Next", {385, 0}, {48, 48}), kGold, UIImage::Shape::Circle);
-    item.lockImage = &LockSymbol(e, entry, {385, 0});
-    item.lockImage->Owner().SetActive(false);  // authored unlocked; the list locks what it must
+  const int authored = levels ? GameLevelCount(*levels) : 0;
+  UIPopTip& tips = PopTips(e, o);
+  area.danceDataCategory = levels;
+  for (int i = 0; i < authored; ++i) {
+    UILevelItem& item = LevelEntry(e, page, i, {0, 380.f - 190.f * i}, &tips);
     if (const auto best = replays.empty() ? std::nullopt : ReplayStore(replays).Best(i, mode)) {
       const std::filesystem::path file = replays / best->file;
-      PanelButton(e, entry, kWatchButton, {110, -40}, {140, 56}, "Watch").PointerClick.AddListener([file] {
+      PanelButton(e, item.Owner(), kWatchButton, {110, -40}, {140, 56}, "Watch").PointerClick.AddListener([file] {
         WatchFile(file);
       });
     }
-    Ref<UILevelItem> itemRef(&item);
-    Ref<UIPage> pageRef(&page);
-    // The music decodes from the press on, so the run started by its release waits less or not at all.
-    button.PointerDown.AddListener(itemRef, [](UILevelItem& it) { it.PrepareMusic(); });
-    button.PointerClick.AddListener(itemRef, [pageRef, shake, tips](UILevelItem& it) {
-      if (it.IsLocked()) {
-        if (shake) shake->Start();
-        if (tips && tips->activeItems.empty() && tips->PendingCount() == 0)
-          tips->AddPureText(TextUtils::Loc(kLockedTip));
-        return;
-      }
-      if (pageRef) pageRef->Out();
-      it.OnDown();
-    });
     area.levelItems.emplace_back(&item);
   }
+  if (count > authored) BuildSongsSection(e, canvas, page, area, tips, authored, 380.f - 190.f * authored);
   // The entry the page leads with is the likeliest choice: its music decodes while the player reads.
   Ref<UILevelItemArea> areaRef(&area);
   page.onIn.AddListener(areaRef, [](UILevelItemArea& a) {
@@ -246,7 +287,12 @@ void BuildMenuNavigation(SceneObject& canvas, UIGame& ui) {
   add(ui.pageMenu.Get(), kOptionsButton);
   add(ui.pageMenu.Get(), kCalibrateButton);
   if (UILevelItemArea* area = ui.pageLevel ? ui.pageLevel->GetComponent<UILevelItemArea>() : nullptr) {
-    for (size_t i = 0; i < area->levelItems.size(); ++i) add(ui.pageLevel.Get(), EntryName(static_cast<int>(i)));
+    for (size_t i = 0; i < area->levelItems.size(); ++i) {
+      add(ui.pageLevel.Get(), EntryName(static_cast<int>(i)));
+      add(ui.pageLevel.Get(), EntryName(static_cast<int>(i)) + "/" + kDeleteSongButton);
+    }
+    add(ui.pageLevel.Get(), kSongsUpButton);
+    add(ui.pageLevel.Get(), kSongsDownButton);
     Ref<UILevelItemArea> areaRef(area);
     ui.pageLevel->onIn.AddListener(nav, [areaRef](UIKeyboardNavigation& k) {
       if (UILevelItem* newest = areaRef ? areaRef->NewestUnlocked() : nullptr) k.Select(&newest->Owner());
@@ -256,6 +302,12 @@ void BuildMenuNavigation(SceneObject& canvas, UIGame& ui) {
   for (const char* button : {kNextLevelButton, kLevelSelectButton, kRestartButton}) add(ui.pageSuccess.Get(), button);
   add(ui.pageSuccess.Get(), kWatchButton);
   leadWith(ui.pageFailed.Get(), add(ui.pageFailed.Get(), kRestartButton));
+  // Keep leads on the page that asks before a song is deleted: Return twice never deletes by chance.
+  if (SceneObject* confirm = canvas.FindChild(kDeleteSongPage)) {
+    UIPage* page = confirm->GetComponent<UIPage>();
+    leadWith(page, add(page, kKeepSongButton));
+    add(page, kConfirmDeleteButton);
+  }
 }
 
 }  // namespace procession::main_scene

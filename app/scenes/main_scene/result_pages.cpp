@@ -42,10 +42,19 @@ NextVisit& PendingVisit() {
   return visit;
 }
 
-// The level entry of the run just played; -1 when none is known.
+// The level entry of the run just played, its place in the level page's list (a song has no level
+// number of its own); -1 when none is known.
 int PlayedEntry() {
   const FxManager* fx = FxManager::instance.Get();
-  return fx && fx->danceData ? fx->danceData->level : -1;
+  const UIGame* ui = UIGame::instance.Get();
+  const UILevelItemArea* area = ui && ui->pageLevel ? ui->pageLevel->GetComponent<UILevelItemArea>() : nullptr;
+  if (!fx || !fx->danceData) return -1;
+  if (area && area->danceDataCategory) {
+    const auto& list = area->danceDataCategory->danceDatas;
+    for (size_t i = 0; i < list.size(); ++i)
+      if (list[i] == fx->danceData) return static_cast<int>(i);
+  }
+  return fx->danceData->level;
 }
 
 // Loads the scene afresh, as Restart does, so every counter, page and timer starts over, then leads
@@ -54,6 +63,14 @@ void Revisit(GameManager& score, NextVisit visit) {
   PendingVisit() = visit;
   score.GameReStart();
 }
+
+}  // namespace
+
+void ReloadToLevelSelect() {
+  if (GameManager* score = GameManager::instance.Get()) Revisit(*score, {NextVisit::Kind::LevelSelect, 0});
+}
+
+namespace {
 
 // On the first frame after the canvas's (which brings the menu in), leads where the visit says.
 class VisitStarter : public Component {
@@ -136,9 +153,17 @@ void BuildBreakdown(Engine& e, SceneObject& page, GameManager& score) {
 }
 
 // Watch plays the run just ended back from its start, in the game. A run that was itself a replay
-// played back is watched from that replay: what its recorder took holds no autoplay events.
-void WatchButton(Engine& e, SceneObject& page) {
+// played back is watched from that replay: what its recorder took holds no autoplay events. A replay
+// names its level by its place in the level list, which an imported song has not: a song's result
+// page shows no Watch.
+void WatchButton(Engine& e, UIPage& result) {
+  SceneObject& page = result.Owner();
   UIButton& watch = PanelButton(e, page, kWatchButton, {0, 820}, {420, 120}, "Watch");  // above the texts
+  Ref<SceneObject> watchRef(&watch.Owner());
+  result.onIn.AddListener(watchRef, [](SceneObject& w) {
+    const FxManager* fx = FxManager::instance.Get();
+    w.SetActive(!fx || !fx->danceData || fx->danceData->song.empty());
+  });
   watch.PointerClick.AddListener([] {
     if (const ReplayPlayer* player = ReplayPlayer::instance.Get(); player && player->replay) {
       ReplayWatch::Request(player->replay);
@@ -177,7 +202,7 @@ void BuildResultPages(Engine& e, SceneObject& canvas, UIGame& ui, GameManager& s
   newBest.Owner().SetActive(false);
   score.breakdown->newBestText = &newBest;
   FlowButtons(e, result, score, levelCount);
-  WatchButton(e, o);
+  WatchButton(e, result);
   ui.pageSuccess = &result;
 
   UIPage& failed = Page(e, canvas, "Page Failed", "Failed");

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/canvas/pointer.h"
@@ -193,6 +194,28 @@ TEST(GameWindow, StampsAnEventWithItsOwnMomentNotThePolls) {
   EXPECT_GE(events[0].time, pushed - 0.001);
   EXPECT_LE(events[0].time, pushed + 0.004) << "SDL's ticks put it up to two milliseconds late at most";
   EXPECT_LT(events[0].time, polled - 0.03);
+}
+
+// A file dropped on the window is one FileDrop event naming it; dropped text is no input.
+TEST(GameWindow, AFileDroppedOnTheWindowComesInNamingTheFile) {
+  ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+  std::string error;
+  auto window = GameWindow::Open("test", 54, 96, error);
+  ASSERT_TRUE(window) << error;
+  std::vector<InputEvent> events;
+  window->Poll(events);
+  events.clear();
+  for (const auto& [type, text] :
+       {std::pair{SDL_DROPTEXT, "some words"}, std::pair{SDL_DROPFILE, "/music/a song.ogg"}}) {
+    SDL_Event drop{};
+    drop.type = type;
+    drop.drop.file = SDL_strdup(text);  // the window frees it, as it does SDL's own
+    ASSERT_EQ(SDL_PushEvent(&drop), 1) << SDL_GetError();
+  }
+  ASSERT_TRUE(window->Poll(events));
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, InputEvent::Kind::FileDrop);
+  EXPECT_EQ(events[0].path, "/music/a song.ogg");
 }
 
 // Wait takes in what comes while it waits and hands it to the next Poll; it returns at its time,

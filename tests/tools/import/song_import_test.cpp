@@ -1,6 +1,8 @@
 #include "tools/import/song_import.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -148,6 +150,12 @@ TEST(SongImportTest, TheSongsFolderIsBesideTheSettingsFile) {
   EXPECT_EQ(DefaultSongsFolder(), fs::path("/data/procession/songs"));
   ::setenv("XDG_DATA_HOME", "relative", 1);  // not absolute: ignored, as the base-directory rules say
   EXPECT_EQ(DefaultSongsFolder(), fs::path("/home/p/.local/share/procession/songs"));
+  // Without HOME the account's own home folder stands in, as for the settings file.
+  ::unsetenv("XDG_DATA_HOME");
+  ::unsetenv("HOME");
+  const passwd* account = ::getpwuid(::getuid());
+  ASSERT_NE(account, nullptr);
+  EXPECT_EQ(DefaultSongsFolder(), fs::path(account->pw_dir) / ".local/share/procession/songs");
   auto restore = [](const char* name, const std::optional<std::string>& v) {
     if (v)
       ::setenv(name, v->c_str(), 1);

@@ -164,6 +164,28 @@ TEST_F(MainSceneMenuPageTest, TheMouseAndTheKeysShareOneSelection) {
   EXPECT_EQ(FxManager::instance->danceData->level, 0);
 }
 
+// The mouse over an entry brightens it as over a panel button, unlocked (black) or locked (grey), and
+// leaving gives it back its colour.
+TEST_F(MainSceneMenuPageTest, TheMouseOverAnEntryBrightensIt) {
+  Load(0);
+  engine.Run(1.0);
+  Key(keys::kReturn);
+  engine.Run(1.0);
+  const SceneObject& page = UIGame::instance->pageLevel->Owner();
+  for (const char* entry : {"Entry 1", "Entry 2"}) {
+    SCOPED_TRACE(entry);
+    const UIImage* background = page.FindChild(entry)->GetComponent<UIImage>();
+    ASSERT_TRUE(background);
+    const Color rest = background->Color();
+    Hover("Page Level", entry);
+    const Color lit = background->Color();
+    EXPECT_GT(lit.r + lit.g + lit.b, rest.r + rest.g + rest.b + 0.3f);
+    EXPECT_EQ(lit.a, rest.a);
+    Hover("Page Level", "Title");
+    EXPECT_EQ(background->Color(), rest);
+  }
+}
+
 // The music of the entry the level select leads with decodes while the player reads the list, and
 // only that one; the run it starts takes the decoded samples.
 TEST_F(MainSceneMenuPageTest, TheLevelSelectDecodesTheMusicOfItsLeadingEntryAhead) {
