@@ -20,6 +20,10 @@
 
 namespace procession::detail {
 
+// The width, in canvas units, of a band meant to span the screen whatever its shape: the canvas is
+// 1920 units high, so this reaches the edges of screens up to 4.5 times as wide as high.
+inline constexpr float kAcrossScreen = 1920 * 4.5f;
+
 // A child of `parent` with a layout rectangle of `size`, anchored at the parent's centre.
 inline SceneObject& Element(Engine& e, SceneObject& parent, const std::string& name, Vec2 position, Vec2 size) {
   SceneObject& o = e.CreateObject(name, &parent);
