@@ -11,6 +11,7 @@
 #include "app/scenes/replay_recorder.h"
 #include "platform/audio/application.h"
 #include "platform/audio/audio.h"
+#include "platform/canvas/cross_fade_drawer.h"
 #include "platform/canvas/renderer.h"
 #include "platform/canvas/ui.h"
 #include "platform/core/engine.h"
@@ -76,7 +77,11 @@ void AdvanceFrame(Engine& engine, const std::vector<InputEvent>& events, double 
 }
 
 WindowFrames::WindowFrames(Engine& engine, GameWindow& window, Renderer& renderer)
-    : engine_(engine), window_(window), renderer_(renderer), frame_(std::make_unique<PixelBuffer>()) {}
+    : engine_(engine),
+      window_(window),
+      renderer_(renderer),
+      frame_(std::make_unique<PixelBuffer>()),
+      drawer_(std::make_unique<CrossFadeDrawer>()) {}
 
 WindowFrames::~WindowFrames() = default;
 
@@ -106,10 +111,10 @@ bool WindowFrames::Frame(double presentAt) {
     bool changed = true;
     if (frame_->Width() != window_.Width() || frame_->Height() != window_.Height()) {
       frame_->Resize(window_.Width(), window_.Height());
-      renderer_.Draw(engine_, *frame_);
+      drawer_->Draw(renderer_, engine_, *frame_);
     } else {
       // frame_ holds the last picture drawn, untouched since: only a change is drawn again.
-      changed = renderer_.Redraw(engine_, *frame_);
+      changed = drawer_->Draw(renderer_, engine_, *frame_, true);
     }
     // The window keeps showing the last picture unless it lost it, or was unseen meanwhile.
     const bool damaged = window_.TakeDamage();

@@ -17,6 +17,7 @@
 namespace procession {
 
 class GameWindow;
+class CrossFadeDrawer;
 class PixelBuffer;
 class Renderer;
 
@@ -80,6 +81,7 @@ class WindowFrames {
   GameWindow& window_;
   Renderer& renderer_;
   std::unique_ptr<PixelBuffer> frame_;
+  std::unique_ptr<CrossFadeDrawer> drawer_;  // draws through the renderer; blends cross-faded cuts
   std::vector<InputEvent> events_;
   double skipped_ = 0;  // real seconds given up after stalls: window clock minus engine clock
   int64_t frames_ = 0;

@@ -24,6 +24,7 @@
 #include "dance/game_manager.h"
 #include "dance/offset_calibration.h"
 #include "platform/audio/audio.h"
+#include "platform/canvas/cross_fade_drawer.h"
 #include "platform/canvas/renderer.h"
 #include "platform/core/engine.h"
 #include "platform/io/output_file.h"
@@ -378,12 +379,13 @@ int RunWithPictures(Engine& engine, const HeadlessOptions& o, std::ostream& out,
   const uint64_t expected = (dues < static_cast<double>(steps) ? static_cast<uint64_t>(dues) : steps) + 1;
   const int digits = std::max(4, static_cast<int>(std::to_string(expected).size()));
   Renderer renderer(RendererOptions::FromSettings());
+  CrossFadeDrawer drawer;
   PixelBuffer frame(o.pngWidth, o.pngHeight);
   uint64_t written = 0;
   double nextDue = 1;  // the next multiple of `every` to picture, counted in intervals
   bool finalWritten = false;
   auto write = [&]() {
-    renderer.Draw(engine, frame);
+    drawer.Draw(renderer, engine, frame);
     const std::filesystem::path path = std::filesystem::path(o.pngDir) / FrameName(written, digits);
     std::string error;
     if (!WritePng(frame, path.string(), error)) {

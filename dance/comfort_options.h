@@ -6,7 +6,7 @@
 //   markers and buttons and the early/late tints; 2 that palette with LEFT markers round and RIGHT
 //   markers diamonds.
 //   ReduceMotion 0/1: nothing on screen shakes (the refusal shake of a locked level; the run's
-//   cameras have no noise stage, and their cuts stay cuts).
+//   cameras have no noise stage), and camera cuts become cross-fades (FxManager::kCutFadeSeconds).
 // A value out of its range reads as 0, with one warning for each value read.
 #include "platform/core/math.h"
 

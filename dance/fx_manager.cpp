@@ -6,6 +6,8 @@
 #include "dance/ui_dance_button_area.h"
 #include "dance/ui_grade.h"
 #include "dance/ui_trail_beat.h"
+#include "platform/canvas/vcam.h"
+#include "screens/camera_manager.h"
 #include "screens/ui_game.h"
 #include "sound/audio_center.h"
 
@@ -122,6 +124,9 @@ void FxManager::Success(bool success) {
 
 void FxManager::SetActiveCameraName(std::string name) {
   activeCameraName_ = std::move(name);
+  if (const CameraManager* cameras = CameraManager::instance.Get(); cameras && cameras->main)
+    if (CameraBrain* brain = cameras->main->Owner().GetComponent<CameraBrain>())
+      brain->cutFadeSeconds = ComfortOptions::ReduceMotion() ? kCutFadeSeconds : 0;
   for (CameraInfo& info : cameraInfos) {
     if (info.camera) info.camera->Owner().SetActive(false);
   }

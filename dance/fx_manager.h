@@ -32,6 +32,10 @@ class FxManager : public Component {
 
   // Run time a failed run is pushed to; a run that ends at or beyond it counts as failed.
   static constexpr float kFailTime = 9999;
+  // Real seconds a camera cut takes as a cross-fade with ReduceMotion on: long enough to read as a
+  // dissolve, not a flicker, and shorter than a beat of the fastest level (0.417 s), so the picture
+  // is steady again before the next beat.
+  static constexpr float kCutFadeSeconds = 0.3f;
 
   // The live driver: the last one created; empty once it is destroyed.
   static inline Ref<FxManager> instance;
@@ -47,7 +51,8 @@ class FxManager : public Component {
   float audioOffset = 0;
 
   // The name last written; writing deactivates every listed camera's object, then activates the
-  // first one with that name (none when no entry has it).
+  // first one with that name (none when no entry has it). With ReduceMotion on, the main camera's
+  // brain cross-fades the cut (kCutFadeSeconds); off, it cuts.
   const std::string& ActiveCameraName() const { return activeCameraName_; }
   void SetActiveCameraName(std::string name);
 

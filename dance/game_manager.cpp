@@ -195,11 +195,9 @@ void GameManager::RecordBest(const char* rank, float percent, int combo) {
 
 // The combo is the longest run of marker hits (taps have their own), the hit text the accuracy.
 void GameManager::SetPreciseRankData(int level, bool success) {
-  Write(ComboText, std::to_string(tally.maxMarkerCombo) + " COMBO");
-  if (tally.Markers() + tally.strays < 1)
-    Write(HitNumText, "0% Acc");
-  else
-    Write(HitNumText, detail::FormatTwoDecimals(tally.Accuracy()) + "% Acc");
+  Write(ComboText, std::to_string(tally.maxMarkerCombo) + " " + TextUtils::Loc("COMBO"));
+  const std::string percent = tally.Markers() + tally.strays < 1 ? "0" : detail::FormatTwoDecimals(tally.Accuracy());
+  Write(HitNumText, TextUtils::Loc("{percent}% Acc", {{"percent", percent}}));
   if (!success) return;
   const int progress = Level();
   if (progress <= kLastLevel - 1 && progress == level) SetLevel(progress + 1);

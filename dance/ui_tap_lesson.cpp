@@ -11,18 +11,15 @@
 namespace procession {
 
 std::string UITapLesson::Words() {
-  std::string words = TextUtils::Loc(kTerm);
-  const std::string::size_type at = words.find("{key}");
-  if (at == std::string::npos) return words;
-  std::string key = GameActionMap::KeyName(0);
+  std::string key = GameActionMap::KeyNameText(0);
   for (const BindingSlot& slot : GameActionMap::Slots()) {
     if (slot.action != GameAction::Tap || slot.pad) continue;
     if (const int code = GameActionMap::Code(slot); code != 0) {
-      key = GameActionMap::KeyName(code);
+      key = GameActionMap::KeyNameText(code);
       break;
     }
   }
-  return words.replace(at, 5, key);
+  return TextUtils::Loc(kTerm, {{"key", key}});
 }
 
 void UITapLesson::Update() {

@@ -7,6 +7,7 @@
 #include "platform/canvas/pointer.h"
 #include "platform/core/log.h"
 #include "platform/io/settings.h"
+#include "util/text_utils.h"
 
 namespace procession {
 
@@ -179,6 +180,23 @@ std::string GameActionMap::KeyName(int code) {
   return "key " + std::to_string(code);
 }
 
+std::string GameActionMap::KeyNameText(int code) {
+  const std::string name = KeyName(code);
+  // A letter, a digit or a sign of the keyboard reads the same in every language; so does F11.
+  if ((code > ' ' && code <= '~') || code == keys::kF11) return name;
+  if (name.rfind("key ", 0) == 0) {
+    const std::string number = std::to_string(code);
+    return TextUtils::LocLogical("key {code}", {{"code", number}});
+  }
+  return TextUtils::LocLogical(name);
+}
+
+std::string GameActionMap::ShownKeyName(int code) {
+  const Localisation& l = Localisation::Current();
+  const std::string text = KeyNameText(code);
+  return l.IsRightToLeft(l.Language()) ? Localisation::ReorderRightToLeft(text) : text;
+}
+
 const char* GameActionMap::ActionName(GameAction action) {
   switch (action) {
     case A::Left: return "LEFT";
@@ -201,14 +219,19 @@ BindResult BindKey(const BindingSlot& slot, int code) {
   code = Normalise(code);
   if (code == keys::kEscape && !slot.pad) return {BindOutcome::Cancelled, ""};
   if (code == keys::kPadB && slot.pad) return {BindOutcome::Cancelled, ""};
-  const std::string name = GameActionMap::KeyName(code);
+  const std::string name = GameActionMap::KeyNameText(code);
   if (!GameActionMap::NamesKey(code, slot.pad))
-    return {BindOutcome::Refused, name + " is not a " + (slot.pad ? "gamepad button" : "key of the keyboard")};
-  if (GameActionMap::IsMenuKey(code)) return {BindOutcome::Refused, name + " belongs to the menus"};
+    return {BindOutcome::Refused,
+            TextUtils::Loc(slot.pad ? "{key} is not a gamepad button" : "{key} is not a key of the keyboard",
+                           {{"key", name}})};
+  if (GameActionMap::IsMenuKey(code))
+    return {BindOutcome::Refused, TextUtils::Loc("{key} belongs to the menus", {{"key", name}})};
   for (const BindingSlot& other : GameActionMap::Slots()) {
     if (&other == &slot || other.action == slot.action) continue;
-    if (GameActionMap::Code(other) == code)
-      return {BindOutcome::Refused, name + " is bound to " + GameActionMap::ActionName(other.action)};
+    if (GameActionMap::Code(other) == code) {
+      const std::string action = TextUtils::LocLogical(GameActionMap::ActionName(other.action));
+      return {BindOutcome::Refused, TextUtils::Loc("{key} is bound to {action}", {{"key", name}, {"action", action}})};
+    }
   }
   Settings::SetInt(slot.settingKey, code);
   return {BindOutcome::Bound, ""};

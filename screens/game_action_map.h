@@ -64,8 +64,13 @@ class GameActionMap {
   static bool NamesKey(int code, bool pad);
   // True for the menus' own keys, which no slot may take.
   static bool IsMenuKey(int code);
-  // How a key is shown to the player and in the README: "F", "Left arrow", "Space", "Pad A", "none".
+  // How a key is named in English, as the README and the log name it: "F", "Left arrow", "Space",
+  // "Pad A", "none".
   static std::string KeyName(int code);
+  // The key's name in the current language, in reading order: the form a term's parameter takes.
+  static std::string KeyNameText(int code);
+  // The key's name in the current language, ready for display (key caps, the options page).
+  static std::string ShownKeyName(int code);
   // The name of an action as the options page labels it ("LEFT", "RIGHT", "Tap", ...).
   static const char* ActionName(GameAction action);
 };

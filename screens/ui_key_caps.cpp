@@ -8,9 +8,9 @@ namespace procession {
 std::string UIKeyCaps::NameFor(GameAction action, bool pad) {
   for (const BindingSlot& slot : GameActionMap::Slots()) {
     if (slot.action != action || slot.pad != pad) continue;
-    if (const int code = GameActionMap::Code(slot); code != 0) return GameActionMap::KeyName(code);
+    if (const int code = GameActionMap::Code(slot); code != 0) return GameActionMap::ShownKeyName(code);
   }
-  return GameActionMap::KeyName(0);
+  return GameActionMap::ShownKeyName(0);
 }
 
 void UIKeyCaps::OnKeyDown(int key) {
@@ -28,7 +28,9 @@ void UIKeyCaps::Refresh() {
     if (name == cap.shown) continue;
     cap.shown = name;
     label->SetText(name);
-    const float width = std::clamp(padding + charWidth * static_cast<float>(name.size()), minWidth, maxWidth);
+    // Letters, not bytes: a translated name is mostly two-byte letters.
+    const auto letters = std::count_if(name.begin(), name.end(), [](char c) { return (c & 0xC0) != 0x80; });
+    const float width = std::clamp(padding + charWidth * static_cast<float>(letters), minWidth, maxWidth);
     Lay(cap, width, radius);
   }
 }

@@ -9,7 +9,7 @@ namespace procession {
 void UILocalisedText::OnCreate() { Show(); }
 
 void UILocalisedText::Update() {
-  if (shownIn_ != Localisation::Current().Language()) Show();
+  if (shownRevision_ != Localisation::CurrentRevision()) Show();
 }
 
 void UILocalisedText::SetTerm(std::string newTerm) {
@@ -18,7 +18,7 @@ void UILocalisedText::SetTerm(std::string newTerm) {
 }
 
 void UILocalisedText::Show() {
-  shownIn_ = Localisation::Current().Language();
+  shownRevision_ = Localisation::CurrentRevision();
   if (!label) label = Owner().GetComponent<TextLabel>();
   TextLabel* l = label.Get();
   if (l && !term.empty()) l->SetText(upper ? TextUtils::LocUpper(term) : TextUtils::Loc(term));

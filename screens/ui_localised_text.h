@@ -2,6 +2,7 @@
 // A text label that shows a term of the localisation tables and follows the current language: the
 // text is looked up again on the first step after the language changes, so every page shown or
 // hidden reads in the new language at once.
+#include <cstdint>
 #include <string>
 
 #include "platform/core/ref.h"
@@ -24,7 +25,7 @@ class UILocalisedText : public Component {
 
  private:
   void Show();
-  std::string shownIn_;  // the language shown, empty before the first
+  uint64_t shownRevision_ = 0;  // the localisation's revision the text was read at; 0 before the first
 };
 
 }  // namespace procession

@@ -149,12 +149,12 @@ void UIOptionsPage::Update() {
       Change(selected_, direction * (r.kind == OptionRow::Kind::Slider ? r.holdStep : 1));
     }
   }
-  if (shownRevision_ != Settings::Revision() || shownLanguage_ != Localisation::Current().Language()) Show();
+  if (shownRevision_ != Settings::Revision() || shownTextRevision_ != Localisation::CurrentRevision()) Show();
 }
 
 void UIOptionsPage::Show() {
   shownRevision_ = Settings::Revision();
-  shownLanguage_ = Localisation::Current().Language();
+  shownTextRevision_ = Localisation::CurrentRevision();
   for (size_t i = 0; i < rows.size() && i < views.size(); ++i) {
     const OptionRow& r = rows[i];
     const RowView& view = views[i];
@@ -167,7 +167,7 @@ void UIOptionsPage::Show() {
         text = at < r.valueTerms.size() ? TextUtils::Loc(r.valueTerms[at]) : std::to_string(v);
         break;
       }
-      case OptionRow::Kind::KeyBind: text = GameActionMap::KeyName(v); break;
+      case OptionRow::Kind::KeyBind: text = GameActionMap::ShownKeyName(v); break;
       case OptionRow::Kind::Button: break;
     }
     if (TextLabel* label = view.value.Get()) label->SetText(text);

@@ -85,8 +85,8 @@ class UIOptionsPage : public Component, public KeyHandler {
   int heldKey_ = 0;  // the Left or Right key held, 0 when none
   double heldSince_ = 0, lastRepeat_ = 0;
   uint64_t shownRevision_ = 0;
-  std::string shownLanguage_;
-  float listY_ = 0;  // the list's authored place
+  uint64_t shownTextRevision_ = 0;  // the localisation's revision the rows were written at
+  float listY_ = 0;                 // the list's authored place
   bool listPlaced_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include "tween/tween_alpha.h"
 #include "tween/tween_position.h"
 #include "tween/tween_scale.h"
+#include "util/text_utils.h"
 
 namespace procession {
 
@@ -30,7 +31,9 @@ void UIPopTipItem::UpdateContent() {
   switch (type_) {
     case PopTipType::PureText: text->SetText(value_ && value_->text ? *value_->text : std::string()); break;
     case PopTipType::Level:
-      text->SetText(value_ && value_->level ? "LEVEL " + std::to_string(*value_->level) + " STARTS" : std::string());
+      text->SetText(value_ && value_->level
+                        ? TextUtils::Loc("LEVEL {level} STARTS", {{"level", std::to_string(*value_->level)}})
+                        : std::string());
       break;
     case PopTipType::None: break;
   }

@@ -13,6 +13,8 @@ void UIRightToLeftMirror::OnCreate() {
 
 void UIRightToLeftMirror::Follow() {
   const Localisation& l = Localisation::Current();
+  if (l.Revision() == followedRevision_) return;
+  followedRevision_ = l.Revision();
   const bool mirror = l.IsRightToLeft(l.Language());
   if (mirror == mirrored_) return;
   mirrored_ = mirror;

@@ -3,6 +3,8 @@
 // right to left: the anchored x is negated and a label's left and right alignment swap. The
 // authored placement is what the mirror starts from, so going back to a left-to-right language
 // restores it exactly. Elements whose side means something (the LEFT and RIGHT buttons) carry none.
+#include <cstdint>
+
 #include "platform/core/math.h"
 #include "platform/core/scene_object.h"
 
@@ -21,6 +23,7 @@ class UIRightToLeftMirror : public Component {
   float authoredX_ = 0;
   int authoredAlignment_ = -1;  // the label's alignment as authored; -1 without a label
   bool mirrored_ = false;
+  uint64_t followedRevision_ = 0;  // the localisation's revision Follow last looked at; 0 before
 };
 
 // Gives every element under `root` that sits off the centre line or has a left or right aligned

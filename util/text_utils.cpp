@@ -34,6 +34,14 @@ std::string OneDecimal(float q) {
 
 std::string TextUtils::Loc(std::string_view term) { return Localisation::Current().Translate(term); }
 
+std::string TextUtils::Loc(std::string_view term, std::initializer_list<TermParameter> parameters) {
+  return Localisation::Current().Translate(term, parameters);
+}
+
+std::string TextUtils::LocLogical(std::string_view term, std::initializer_list<TermParameter> parameters) {
+  return Localisation::Current().TranslateLogical(term, parameters);
+}
+
 std::string TextUtils::LocUpper(std::string_view term) { return Localisation::ToUpper(Loc(term)); }
 
 std::string TextUtils::Parse(int64_t n) {

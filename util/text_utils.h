@@ -1,16 +1,24 @@
 #pragma once
 // Localised text lookup and the compact form of large numbers.
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+
+#include "platform/io/localisation.h"
 
 namespace procession {
 
 class TextUtils {
  public:
   // The term in the current language, ready for display (right-to-left text in display order,
-  // numbers as written, no line breaking, no parameters); an unknown term comes back as it is.
+  // numbers as written, no line breaking); an unknown term comes back as it is.
   static std::string Loc(std::string_view term);
+  // The term with its placeholders ("{name}") filled by `parameters`, given in reading order; see
+  // Localisation::Translate.
+  static std::string Loc(std::string_view term, std::initializer_list<TermParameter> parameters);
+  // The term with its placeholders filled, in reading order: the form to pass as another's value.
+  static std::string LocLogical(std::string_view term, std::initializer_list<TermParameter> parameters = {});
   // Loc of the term in upper case.
   static std::string LocUpper(std::string_view term);
   // Below 1000 (negatives included) plain decimal; otherwise the value in thousands, millions,

@@ -362,10 +362,13 @@ struct TapAreaLook {
 };
 
 // The tap area along the bottom of the page, over the procession: a tap anywhere shows a ring with
-// sparks, and the tap combo counts the taps on the beat.
+// sparks, and the tap combo counts the taps on the beat. It spans the screen: on a landscape
+// screen the band, and the taps it takes, reach the edges, where a thumb on the bottom corners of a
+// tablet lands; the hint stays in the middle.
 inline UIClickCircleArea& TapArea(Engine& e, SceneObject& page, UIEnergeBar& energy, const RunLook& run,
                                   const TapAreaLook& look) {
-  SceneObject& o = Element(e, page, "Tap Area", {0, look.y}, {1080, look.height});
+  SceneObject& o = Element(e, page, "Tap Area", {0, look.y}, {kAcrossScreen, look.height});
+  o.GetComponent<LayoutRect>()->beyondCanvas = true;
   Image(o, {1, 1, 1, 0.03f});
   TextLabel& hint = run.text(e, o, "Hint", {0, -look.height / 2 + look.hintSize}, {1040, look.hintSize * 1.5f},
                              look.hint, look.hintSize, true, look.hintColor);

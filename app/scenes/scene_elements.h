@@ -20,6 +20,10 @@
 
 namespace procession::detail {
 
+// The width, in canvas units, of a band meant to span the screen whatever its shape: the canvas is
+// 1920 units high, so this reaches the edges of screens up to 4.5 times as wide as high.
+inline constexpr float kAcrossScreen = 1920 * 4.5f;
+
 // A child of `parent` with a layout rectangle of `size`, anchored at the parent's centre.
 inline SceneObject& Element(Engine& e, SceneObject& parent, const std::string& name, Vec2 position, Vec2 size) {
   SceneObject& o = e.CreateObject(name, &parent);
@@ -37,16 +41,25 @@ inline UIImage& Image(SceneObject& o, Color color, UIImage::Shape shape = UIImag
 }
 
 // A button's hover brightens its panel by `hover` times and its press darkens it by `pressed` times
-// until the pointer lifts; the panel's colour when this is called is its colour at rest.
+// until the pointer lifts, back to the hover shade while the pointer is still over it (a touch
+// lifted leaves, so it goes back to rest); the panel's colour when this is called is its colour at
+// rest.
 inline void PressFeedback(UIButton& button, UIImage& panel, float hover, float pressed) {
   const Color base = panel.Color();
   const Color lit{base.r * hover, base.g * hover, base.b * hover, base.a};
   const Color dark{base.r * pressed, base.g * pressed, base.b * pressed, base.a};
   Ref<UIImage> image(&panel);
-  button.PointerEnter.AddListener(image, [lit](UIImage& i) { i.SetColor(lit); });
-  button.PointerExit.AddListener(image, [base](UIImage& i) { i.SetColor(base); });
+  auto over = std::make_shared<bool>(false);  // shared by the listeners, which live as long as the button
+  button.PointerEnter.AddListener(image, [lit, over](UIImage& i) {
+    *over = true;
+    i.SetColor(lit);
+  });
+  button.PointerExit.AddListener(image, [base, over](UIImage& i) {
+    *over = false;
+    i.SetColor(base);
+  });
   button.PointerDown.AddListener(image, [dark](UIImage& i) { i.SetColor(dark); });
-  button.PointerUp.AddListener(image, [base](UIImage& i) { i.SetColor(base); });
+  button.PointerUp.AddListener(image, [base, lit, over](UIImage& i) { i.SetColor(*over ? lit : base); });
 }
 
 // Whether the current language reads from right to left.

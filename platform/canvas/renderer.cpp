@@ -1490,6 +1490,12 @@ struct Renderer::Impl {
   void DrawElement(DrawList& dst, const PixelRect& clip, const CanvasFit& fit, const SceneObject& o,
                    const Xform& placement, float opacity) {
     const Parts parts = PartsOf(o);
+    const PixelRect whole{0, 0, dst.Width(), dst.Height()};
+    if (parts.rect && parts.rect->beyondCanvas &&
+        (clip.x0 != whole.x0 || clip.y0 != whole.y0 || clip.x1 != whole.x1 || clip.y1 != whole.y1)) {
+      DrawElement(dst, whole, fit, o, placement, opacity);  // the same element, unclipped
+      return;
+    }
     if (parts.group && parts.group->Enabled()) opacity *= parts.group->Opacity();
     if (opacity <= 0) return;  // nothing below can show
     if (const LayoutRect* rect = parts.rect) {

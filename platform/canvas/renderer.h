@@ -12,7 +12,7 @@
 // images and sprites; the vignette and colour fringes of global post-processing volumes. Inactive
 // objects and disabled components are not drawn. Every canvas keeps its reference size and is
 // scaled to fit the output, centred, with bars where the aspects differ; nothing is drawn on the
-// bars.
+// bars but elements marked LayoutRect::beyondCanvas, which are not cut at the canvas's area.
 #include <array>
 #include <cstdint>
 #include <functional>

@@ -47,6 +47,11 @@ class Canvas : public Component {
 // rectangle is always its reference size.
 class LayoutRect : public Component {
  public:
+  // Drawn, with its children, over the whole output rather than cut at the canvas's area: on a
+  // screen of another shape a band this wide reaches the screen's edges over the world beside the
+  // canvas. Pointer hits never were cut at the canvas's area.
+  bool beyondCanvas = false;
+
   Vec2 AnchoredPosition() const;
   void SetAnchoredPosition(Vec2 position);
   // The scene object's local position (z included).

@@ -15,6 +15,12 @@ std::vector<VirtualCamera*>& AllCameras() {
   return cameras;
 }
 
+// As AllCameras, for the brains.
+std::vector<CameraBrain*>& AllBrains() {
+  static std::vector<CameraBrain*> brains;
+  return brains;
+}
+
 }  // namespace
 
 VirtualCamera::VirtualCamera() { AllCameras().push_back(this); }
@@ -46,12 +52,47 @@ VirtualCamera* VirtualCamera::Live(const Engine& engine) {
   return best;
 }
 
+CameraBrain::CameraBrain() { AllBrains().push_back(this); }
+
+// A copy follows nothing yet, so its first live camera is no cut.
+CameraBrain::CameraBrain(const CameraBrain& other) : Component(other), cutFadeSeconds(other.cutFadeSeconds) {
+  AllBrains().push_back(this);
+}
+
+CameraBrain::~CameraBrain() {
+  std::vector<CameraBrain*>& brains = AllBrains();
+  brains.erase(std::find(brains.begin(), brains.end(), this));
+}
+
 void CameraBrain::Update() {
   VirtualCamera* live = VirtualCamera::Live(Owner().GetEngine());
+  VirtualCamera* before = following_.Get();
   following_ = live;
+  if (fade_) {
+    fadeElapsed_ += Time::RealDelta();
+    if (fadeElapsed_ >= fadeLength_)
+      fade_.reset();
+    else
+      fade_->weight = fadeElapsed_ / fadeLength_;
+  }
   if (!live || &live->Owner() == &Owner()) return;
+  if (before && live != before && cutFadeSeconds > 0) {
+    fade_ = Fade{Owner().Position(), Owner().Rotation(), 0};
+    fadeElapsed_ = 0;
+    fadeLength_ = cutFadeSeconds;
+  }
   Owner().SetPosition(live->Owner().Position());
   Owner().SetRotation(live->Owner().Rotation());
+}
+
+std::optional<CameraBrain::Fade> CameraBrain::Fading() const { return fade_; }
+
+CameraBrain* CameraBrain::FadingIn(const Engine& engine) {
+  for (CameraBrain* brain : AllBrains()) {
+    if (brain->IsDestroyed() || !brain->IsActiveAndEnabled() || !brain->fade_) continue;
+    if (&brain->Owner().GetEngine() == &engine && brain->Owner().ActiveInHierarchy()) return brain;
+  }
+  return nullptr;
 }
 
 }  // namespace procession

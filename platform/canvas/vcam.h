@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/core/engine.h"
+#include "platform/core/math.h"
 
 namespace procession {
 
@@ -58,14 +59,38 @@ class VirtualCamera : public Component {
 
 // Moves its own scene object (the one carrying the main camera) to the live virtual camera's world
 // position and rotation every frame; stays put while no virtual camera is live.
+//
+// A cut (the live virtual camera changing from one to another) can become a cross-fade: with
+// cutFadeSeconds above 0, the placement the brain held before the cut is kept as the fade's old
+// view for that many real seconds (real, so a paused game still finishes it), and
+// CrossFadeDrawer draws both views and blends them. Each cut starts its own fade from where the
+// brain stood, so a cut during a fade fades from the newest view. 0 leaves cuts as cuts.
 class CameraBrain : public Component {
  public:
+  float cutFadeSeconds = 0;
+
+  CameraBrain();
+  CameraBrain(const CameraBrain& other);
+  ~CameraBrain() override;
+
   // The virtual camera followed on the last update, or nullptr.
   VirtualCamera* Following() const { return following_.Get(); }
   void Update() override;
 
+  // The old view of a cross-fade under way and how far the new view has come in (above 0, below 1).
+  struct Fade {
+    Vec3 position;
+    Quat rotation;
+    float weight = 0;
+  };
+  std::optional<Fade> Fading() const;
+  // The first active brain of `engine` with a cross-fade under way, or nullptr.
+  static CameraBrain* FadingIn(const Engine& engine);
+
  private:
   Ref<VirtualCamera> following_;
+  std::optional<Fade> fade_;
+  float fadeElapsed_ = 0, fadeLength_ = 0;
 };
 
 }  // namespace procession

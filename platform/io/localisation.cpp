@@ -5,6 +5,7 @@
 #include <fribidi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <iterator>
 #include <memory>
@@ -272,8 +273,10 @@ bool Localisation::LoadValue(std::string_view language, const DataValue* doc, co
   for (const auto& [term, value] : terms->members) {
     if (!value.IsString()) return refuse("term \"" + DataKeyText(term) + "\" must have text, not " + shown(value));
     table.terms.emplace(term, table.rightToLeft ? ReorderRightToLeft(value.text) : value.text);
+    if (table.rightToLeft) table.written.emplace(term, value.text);
   }
   tables_.insert_or_assign(std::string(language), std::move(table));
+  revision_ = NextRevision();
   return true;
 }
 
@@ -312,6 +315,7 @@ bool Localisation::SetLanguage(std::string_view language) {
                  "\"");
     return false;
   }
+  if (language_ != language) revision_ = NextRevision();
   language_ = std::string(language);
   return true;
 }
@@ -326,6 +330,54 @@ std::string Localisation::Translate(std::string_view term) const {
   if (table == tables_.end()) return std::string(term);
   auto it = table->second.terms.find(term);
   return it == table->second.terms.end() ? std::string(term) : it->second;
+}
+
+std::string Localisation::TranslateLogical(std::string_view term,
+                                           std::initializer_list<TermParameter> parameters) const {
+  std::string_view text = term;
+  if (auto table = tables_.find(language_); table != tables_.end()) {
+    const auto& from = table->second.rightToLeft ? table->second.written : table->second.terms;
+    if (auto it = from.find(term); it != from.end()) text = it->second;
+  }
+  auto isNameChar = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  };
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    const size_t open = text.find('{', i);
+    if (open == std::string_view::npos) break;
+    size_t end = open + 1;
+    while (end < text.size() && isNameChar(text[end])) ++end;
+    out.append(text.substr(i, open - i));
+    if (end == open + 1 || end >= text.size() || text[end] != '}') {
+      out.push_back('{');  // not a placeholder: plain text
+      i = open + 1;
+      continue;
+    }
+    const std::string_view name = text.substr(open + 1, end - open - 1);
+    const TermParameter* given = nullptr;
+    for (const TermParameter& p : parameters)
+      if (p.name == name) given = &p;
+    if (given) {
+      out.append(given->value);
+    } else {
+      out.append(text.substr(open, end + 1 - open));
+      std::string key = language_ + "/" + std::string(term) + "/" + std::string(name);
+      if (warnedPlaceholders_.insert(std::move(key)).second)
+        Log::Warning("localisation: the term \"" + std::string(term) + "\" in \"" + language_ +
+                     "\" has the placeholder {" + std::string(name) + "} but no value was given for it");
+    }
+    i = end + 1;
+  }
+  out.append(text.substr(std::min(i, text.size())));
+  return out;
+}
+
+std::string Localisation::Translate(std::string_view term, std::initializer_list<TermParameter> parameters) const {
+  std::string text = TranslateLogical(term, parameters);
+  return IsRightToLeft(language_) ? ReorderRightToLeft(text) : text;
 }
 
 namespace {
@@ -350,5 +402,13 @@ Localisation& Localisation::Current() {
 }
 
 void Localisation::SetCurrent(Localisation* localisation) { TheCurrent().current = localisation; }
+
+uint64_t Localisation::CurrentRevision() { return Current().Revision(); }
+
+uint64_t Localisation::NextRevision() {
+  // Process-wide, so that an instance made after another never repeats one of its revisions.
+  static std::atomic<uint64_t> next{1};
+  return next++;
+}
 
 }  // namespace procession

@@ -15,9 +15,20 @@
 // bidirectional algorithm with a right-to-left base, one line at a time, with Arabic letters in
 // their joined forms and mirrored brackets, for renderers that draw glyphs left to right as given.
 // Numbers are left as written: their digits keep reading order and are not exchanged for another
-// script's digits. Lines are never broken, and the text takes no parameters.
+// script's digits. Lines are never broken.
+//
+// Parameters: a term's text may hold placeholders, a name of ASCII letters, digits and '_' in
+// braces ("{key} is bound to {action}"); Translate with parameters puts each value in the place of
+// its name, in reading (logical) order, and only then prepares the whole line for display, so a
+// left-to-right value inside right-to-left text lands where the reader expects it. A placeholder
+// no parameter names stays as written, with one warning per term and name; a parameter the text
+// does not use is ignored (a language may leave a value out). Any other brace is plain text.
+// Values are logical-order text: to pass a translated term as a value use TranslateLogical.
+#include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +36,12 @@
 namespace procession {
 
 class DataValue;
+
+// A value for the placeholder "{name}" of a term's text.
+struct TermParameter {
+  std::string_view name;
+  std::string_view value;  // logical order
+};
 
 // How numbers are written for the player.
 struct Culture {
@@ -58,6 +75,17 @@ class Localisation {
   // The term's text in the current language, ready for display; an unknown term comes back as
   // it is.
   std::string Translate(std::string_view term) const;
+  // The term's text with its placeholders filled (see the top of this file), ready for display.
+  std::string Translate(std::string_view term, std::initializer_list<TermParameter> parameters) const;
+  // As Translate, but in reading order, not prepared for display: the form a value takes.
+  std::string TranslateLogical(std::string_view term, std::initializer_list<TermParameter> parameters = {}) const;
+
+  // Changes whenever a text this instance gives may have changed (a table loaded, the language
+  // set); no two instances of the process ever share one, so a reader that keeps what it derived
+  // from the current instance tells a switch of instance from no change by this number alone.
+  uint64_t Revision() const { return revision_; }
+  // Current().Revision().
+  static uint64_t CurrentRevision();
 
   // The instance game code uses. Unless one is set, a default loads the tables under the asset
   // folder's localisation/ on first use.
@@ -81,10 +109,16 @@ class Localisation {
     std::string name;
     bool rightToLeft = false;
     std::map<std::string, std::string, std::less<>> terms;  // display-ready text
+    // The text as written, for right-to-left tables (a left-to-right table's display text is it).
+    std::map<std::string, std::string, std::less<>> written;
   };
 
   std::map<std::string, Table, std::less<>> tables_;
   std::string language_ = "en";
+  uint64_t revision_ = NextRevision();
+  mutable std::set<std::string, std::less<>> warnedPlaceholders_;  // "language/term/name" warned of
+
+  static uint64_t NextRevision();
 };
 
 }  // namespace procession

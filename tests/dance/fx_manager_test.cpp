@@ -14,7 +14,9 @@
 #include "dance/ui_grade.h"
 #include "dance/ui_trail_beat.h"
 #include "platform/canvas/postprocess.h"
+#include "platform/canvas/vcam.h"
 #include "platform/io/settings.h"
+#include "screens/camera_manager.h"
 #include "screens/ui_game.h"
 #include "support/sound_fixture.h"
 #include "support/team_fixture.h"
@@ -373,6 +375,21 @@ TEST_F(FxManagerTest, ActiveCameraNameActivatesOnlyTheFirstCameraOfThatName) {
       << "writing the active name again deactivates and reactivates it";
   driver->ReturnToMenu();
   EXPECT_EQ(driver->ActiveCameraName(), "M");
+}
+
+TEST_F(FxManagerTest, ReducedMotionTurnsTheMainCamerasCutsIntoCrossFades) {
+  SettingsStore store("");
+  Settings::SetCurrent(&store);
+  SceneObject& main = engine.CreateObject("Main Camera");
+  CameraManager& cameras = engine.CreateObject("Camera Manager").AddComponent<CameraManager>();
+  cameras.main = &main.AddComponent<Camera>();
+  CameraBrain& brain = main.AddComponent<CameraBrain>();
+  for (int reduce : {1, 0, 1}) {
+    Settings::SetInt(ComfortOptions::kReduceMotionKey, reduce);
+    driver->SetActiveCameraName("F");
+    EXPECT_EQ(brain.cutFadeSeconds, reduce ? FxManager::kCutFadeSeconds : 0) << "the setting is read at each cut";
+  }
+  Settings::SetCurrent(nullptr);
 }
 
 TEST_F(FxManagerTest, StartDanceKeepsTheRunTimeAndStopSectionResetsIt) {

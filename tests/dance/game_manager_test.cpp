@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 
 #include "dance/fx_manager.h"
 #include "dance/ui_combo.h"
+#include "platform/io/localisation.h"
 #include "platform/io/settings.h"
 #include "screens/ui_game.h"
 #include "screens/ui_page.h"
@@ -185,6 +187,20 @@ TEST_F(GameManagerTest, PreciseRanksByAccuracyShowsItAndCountsTheMarkerComboAlon
   gm->SetRankData(0, true);
   EXPECT_EQ(HitText(), "0% Acc");
   EXPECT_EQ(Rank(), "D");
+}
+
+TEST_F(GameManagerTest, PreciseTextsReadInTheCurrentLanguage) {
+  Localisation loc;
+  ASSERT_EQ(loc.LoadFolder(std::filesystem::path(PROCESSION_ASSET_DIR) / "localisation"), 3);
+  ASSERT_TRUE(loc.SetLanguage("ar"));
+  Localisation::SetCurrent(&loc);
+  gm->judging = Judging::Precise;
+  gm->GetHit();
+  gm->RecordPress(Grade::Perfect, 0);
+  gm->SetRankData(0, true);
+  EXPECT_EQ(HitText(), Localisation::ReorderRightToLeft("دقة 100.00%"));
+  EXPECT_EQ(gm->ComboText->Text(), "1 " + loc.Translate("COMBO"));
+  Localisation::SetCurrent(nullptr);
 }
 
 TEST_F(GameManagerTest, ClassicKeepsTheComboThroughAStrayAndTheTallyApart) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "platform/io/localisation.h"
 #include "platform/io/settings.h"
 #include "screens/game_action_map.h"
 
@@ -27,6 +30,17 @@ TEST(UITapLessonTest, TheWordsNameTheTapKeyAsBoundNow) {
     Settings::SetInt("KeyTap2", c.tap2);
     EXPECT_EQ(UITapLesson::Words(), c.words) << c.tap1 << " " << c.tap2;
   }
+
+  // Right to left: the key's name goes in as written and the whole line is laid out once.
+  Localisation loc;
+  ASSERT_EQ(loc.LoadFolder(std::filesystem::path(PROCESSION_ASSET_DIR) / "localisation"), 3);
+  ASSERT_TRUE(loc.SetLanguage("he"));
+  Localisation::SetCurrent(&loc);
+  Settings::SetInt("KeyTap1", ' ');
+  EXPECT_EQ(UITapLesson::Words(), Localisation::ReorderRightToLeft("הקישו רווח בקצב כדי שהנושאים ימשיכו לרקוד"));
+  Settings::SetInt("KeyTap1", 'k');
+  EXPECT_EQ(UITapLesson::Words(), Localisation::ReorderRightToLeft("הקישו K בקצב כדי שהנושאים ימשיכו לרקוד"));
+  Localisation::SetCurrent(nullptr);
   Settings::SetCurrent(nullptr);
 }
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/canvas/pointer.h"
 #include "platform/core/log.h"
+#include "platform/io/localisation.h"
 #include "platform/io/settings.h"
 
 namespace procession {
@@ -132,6 +135,37 @@ TEST_F(GameActionMapTest, BindingRefusesConflictsAndMenuKeysAndCancelsOnEscape) 
     EXPECT_EQ(GameActionMap::Code(Slot(c.slot)), c.holds) << c.slot;
     Settings::DeleteKey(c.slot);
   }
+}
+
+// The lines and names come from the shipped tables: in Hebrew the whole line is laid out right to
+// left once, with the Latin key name where a reader of Hebrew expects it; English reads as above.
+TEST_F(GameActionMapTest, KeyNamesAndRefusalsReadInTheCurrentLanguage) {
+  Localisation loc;
+  ASSERT_EQ(loc.LoadFolder(std::filesystem::path(PROCESSION_ASSET_DIR) / "localisation"), 3);
+  Localisation::SetCurrent(&loc);
+  struct Case {
+    const char* language;
+    int code;
+    const char* written;  // the name in reading order
+  };
+  const Case names[] = {
+      {"en", keys::kSpace, "Space"},   {"en", 'f', "F"},           {"en", 500, "key 500"},
+      {"he", keys::kSpace, "רווח"},    {"he", 'f', "F"},           {"he", keys::kPadA, "שלט A"},
+      {"ar", keys::kLeft, "سهم يسار"}, {"ar", 500, "المفتاح 500"}, {"ar", keys::kF11, "F11"},
+  };
+  for (const Case& c : names) {
+    ASSERT_TRUE(loc.SetLanguage(c.language));
+    EXPECT_EQ(GameActionMap::KeyNameText(c.code), c.written) << c.language;
+    EXPECT_EQ(GameActionMap::ShownKeyName(c.code),
+              loc.IsRightToLeft(c.language) ? Localisation::ReorderRightToLeft(c.written) : c.written);
+  }
+  ASSERT_TRUE(loc.SetLanguage("he"));
+  EXPECT_EQ(BindKey(Slot("KeyLeft1"), 'J').line, Localisation::ReorderRightToLeft("J כבר משויך לימין"));
+  EXPECT_EQ(BindKey(Slot("KeyTap2"), keys::kLeft).line, Localisation::ReorderRightToLeft("חץ שמאלה כבר משויך לשמאל"));
+  EXPECT_EQ(GameActionMap::KeyName(keys::kLeft), "Left arrow") << "the log's and the README's name stays English";
+  ASSERT_TRUE(loc.SetLanguage("ar"));
+  EXPECT_EQ(BindKey(Slot("PadTap"), 'x').line, Localisation::ReorderRightToLeft("X ليس زرًا في يد التحكم"));
+  Localisation::SetCurrent(nullptr);
 }
 
 TEST_F(GameActionMapTest, ResetRestoresEveryDefaultAndStoresIt) {

@@ -56,5 +56,27 @@ TEST_F(UILocalisedTextTest, WithoutATermTheLabelKeepsWhatItsWriterPutThere) {
   EXPECT_EQ(label->Text(), "Spiel") << "a term set later shows at once";
 }
 
+TEST_F(UILocalisedTextTest, ATableLoadedAgainOrAnotherInstanceMadeCurrentShowsAtTheNextStep) {
+  TextLabel* label = nullptr;
+  {
+    Engine::BuildScope build(engine);
+    label = &Label("Play");
+  }
+  label->SetText("written over");
+  engine.Step(Engine::kFixedStep);
+  EXPECT_EQ(label->Text(), "written over") << "nothing changed, so the term is not read again";
+
+  ASSERT_TRUE(loc.LoadText("en", R"({"terms": {"Play": "Start"}})", "en"));
+  engine.Step(Engine::kFixedStep);
+  EXPECT_EQ(label->Text(), "Start") << "same language, new table";
+
+  Localisation other;
+  ASSERT_TRUE(other.LoadText("en", R"({"terms": {"Play": "Go"}})", "en"));
+  Localisation::SetCurrent(&other);
+  engine.Step(Engine::kFixedStep);
+  EXPECT_EQ(label->Text(), "Go") << "same language name, another instance";
+  Localisation::SetCurrent(&loc);
+}
+
 }  // namespace
 }  // namespace procession

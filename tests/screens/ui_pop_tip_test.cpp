@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/canvas/ui.h"
+#include "platform/io/localisation.h"
 #include "screens/ui_pop_tip_item.h"
 #include "tween/tween_alpha.h"
 #include "tween/tween_position.h"
@@ -112,6 +114,14 @@ TEST_F(UIPopTipTest, LevelTipsShowTheLevelAndReusedItemsShowTheirNewPayload) {
     Run(0.5);
     EXPECT_EQ(Text(item), c.expected);
   }
+  Localisation loc;
+  ASSERT_EQ(loc.LoadFolder(std::filesystem::path(PROCESSION_ASSET_DIR) / "localisation"), 3);
+  ASSERT_TRUE(loc.SetLanguage("he"));
+  Localisation::SetCurrent(&loc);
+  area->Add(PopTipType::Level, PopTipPayload{std::nullopt, 12});
+  Run(0.5);
+  EXPECT_EQ(Text(item), Localisation::ReorderRightToLeft("שלב 12 מתחיל")) << "the number in its place, right to left";
+  Localisation::SetCurrent(nullptr);
   EXPECT_EQ(Items(), 1u) << "one item served every tip";
 }
 

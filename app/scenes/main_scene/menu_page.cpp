@@ -123,7 +123,10 @@ UIPopTip& PopTips(Engine& e, SceneObject& parent, int lines) {
 void BuildMenuPage(Engine& e, SceneObject& canvas, UIGame& ui) {
   UIPage& menu = Page(e, canvas, "Page Menu", "M");
   SceneObject& o = menu.Owner();
-  detail::Image(detail::Element(e, o, "Title Band", {0, 560}, {1080, 300}), {0.05f, 0.04f, 0.09f, 0.55f});
+  // A band across the screen, as the sky behind it is: on a landscape screen it reaches the edges.
+  SceneObject& band = detail::Element(e, o, "Title Band", {0, 560}, {detail::kAcrossScreen, 300});
+  band.GetComponent<LayoutRect>()->beyondCanvas = true;
+  detail::Image(band, {0.05f, 0.04f, 0.09f, 0.55f});
   Text(e, o, "Title", {0, 600}, {1000, 170}, "Procession", 130, true);
   Text(e, o, "Subtitle", {0, 490}, {1000, 70}, "Carry them home in time", 44, false, kGold);
   UIButton& play = PanelButton(e, o, kPlayButton, {0, -120}, {520, 150}, "Play");

@@ -15,7 +15,7 @@
 namespace procession {
 namespace {
 
-TEST(PressFeedback, HoverLightsThePanelAPressDarkensItAndLiftingOrLeavingRestoresIt) {
+TEST(PressFeedback, HoverLightsThePanelAPressDarkensItLiftingRelightsItAndLeavingRestoresIt) {
   Engine engine;
   SceneObject& o = engine.CreateObject("Button");
   UIImage& panel = detail::Image(o, {0.5f, 0.25f, 0.125f, 0.75f});
@@ -30,10 +30,14 @@ TEST(PressFeedback, HoverLightsThePanelAPressDarkensItAndLiftingOrLeavingRestore
   button.OnPointerDown(event);
   EXPECT_EQ(panel.Color(), dark);
   button.OnPointerUp(event);
-  EXPECT_EQ(panel.Color(), rest) << "lifted";
-  button.OnPointerEnter(event);
+  EXPECT_EQ(panel.Color(), lit) << "lifted with the pointer still over it";
   button.OnPointerExit(event);
   EXPECT_EQ(panel.Color(), rest) << "left";
+  button.OnPointerEnter(event);
+  button.OnPointerDown(event);
+  button.OnPointerExit(event);
+  button.OnPointerUp(event);
+  EXPECT_EQ(panel.Color(), rest) << "dragged off, then lifted";
 }
 
 TEST(MirrorRow, ChildrenSwapSidesAboutTheCentreAndSideAlignedLabelsTurnToTheOtherSide) {

@@ -305,6 +305,32 @@ TEST_F(RendererTest, TheWorldFillsTheWholeOutputBesideTheCanvasArea) {
   EXPECT_EQ(Draw(1920, 1080).At(100, 540), (Rgba8{9, 9, 9, 255})) << "no world: bars";
 }
 
+// A band marked beyond the canvas reaches the screen's edges over the world, children and all;
+// everything else is still cut at the canvas's area.
+TEST_F(RendererTest, ABandBeyondTheCanvasReachesTheEdgesOfAWiderOutput) {
+  WorldCamera();
+  SceneObject& sprite = engine.CreateObject("Sprite");
+  sprite.AddComponent<SpriteRenderer>().SetColor({1, 0, 0, 1});
+  sprite.GetComponent<SpriteRenderer>()->size = {60, 40};
+  SceneObject& canvas = Canvas();
+  UIImage& band = Image(canvas, {0, 600}, {8000, 200}, {0, 1, 0, 1});
+  UIImage& inside = Image(band.Owner(), {0, 0}, {8000, 100}, {0, 0, 1, 1});
+  Image(canvas, {0, -600}, {8000, 200}, {0, 1, 0, 1});  // not marked
+  band.GetComponent<LayoutRect>()->beyondCanvas = true;
+  // 1920 x 1080: the canvas is 607.5 pixels wide in the middle, 0.5625 pixels a unit.
+  const PixelBuffer& f = Draw(1920, 1080);
+  const int bandY = static_cast<int>(540 - 600 * 0.5625 + 40);
+  const int insideY = static_cast<int>(540 - 600 * 0.5625);
+  const int plainY = static_cast<int>(540 + 600 * 0.5625);
+  EXPECT_EQ(f.At(10, bandY), kGreen) << "the band at the screen's left edge";
+  EXPECT_EQ(f.At(1910, bandY), kGreen);
+  EXPECT_EQ(f.At(10, insideY), (Rgba8{0, 0, 255, 255})) << "its child too";
+  EXPECT_EQ(f.At(10, plainY), kRed) << "an unmarked element stops at the canvas's area";
+  EXPECT_EQ(f.At(960, plainY), kGreen);
+  inside.GetComponent<LayoutRect>()->beyondCanvas = true;  // marked twice: drawn once
+  EXPECT_EQ(Draw(1920, 1080).At(10, insideY), (Rgba8{0, 0, 255, 255}));
+}
+
 // The outline of a label is its glyphs in the outline colour around it, beneath the text.
 TEST_F(RendererTest, OutlinedTextHasARimOfTheOutlineColourAroundItsGlyphs) {
   Renderer system;  // the shipped font

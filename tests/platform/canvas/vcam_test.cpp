@@ -82,5 +82,75 @@ TEST(CameraBrain, PutsItsObjectWhereTheLiveVirtualCameraIsAndStaysWithoutOne) {
   EXPECT_EQ(main.Position(), (Vec3{1, 7, -10}));
 }
 
+// Two shots and a brain: Step moves the brain onto the live shot.
+struct CutScene {
+  Engine engine;
+  SceneObject& main = engine.CreateObject("Main");
+  CameraBrain& brain = main.AddComponent<CameraBrain>();
+  SceneObject& wide = Shot("Wide", {0, 3, -10});
+  SceneObject& close = Shot("Close", {1, 2, -5});
+  SceneObject& Shot(const char* name, Vec3 at) {
+    SceneObject& o = engine.CreateObject(name);
+    o.SetLocalPosition(at);
+    o.AddComponent<VirtualCamera>();
+    return o;
+  }
+  void Cut() {
+    wide.SetActive(false);
+    close.SetActive(true);
+  }
+};
+
+TEST(CameraBrain, WithAFadeLengthACutKeepsTheOldViewForThatLongInRealSeconds) {
+  CutScene s;
+  s.brain.cutFadeSeconds = 0.25f;
+  s.close.SetActive(false);
+  s.engine.Step(0.01);
+  EXPECT_FALSE(s.brain.Fading()) << "the first shot is no cut";
+  EXPECT_EQ(CameraBrain::FadingIn(s.engine), nullptr);
+
+  s.Cut();
+  s.engine.Step(0.01);
+  ASSERT_TRUE(s.brain.Fading());
+  EXPECT_EQ(s.brain.Fading()->position, (Vec3{0, 3, -10})) << "where the brain stood before the cut";
+  EXPECT_EQ(s.brain.Fading()->weight, 0);
+  EXPECT_EQ(s.main.Position(), (Vec3{1, 2, -5})) << "the camera itself is on the new shot at once";
+  EXPECT_EQ(CameraBrain::FadingIn(s.engine), &s.brain);
+
+  Time::SetScale(0);  // a paused game still finishes the fade
+  s.engine.Step(0.125);
+  ASSERT_TRUE(s.brain.Fading());
+  EXPECT_NEAR(s.brain.Fading()->weight, 0.5f, 1e-6f);
+  s.engine.Step(0.125);
+  EXPECT_FALSE(s.brain.Fading());
+  EXPECT_EQ(CameraBrain::FadingIn(s.engine), nullptr);
+  Time::SetScale(1);
+}
+
+TEST(CameraBrain, WithoutAFadeLengthACutStaysACut) {
+  CutScene s;
+  s.close.SetActive(false);
+  s.engine.Step(0.01);
+  s.Cut();
+  s.engine.Step(0.01);
+  EXPECT_FALSE(s.brain.Fading());
+  EXPECT_EQ(s.main.Position(), (Vec3{1, 2, -5}));
+}
+
+TEST(CameraBrain, ACutDuringAFadeFadesFromTheNewestView) {
+  CutScene s;
+  s.brain.cutFadeSeconds = 1;
+  s.close.SetActive(false);
+  s.engine.Step(0.01);
+  s.Cut();
+  s.engine.Step(0.5);
+  s.close.SetActive(false);
+  s.wide.SetActive(true);
+  s.engine.Step(0.01);
+  ASSERT_TRUE(s.brain.Fading());
+  EXPECT_EQ(s.brain.Fading()->position, (Vec3{1, 2, -5}));
+  EXPECT_EQ(s.brain.Fading()->weight, 0) << "the new fade starts over";
+}
+
 }  // namespace
 }  // namespace procession

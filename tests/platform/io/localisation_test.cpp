@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "platform/core/engine.h"
+#include "platform/io/data_file.h"
 
 namespace procession {
 namespace {
@@ -194,6 +197,28 @@ TEST(LocalisationAssets, EveryTableLoadsAndCoversTheEnglishTerms) {
   }
 }
 
+// A translation that drops, misspells or adds a placeholder shows "{name}" to its players.
+TEST(LocalisationAssets, EveryTranslationHasTheEnglishTermsPlaceholders) {
+  Localisation loc;
+  ASSERT_EQ(loc.LoadFolder(fs::path(PROCESSION_ASSET_DIR) / "localisation"), 3);
+  auto placeholders = [](const std::string& text) {
+    std::multiset<std::string> names;
+    for (size_t open = text.find('{'); open != std::string::npos; open = text.find('{', open + 1)) {
+      const size_t close = text.find('}', open);
+      if (close != std::string::npos) names.insert(text.substr(open, close - open + 1));
+    }
+    return names;
+  };
+  DataValue english;
+  std::string error;
+  ASSERT_TRUE(ReadDataFile((fs::path(PROCESSION_ASSET_DIR) / "localisation" / "en.json").string(), english, error));
+  for (const char* language : {"he", "ar"}) {
+    ASSERT_TRUE(loc.SetLanguage(language));
+    for (const auto& [term, text] : english.Find("terms")->members)
+      EXPECT_EQ(placeholders(loc.TranslateLogical(term)), placeholders(text.text)) << language << " " << term;
+  }
+}
+
 TEST(Localisation, CurrentIsTheOneSetUntilCleared) {
   Localisation loc;
   ASSERT_TRUE(loc.LoadText("en", R"({"terms": {"Play": "Go"}})", "en.json"));
@@ -203,6 +228,82 @@ TEST(Localisation, CurrentIsTheOneSetUntilCleared) {
   Localisation::SetCurrent(nullptr);
   EXPECT_NE(&Localisation::Current(), &loc);
   EXPECT_EQ(Localisation::Current().Translate("Play"), "Play");  // the shipped English table
+}
+
+TEST(Localisation, TheRevisionChangesWithEveryChangeOfTextAndNeverRepeatsAcrossInstances) {
+  Localisation loc;
+  std::vector<uint64_t> seen{loc.Revision()};
+  ASSERT_TRUE(loc.LoadText("en", kEnglish, "en.json"));
+  seen.push_back(loc.Revision());
+  ASSERT_TRUE(loc.LoadText("he", kHebrew, "he.json"));
+  seen.push_back(loc.Revision());
+  ASSERT_TRUE(loc.SetLanguage("he"));
+  seen.push_back(loc.Revision());
+
+  const uint64_t held = loc.Revision();
+  EXPECT_EQ(loc.Translate("Play"), "קחש");
+  EXPECT_TRUE(loc.HasTerm("Play"));
+  EXPECT_TRUE(loc.SetLanguage("he"));
+  EXPECT_EQ(loc.Revision(), held) << "reading, or setting the language already current, changes nothing";
+  {
+    LogCapture log;
+    EXPECT_FALSE(loc.SetLanguage("fr"));
+    EXPECT_FALSE(loc.LoadText("he", "{", "he.json"));
+  }
+  EXPECT_EQ(loc.Revision(), held) << "a refused language or table changes nothing";
+
+  Localisation other;
+  seen.push_back(other.Revision());
+  Localisation::SetCurrent(&other);
+  EXPECT_EQ(Localisation::CurrentRevision(), other.Revision());
+  Localisation::SetCurrent(nullptr);
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end()) << "a revision repeated";
+  EXPECT_NE(seen.front(), 0u) << "0 is left for readers that have read nothing yet";
+}
+
+TEST(Localisation, ParametersFillTheirPlaceholdersInEveryLanguage) {
+  Localisation loc;
+  ASSERT_TRUE(loc.LoadText("en", R"({"terms": {
+      "bound": "{key} is bound to {action}",
+      "twice": "{n} and {n}",
+      "braces": "{ {} {a-b} {x",
+      "none": "Plain"}})",
+                           "en.json"));
+  ASSERT_TRUE(loc.LoadText("he", R"({"direction": "rtl", "terms": {"bound": "{key} משויך ל{action}"}})", "he.json"));
+  struct Case {
+    const char* language;
+    const char* term;
+    std::initializer_list<TermParameter> parameters;
+    const char* shown;
+    bool warns;
+  };
+  const Case cases[] = {
+      {"en", "bound", {{"key", "J"}, {"action", "RIGHT"}}, "J is bound to RIGHT", false},
+      {"en", "bound", {{"action", "RIGHT"}, {"key", "J"}}, "J is bound to RIGHT", false},  // any order
+      {"en", "twice", {{"n", "7"}}, "7 and 7", false},
+      {"en", "braces", {{"a", "no"}, {"x", "no"}}, "{ {} {a-b} {x", false},  // no placeholder in there
+      {"en", "none", {{"extra", "ignored"}}, "Plain", false},
+      {"en", "bound", {{"key", "J"}}, "J is bound to {action}", true},  // missing: left as written
+      {"en", "Not a term {n}", {{"n", "3"}}, "Not a term 3", false},    // the term is its own text
+      // The value goes in in reading order, then the line is laid out: the Latin key and the
+      // Hebrew action land where a reader of Hebrew expects them.
+      {"he", "bound", {{"key", "J"}, {"action", "ימין"}}, "ןימיל ךיושמ J", false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(loc.SetLanguage(c.language));
+    LogCapture log;
+    EXPECT_EQ(loc.Translate(c.term, c.parameters), c.shown) << c.term;
+    EXPECT_EQ(log.Lines().size(), c.warns ? 1u : 0u) << c.term;
+    if (c.warns) {
+      EXPECT_TRUE(log.Contains("{action}")) << "the warning names the placeholder";
+      EXPECT_EQ(loc.Translate(c.term, c.parameters), c.shown);
+      EXPECT_EQ(log.Lines().size(), 1u) << "one warning per term and placeholder, not one a frame";
+    }
+  }
+  ASSERT_TRUE(loc.SetLanguage("he"));
+  EXPECT_EQ(loc.TranslateLogical("bound", {{"key", "J"}, {"action", "ימין"}}), "J משויך לימין")
+      << "the logical form is the text as written, filled";
 }
 
 TEST(Localisation, ToUpperUsesInvariantOneForOneRules) {

@@ -7,6 +7,7 @@
 
 #include "app/scenes/main_scene/main_scene_parts.h"
 #include "dance/comfort_options.h"
+#include "dance/ui_click_circle_area.h"
 #include "dance/ui_dance_button.h"
 #include "dance/ui_dance_button_area.h"
 #include "dance/ui_energe_bar.h"
@@ -274,6 +275,37 @@ TEST_F(MainSceneGamePage, TheFirstRunOfTheFirstLevelTeachesTheTapUntilFourTapsOn
   Settings::SetInt(GameManager::kLevelKey, 1);
   startLevel(1);
   EXPECT_FALSE(lessonOf().Showing()) << "the second level teaches nothing";
+}
+
+// On a landscape screen the pointer reaches canvas units beyond the portrait column: the tap band
+// takes taps out to the screen's edges, and nothing beyond its own width.
+TEST_F(MainSceneGamePage, TheTapBandTakesTapsBesideTheColumnOfALandscapeScreen) {
+  ASSERT_TRUE(engine.LoadScene(GameManager::kMainScene));
+  engine.Run(1.0);
+  Click("Page Menu/Play");
+  engine.Run(1.0);
+  Click("Page Level/" + main_scene::EntryName(0));
+  engine.Run(3.0);  // the page has come in and the taps' windows have begun
+  SceneObject* band = Canvas()->FindChild("Page Game/Tap Area");
+  ASSERT_NE(band, nullptr);
+  UIClickCircleArea& area = *band->GetComponent<UIClickCircleArea>();
+  const float y = main_scene::CanvasPosition(*band).y;
+  struct Case {
+    float x;
+    bool counted;
+  };
+  for (const Case& c : {Case{1500, true}, Case{-1500, true}, Case{0, true}, Case{5000, false}}) {
+    for (int i = 0; i < 2000 && !(area.IsComboTime() && !area.IsTouchWithClip()); ++i) engine.Step();
+    const int before = area.CountedTaps();
+    InputEvent event;
+    event.time = engine.RealNow();
+    event.position = {c.x, y};
+    engine.PostInput(event);
+    event.kind = InputEvent::Kind::PointerUp;
+    engine.PostInput(event);
+    engine.Step();
+    EXPECT_EQ(area.CountedTaps() - before, c.counted ? 1 : 0) << c.x;
+  }
 }
 
 }  // namespace

@@ -1,13 +1,25 @@
 // The options page of "SC Main" played with each device, and what its rows change.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "app/command_line.h"
 #include "app/player_settings.h"
 #include "app/scenes/main_scene/main_scene_parts.h"
 #include "dance/comfort_options.h"
 #include "platform/canvas/pointer.h"
 #include "platform/core/input_event.h"
+#include "platform/io/localisation.h"
 #include "platform/io/settings.h"
 #include "screens/game_action_map.h"
 #include "screens/ui_options_page.h"
@@ -272,6 +284,107 @@ TEST_F(MainSceneOptionsPageTest, MarkerStyleAndReduceMotionRowsSetTheirOptionsAn
   SettingsStore restarted(SettingsFile());
   EXPECT_EQ(restarted.GetInt(ComfortOptions::kMarkerStyleKey, -1), 2);
   EXPECT_EQ(restarted.GetInt(ComfortOptions::kReduceMotionKey, -1), 1);
+}
+
+// What a program shows of its options: every row with a setting as "key stored-value shown-text",
+// then the language and each binding slot's code in use.
+std::string OptionsReport(const UIOptionsPage& page) {
+  std::ostringstream report;
+  for (size_t i = 0; i < page.rows.size(); ++i) {
+    const OptionRow& r = page.rows[i];
+    if (r.settingKey.empty()) continue;
+    report << r.settingKey << " " << Settings::GetInt(r.settingKey, -1) << " " << page.views.at(i).value->Text()
+           << "\n";
+  }
+  report << "language " << Localisation::Current().Language() << "\n";
+  for (const BindingSlot& slot : GameActionMap::Slots())
+    report << "code " << slot.settingKey << " " << GameActionMap::Code(slot) << "\n";
+  return report.str();
+}
+
+constexpr const char* kRestartedFile = "PROCESSION_RESTARTED_SETTINGS";
+constexpr const char* kRestartedReport = "PROCESSION_RESTARTED_REPORT";
+
+// The program started again: run by the test below in a new process of this test program, on the
+// settings file the first one left, opened as --settings opens it. Never run on its own.
+TEST_F(MainSceneOptionsPageTest, DISABLED_StartedAgainReportsTheOptions) {
+  const char* file = std::getenv(kRestartedFile);
+  const char* report = std::getenv(kRestartedReport);
+  ASSERT_TRUE(file && report) << "run by EveryOptionIsKeptWhenTheProgramStartsAgain";
+  Settings::SetCurrent(nullptr);  // not the fixture's store: the program's own, at the named file
+  CommonOptions options;
+  options.settingsFile = file;
+  ASSERT_EQ(ApplyCommonOptions(options, "procession-headless", "", std::cout, std::cerr), std::nullopt);
+  Load();
+  OpenWithKeys();
+  std::ofstream(report) << OptionsReport(Page());
+}
+
+// Every row changed in one process is read back, shown and in use in the next.
+TEST_F(MainSceneOptionsPageTest, EveryOptionIsKeptWhenTheProgramStartsAgain) {
+  Load();
+  OpenWithKeys();
+  const std::string untouched = OptionsReport(Page());
+  // Keys no other slot holds: letters for the keyboard's slots, free buttons for the pad's.
+  const int keyboard[] = {'a', 'b', 'c', 'd', 'e', 'g', 'p'};
+  const int pad[] = {keys::kPadX, keys::kPadY, keys::kPadBack};
+  size_t keyboardUsed = 0, padUsed = 0;
+  for (int row = 0; row < static_cast<int>(Page().rows.size()); ++row) {
+    const OptionRow r = Page().rows[static_cast<size_t>(row)];
+    if (r.settingKey.empty()) continue;
+    SelectRow(row);
+    switch (r.kind) {
+      case OptionRow::Kind::Slider: Key(keys::kLeft); break;   // volumes start full, offsets at 0
+      case OptionRow::Kind::Choice: Key(keys::kRight); break;  // every choice starts on its first
+      case OptionRow::Kind::KeyBind: {
+        const bool isPad = GameActionMap::FindSlot(r.settingKey)->pad;
+        Key(keys::kReturn);
+        Key(isPad ? pad[padUsed++] : keyboard[keyboardUsed++]);
+        break;
+      }
+      case OptionRow::Kind::Button: break;
+    }
+  }
+  ASSERT_EQ(keyboardUsed + padUsed, GameActionMap::Slots().size());
+  const std::string changed = OptionsReport(Page());
+  {
+    std::istringstream before(untouched), after(changed);
+    for (std::string a, b; std::getline(before, a) && std::getline(after, b);)
+      if (a.rfind("code ", 0) != 0 && a.rfind("language", 0) != 0) {
+        EXPECT_NE(a, b) << "the row did not change";
+      }
+  }
+
+  const std::filesystem::path report = SettingsFile().parent_path() / "restarted.txt";
+  const std::filesystem::path log = SettingsFile().parent_path() / "restarted.log";
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  env.push_back(std::string(kRestartedFile) + "=" + SettingsFile().string());
+  env.push_back(std::string(kRestartedReport) + "=" + report.string());
+  std::vector<std::string> args = {"procession_tests", "--gtest_also_run_disabled_tests",
+                                   "--gtest_filter=MainSceneOptionsPageTest.DISABLED_StartedAgainReportsTheOptions"};
+  auto pointers = [](std::vector<std::string>& texts) {
+    std::vector<char*> out;
+    for (std::string& t : texts) out.push_back(t.data());
+    out.push_back(nullptr);
+    return out;
+  };
+  std::vector<char*> argv = pointers(args), envp = pointers(env);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv.data(), envp.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  std::ifstream logText(log);
+  const std::string childLog((std::istreambuf_iterator<char>(logText)), std::istreambuf_iterator<char>());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << childLog;
+  std::ifstream reportText(report);
+  const std::string restarted((std::istreambuf_iterator<char>(reportText)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(restarted, changed) << childLog;
 }
 
 }  // namespace
