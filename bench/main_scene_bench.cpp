@@ -6,6 +6,7 @@
 // window makes them, at both sizes: the longest, the 99th percentile and the peak memory.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -218,13 +219,25 @@ void BM_MainSceneWholeLevelPeakMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_MainSceneWholeLevelPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The calling thread's processor time so far, in milliseconds: what a frame cost it, without the
+// time it waited for a core on a busy machine.
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
 // Whole levels as the window plays them, menu to result page: autoplay walks the menu into level
 // entry range(0) and plays it; each display frame (a sixtieth of a second) steps the engine and
 // redraws the picture at range(1) x range(2) with range(3) drawing threads (0: the default, one a
 // core up to 8), the window's work for one frame. Reports the longest frame, the 99th percentile
 // and the median, when in the run the longest came, and the peak resident memory of the run (the
-// memory earlier runs freed is handed back to the system first, so that it is this run's); and the
-// longest frame of the menu pages before the run, the run's first frame, and the longest after it.
+// memory earlier runs freed is handed back to the system first, so that it is this run's); the
+// longest frame of the menu pages before the run, the run's first frame, and the longest after it;
+// the longest step and the longest drawing apart, the run's first frame left out; and, on one
+// thread, where the calling thread does all the work, the longest frame and the 99th percentile in
+// its processor time, which a busy machine's waits for a core leave out (on several threads the
+// workers' time is not in it).
 void BM_MainSceneWholeLevelFrames(benchmark::State& state) {
   const int entry = static_cast<int>(state.range(0));
   for (auto _ : state) {
@@ -238,32 +251,48 @@ void BM_MainSceneWholeLevelFrames(benchmark::State& state) {
     PixelBuffer frame(static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
     const double seconds = MainSceneAutoplaySeconds(entry, 1);
     const int frames = static_cast<int>(seconds * 60);
-    std::vector<double> ms;
+    std::vector<double> ms, cpu;
     ms.reserve(static_cast<size_t>(frames));
-    double longest = 0, longestAt = 0, menu = 0, first = 0, run = 0, runAt = 0;
+    cpu.reserve(static_cast<size_t>(frames));
+    double longest = 0, longestAt = 0, menu = 0, first = 0, run = 0, runAt = 0, step = 0, draw = 0;
     bool started = false;
     for (int i = 0; i < frames; ++i) {
+      const double cpuStart = ThreadCpuMs();
       const auto start = Clock::now();
       scene.engine.Run(1.0 / 60);
+      const auto stepped = Clock::now();
       renderer.Redraw(scene.engine, frame);
       benchmark::DoNotOptimize(frame.Data());
-      const double took = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+      const auto end = Clock::now();
+      cpu.push_back(ThreadCpuMs() - cpuStart);
+      const double took = std::chrono::duration<double, std::milli>(end - start).count();
       ms.push_back(took);
       if (took > longest) longest = took, longestAt = i / 60.0;
+      bool runStart = false;
       if (started) {
         if (took > run) run = took, runAt = i / 60.0;
       } else if (FxManager::instance && FxManager::instance->IsRunning()) {
-        started = true;
+        started = runStart = true;
         first = took;
       } else {
         menu = std::max(menu, took);
       }
+      if (runStart) continue;  // its wait for the music is the music's, reported above
+      step = std::max(step, std::chrono::duration<double, std::milli>(stepped - start).count());
+      draw = std::max(draw, std::chrono::duration<double, std::milli>(end - stepped).count());
     }
     if (!started) state.SkipWithError("autoplay did not start the level");
     state.counters["menu_longest_ms"] = menu;
     state.counters["run_first_ms"] = first;
     state.counters["run_longest_ms"] = run;
     state.counters["run_longest_at_s"] = runAt;
+    state.counters["step_longest_ms"] = step;
+    state.counters["draw_longest_ms"] = draw;
+    if (state.range(3) == 1) {
+      std::sort(cpu.begin(), cpu.end());
+      state.counters["cpu_longest_ms"] = cpu.back();
+      state.counters["cpu_p99_ms"] = cpu[cpu.size() * 99 / 100];
+    }
     std::sort(ms.begin(), ms.end());
     state.counters["longest_ms"] = longest;
     state.counters["longest_at_s"] = longestAt;

@@ -259,8 +259,23 @@ bool Inside(const Shape& s, Vec2 p) {
 inline uint8_t Round8(float v) { return static_cast<uint8_t>(v + 0.5f); }
 
 inline void Blend(uint8_t* p, const float rgb[3], float alpha) {
+#if defined(__SSE2__)
+  // The four channels at once, alpha towards 255 as the colours towards rgb: each lane does the
+  // scalar path's float operations in its order, so the bytes are the same.
+  int32_t bytes;
+  std::memcpy(&bytes, p, 4);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128 in = _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero));
+  const __m128 target = _mm_setr_ps(rgb[0], rgb[1], rgb[2], 255);
+  const __m128 out =
+      _mm_add_ps(_mm_add_ps(in, _mm_mul_ps(_mm_sub_ps(target, in), _mm_set1_ps(alpha))), _mm_set1_ps(0.5f));
+  const __m128i words = _mm_packs_epi32(_mm_cvttps_epi32(out), zero);
+  bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, zero));
+  std::memcpy(p, &bytes, 4);
+#else
   for (int i = 0; i < 3; ++i) p[i] = Round8(p[i] + (rgb[i] - p[i]) * alpha);
   p[3] = Round8(p[3] + (255 - p[3]) * alpha);
+#endif
 }
 
 // The pixel bounds of a local rectangle through `map`, within `clip`; false when empty.
@@ -284,7 +299,51 @@ bool Bounds(const Affine2& map, Vec2 lo, Vec2 hi, const PixelRect& clip, PixelRe
 // Four samples a pixel: edges on whole pixels give exact coverage, others a smoothed edge.
 constexpr float kSamples[4][2] = {{0.25f, 0.25f}, {0.75f, 0.25f}, {0.25f, 0.75f}, {0.75f, 0.75f}};
 
+#if defined(__SSE2__)
+// The count of samples a four-bit mask holds (a popcount without needing the instruction).
+constexpr int kBitsSet[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+#endif
+
 inline int Hits(const Shape& shape, const Affine2& inv, int x, int y) {
+#if defined(__SSE2__)
+  // The four samples at once, each lane doing Inside's float operations in its order (a NaN
+  // passes or fails each test as it does there); the radial fill's angle stays scalar.
+  if (shape.fill != Fill::Radial) {
+    const Shape& s = shape;
+    const __m128 sx = _mm_add_ps(_mm_set1_ps(static_cast<float>(x)), _mm_setr_ps(0.25f, 0.75f, 0.25f, 0.75f));
+    const __m128 sy = _mm_add_ps(_mm_set1_ps(static_cast<float>(y)), _mm_setr_ps(0.25f, 0.25f, 0.75f, 0.75f));
+    const __m128 px = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(inv.a), sx), _mm_mul_ps(_mm_set1_ps(inv.b), sy)),
+                                 _mm_set1_ps(inv.c));
+    const __m128 py = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(inv.d), sx), _mm_mul_ps(_mm_set1_ps(inv.e), sy)),
+                                 _mm_set1_ps(inv.f));
+    const __m128 lox = _mm_set1_ps(s.lo.x), loy = _mm_set1_ps(s.lo.y), hix = _mm_set1_ps(s.hi.x),
+                 hiy = _mm_set1_ps(s.hi.y);
+    __m128 out = _mm_or_ps(_mm_or_ps(_mm_cmplt_ps(px, lox), _mm_cmpge_ps(px, hix)),
+                           _mm_or_ps(_mm_cmplt_ps(py, loy), _mm_cmpge_ps(py, hiy)));
+    const float cx = (s.lo.x + s.hi.x) / 2, cy = (s.lo.y + s.hi.y) / 2;
+    const __m128 sign = _mm_set1_ps(-0.f), zero = _mm_setzero_ps();
+    if (s.stadium) {
+      const float w = s.hi.x - s.lo.x, h = s.hi.y - s.lo.y, r = std::min(w, h) / 2;
+      const __m128 dx =
+          _mm_max_ps(_mm_sub_ps(_mm_andnot_ps(sign, _mm_sub_ps(px, _mm_set1_ps(cx))), _mm_set1_ps(w / 2 - r)), zero);
+      const __m128 dy =
+          _mm_max_ps(_mm_sub_ps(_mm_andnot_ps(sign, _mm_sub_ps(py, _mm_set1_ps(cy))), _mm_set1_ps(h / 2 - r)), zero);
+      const __m128 in = _mm_cmple_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_set1_ps(r * r));
+      return kBitsSet[_mm_movemask_ps(_mm_andnot_ps(out, in))];
+    }
+    if (s.ellipse) {
+      const __m128 dx = _mm_div_ps(_mm_sub_ps(px, _mm_set1_ps(cx)), _mm_set1_ps((s.hi.x - s.lo.x) / 2));
+      const __m128 dy = _mm_div_ps(_mm_sub_ps(py, _mm_set1_ps(cy)), _mm_set1_ps((s.hi.y - s.lo.y) / 2));
+      out = _mm_or_ps(out, _mm_cmpgt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_set1_ps(1)));
+    }
+    __m128 in = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    if (s.fill == Fill::Horizontal)
+      in = _mm_cmplt_ps(_mm_sub_ps(px, lox), _mm_set1_ps(s.amount * (s.hi.x - s.lo.x)));
+    else if (s.fill == Fill::Vertical)
+      in = _mm_cmplt_ps(_mm_sub_ps(py, loy), _mm_set1_ps(s.amount * (s.hi.y - s.lo.y)));
+    return kBitsSet[_mm_movemask_ps(_mm_andnot_ps(out, in))];
+  }
+#endif
   int hits = 0;
   for (const auto& s : kSamples) hits += Inside(shape, inv.Apply({x + s[0], y + s[1]}));
   return hits;
@@ -611,8 +670,17 @@ void BlitMaskRows(PixelBuffer& dst, const DrawCommand& c, int y0, int y1) {
   for (int y = std::max(y0, c.box.y0); y < std::min(y1, c.box.y1); ++y) {
     uint8_t* row = dst.Data() + static_cast<size_t>(y) * dst.Width() * 4;
     const uint8_t* texels = mask.alpha.data() + static_cast<size_t>(y - c.blitY) * mask.w + (c.box.x0 - c.blitX);
-    for (int x = c.box.x0; x < c.box.x1; ++x)
+    for (int x = c.box.x0; x < c.box.x1; ++x) {
+#if defined(__SSE2__)
+      // Most of a label's box is the space between its glyphs: sixteen empty texels at a time.
+      while (x + 16 <= c.box.x1 && _mm_movemask_epi8(_mm_cmpeq_epi8(
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + (x - c.box.x0))),
+                                       _mm_setzero_si128())) == 0xffff)
+        x += 16;
+      if (x >= c.box.x1) break;
+#endif
       if (const uint8_t a = texels[x - c.box.x0]) Blend(row + x * 4, c.rgb, c.alpha * (a * (1 / 255.f)));
+    }
   }
 }
 
@@ -647,7 +715,8 @@ class DrawList {
     width_ = width;
     height_ = height;
     commands_.clear();
-    tablesUsed_ = 0;
+    ++frame_;
+    if (tables_.size() >= kKeptTables) ForgetOldTables();
   }
 
   // Whether this list draws the same pixels as `other` (same size, same commands in order). The
@@ -666,11 +735,7 @@ class DrawList {
     if (!map.Invert(c.inv) || !Bounds(map, shape.lo, shape.hi, clip, c.box)) return;
     SetColour(c, color);
     c.shape = shape;
-    if ((c.box.x1 - c.box.x0) * (c.box.y1 - c.box.y0) >= kTableArea) {
-      if (tablesUsed_ == tables_.size()) tables_.emplace_back();
-      tables_[tablesUsed_].Build(c.rgb, c.alpha * 4 * 0.25f);
-      c.table = static_cast<int>(tablesUsed_++);
-    }
+    if ((c.box.x1 - c.box.x0) * (c.box.y1 - c.box.y0) >= kTableArea) c.table = TableFor(c.rgb, c.alpha * 4 * 0.25f);
     commands_.push_back(c);
   }
 
@@ -747,10 +812,63 @@ class DrawList {
     c.rgb[2] = Unit(color.b) * 255;
   }
 
+  // A table is a function of its colour and alpha alone, so one made in an earlier frame serves
+  // every later shape of the same bits: a scene's colours stay the same from frame to frame.
+  struct TableKey {
+    uint32_t bits[4];
+    bool operator==(const TableKey&) const = default;
+  };
+  struct TableKeyHash {
+    size_t operator()(const TableKey& k) const {
+      uint64_t h = 0x9e3779b97f4a7c15u;
+      for (uint32_t b : k.bits) h = (h ^ b) * 0x100000001b3u;
+      return static_cast<size_t>(h ^ (h >> 29));
+    }
+  };
+  // Past this many tables, those the last frame did not use are let go: a fading shape makes a
+  // new one every frame.
+  static constexpr size_t kKeptTables = 1024;
+
+  int TableFor(const float rgb[3], float alpha) {
+    const TableKey key{{std::bit_cast<uint32_t>(rgb[0]), std::bit_cast<uint32_t>(rgb[1]),
+                        std::bit_cast<uint32_t>(rgb[2]), std::bit_cast<uint32_t>(alpha)}};
+    auto [it, made] = tableIndex_.try_emplace(key, static_cast<int>(tables_.size()));
+    if (made) {
+      tables_.emplace_back();
+      tables_.back().Build(rgb, alpha);
+      tableKeys_.push_back(key);
+      tableUsed_.push_back(0);
+    }
+    tableUsed_[static_cast<size_t>(it->second)] = frame_;
+    return it->second;
+  }
+
+  void ForgetOldTables() {
+    size_t kept = 0;
+    tableIndex_.clear();
+    for (size_t i = 0; i < tables_.size(); ++i) {
+      if (tableUsed_[i] + 1 < frame_) continue;
+      if (kept != i) {
+        tables_[kept] = tables_[i];
+        tableKeys_[kept] = tableKeys_[i];
+        tableUsed_[kept] = tableUsed_[i];
+      }
+      tableIndex_.emplace(tableKeys_[kept], static_cast<int>(kept));
+      ++kept;
+    }
+    tables_.resize(kept);
+    tableKeys_.resize(kept);
+    tableUsed_.resize(kept);
+  }
+
   int width_ = 0, height_ = 0;
   std::vector<DrawCommand> commands_;
-  std::vector<BlendTable> tables_;  // reused from frame to frame
-  size_t tablesUsed_ = 0;
+  // Blend tables by colour and alpha, kept from frame to frame; the three vectors run in parallel.
+  std::vector<BlendTable> tables_;
+  std::vector<TableKey> tableKeys_;
+  std::vector<uint64_t> tableUsed_;  // the last frame that used each
+  std::unordered_map<TableKey, int, TableKeyHash> tableIndex_;
+  uint64_t frame_ = 0;
 };
 
 void FillShape(DrawList& dst, const PixelRect& clip, const Affine2& map, const Shape& shape, Color color) {

@@ -14,6 +14,7 @@
 #include "screens/ui_level_item_area.h"
 #include "screens/ui_pause_overlay.h"
 #include "screens/ui_right_to_left_mirror.h"
+#include "sound/audio_center.h"
 
 namespace procession {
 namespace {
@@ -104,6 +105,21 @@ std::shared_ptr<DanceDataCategory> MainSceneLevels() {
   return levels;
 }
 
+// The effects are short, so they are decoded on worker threads from the scene's start: neither the
+// first page, a page change nor the first hit waits for a decode on the game's thread. Each piece
+// of music is tens of megabytes and is left to the level select and the run.
+void DecodeEffectsAhead() {
+  const AudioCenter* center = AudioCenter::Instance();
+  if (!center || !center->audioDataCategory) return;
+  for (const auto& data : center->audioDataCategory->audioDataList) {
+    if (!data || data->mixerGroup == AudioData::MixerGroup::Music ||
+        data->mixerGroup == AudioData::MixerGroup::OverlayMusic)
+      continue;
+    for (const auto& clip : data->clips)
+      if (clip) clip->LoadAudioDataInBackground();
+  }
+}
+
 // What is connected to what: the driver, the score keeper and the canvas, then the world the
 // cameras look at, then the pages in the order the player meets them.
 void Build(Engine& e) {
@@ -119,6 +135,7 @@ void Build(Engine& e) {
   GameManager& score = e.CreateObject("Game Manager").AddComponent<GameManager>();
   score.audioHit = Sound("Hit");
   score.audioMiss = Sound("Miss");
+  DecodeEffectsAhead();
   score.hitSoundVolume = PlayerSettings::HitSoundVolume();
   BuildServices(e);
 

@@ -774,6 +774,8 @@ TEST_F(RendererTest, TurnedShapesCoverExactlyThePixelsTheirSamplesFallIn) {
       {"rectangle", UIImage::Shape::Rectangle, UIImage::FillMethod::Horizontal, 1},
       {"circle", UIImage::Shape::Circle, UIImage::FillMethod::Horizontal, 1},
       {"horizontal fill", UIImage::Shape::Rectangle, UIImage::FillMethod::Horizontal, 0.6f},
+      {"vertical fill", UIImage::Shape::Rectangle, UIImage::FillMethod::Vertical, 0.35f},
+      {"vertical fill of a circle", UIImage::Shape::Circle, UIImage::FillMethod::Vertical, 0.7f},
       {"radial fill below half", UIImage::Shape::Circle, UIImage::FillMethod::Radial, 0.3f},
       {"radial fill above half", UIImage::Shape::Circle, UIImage::FillMethod::Radial, 0.8f},
       {"radial fill whole", UIImage::Shape::Rectangle, UIImage::FillMethod::Radial, 1},
@@ -803,6 +805,7 @@ TEST_F(RendererTest, TurnedShapesCoverExactlyThePixelsTheirSamplesFallIn) {
       if (c.shape == UIImage::Shape::Circle && (x / half.x) * (x / half.x) + (y / half.y) * (y / half.y) > 1)
         return false;
       if (c.method == UIImage::FillMethod::Horizontal) return x + half.x < c.amount * 2 * half.x;
+      if (c.method == UIImage::FillMethod::Vertical) return y + half.y < c.amount * 2 * half.y;
       double turn = std::atan2(x, y);  // clockwise from the top
       if (turn < 0) turn += 2 * kPi;
       return turn < c.amount * 2 * kPi;
@@ -818,6 +821,28 @@ TEST_F(RendererTest, TurnedShapesCoverExactlyThePixelsTheirSamplesFallIn) {
       }
     EXPECT_GT(covered, 1000) << c.name;
     EXPECT_LE(wrong, 2) << c.name << ": pixels whose coverage differs from their samples'";
+  }
+}
+
+// Blend tables outlive their frame and are let go once many have piled up: a shape fading through
+// more alphas than are kept, beside colours that stay (one of them first drawn after some fading
+// frames, so it moves when the old tables go), draws every frame as a fresh renderer draws it.
+TEST_F(RendererTest, ColoursKeptFromFrameToFrameDrawAsAFreshRendererDrawsThem) {
+  SceneObject& canvas = Canvas();
+  UIImage& fading = Image(canvas, {-200, 0}, {500, 500}, {0.2f, 0.6f, 0.9f, 0});
+  Image(canvas, {200, 300}, {500, 400}, {0.9f, 0.3f, 0.1f, 0.5f});
+  UIImage& late = Image(canvas, {200, -300}, {500, 400}, {0.4f, 0.8f, 0.2f, 0.7f});
+  late.GetSceneObject()->SetActive(false);
+  PixelBuffer fresh;
+  for (int i = 0; i < 1300; ++i) {
+    fading.SetColor({0.2f, 0.6f, 0.9f, 0.05f + 0.9f * i / 1300});
+    if (i == 7) late.GetSceneObject()->SetActive(true);
+    const PixelBuffer& drawn = Draw(108, 192);
+    if (i % 50 != 0 && (i < 1015 || i > 1035)) continue;
+    Renderer another(Options());
+    fresh.Resize(108, 192);
+    another.Draw(engine, fresh);
+    ASSERT_EQ(0, std::memcmp(drawn.Data(), fresh.Data(), static_cast<size_t>(108 * 192 * 4))) << "frame " << i;
   }
 }
 

@@ -23,6 +23,8 @@
 #include "screens/ui_game.h"
 #include "screens/ui_level_item.h"
 #include "screens/ui_level_item_area.h"
+#include "sound/audio_center.h"
+#include "sound/audio_data_category.h"
 #include "support/scene_fixture.h"
 #include "team/fx_coffin_team.h"
 
@@ -53,6 +55,28 @@ class MainSceneTest : public testing::SceneFixture {
     return area->levelItems.at(entry)->IsLocked();
   }
 };
+
+// The effects are short and decoded on worker threads from the scene's start, so no page change
+// or first hit decodes on the game's thread; no music is, beyond what the level select asks for.
+TEST_F(MainSceneTest, EveryEffectIsDecodedAheadFromTheStartAndNoMusicIs) {
+  ASSERT_TRUE(engine.LoadScene(GameManager::kMainScene));
+  const AudioCenter* center = AudioCenter::Instance();
+  ASSERT_TRUE(center && center->audioDataCategory);
+  int effects = 0;
+  for (const auto& data : center->audioDataCategory->audioDataList)
+    for (const auto& clip : data->clips) {
+      if (data->mixerGroup == AudioData::MixerGroup::Music) {
+        EXPECT_FALSE(clip->IsLoaded()) << data->name;
+        if (data->name == "Rehearsal") {
+          EXPECT_FALSE(clip->IsLoadingInBackground());
+        }
+        continue;
+      }
+      EXPECT_TRUE(clip->IsLoadingInBackground() || clip->IsLoaded()) << data->name;
+      ++effects;
+    }
+  EXPECT_GE(effects, 8);
+}
 
 TEST_F(MainSceneTest, AWonLevelRanksSAndUnlocksTheNextInTheSettingsFile) {
   const std::string result = Play(0, 1, 1);
