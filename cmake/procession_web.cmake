@@ -29,3 +29,26 @@ function(procession_node_program target)
                       "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/cmake/web/node_environment.js")
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/web/node_environment.js)
 endfunction()
+
+# procession_page_program(TARGET): TARGET is the game's page, built into build/web/ beside the page's
+# own files (web/): the program, its wasm, and the data file holding the authored and the generated
+# assets, which the page's script points the program at.
+set(PROCESSION_PAGE_FILES index.html procession.js audio_worklet.js)
+function(procession_page_program target)
+  set(page_dir ${PROJECT_SOURCE_DIR}/web)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} OUTPUT_NAME ${target}-game)
+  target_link_options(${target} PRIVATE -sENVIRONMENT=web,worker -sEXIT_RUNTIME=0 -lidbfs.js
+    "SHELL:-sEXPORTED_FUNCTIONS=_main,_procession_web_pointer,_procession_web_key,_procession_web_audio_fill,_procession_web_state"
+    "SHELL:-sEXPORTED_RUNTIME_METHODS=ccall,FS,IDBFS,addRunDependency,removeRunDependency"
+    "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets@/assets"
+    "SHELL:--preload-file ${PROCESSION_WEB_GENERATED_ASSETS}@/generated")
+  set(copied)
+  foreach(file IN LISTS PROCESSION_PAGE_FILES)
+    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${file}
+      COMMAND ${CMAKE_COMMAND} -E copy ${page_dir}/${file} ${CMAKE_BINARY_DIR}/${file}
+      DEPENDS ${page_dir}/${file} VERBATIM)
+    list(APPEND copied ${CMAKE_BINARY_DIR}/${file})
+  endforeach()
+  add_custom_target(${target}_page ALL DEPENDS ${copied})
+  add_dependencies(${target} ${target}_page)
+endfunction()

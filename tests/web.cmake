@@ -10,6 +10,14 @@ target_link_libraries(procession_web_tests PRIVATE GTest::gtest GTest::gtest_mai
 procession_node_program(procession_web_tests)
 add_test(NAME web.float_chars COMMAND procession_web_tests)
 
+# The browser window's key and pointer rules, under node (the page's script is not needed for them).
+add_executable(procession_web_window_tests ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/window_test.cpp)
+target_link_libraries(procession_web_window_tests PRIVATE procession::platform_web GTest::gtest GTest::gtest_main
+  procession_options)
+procession_node_program(procession_web_window_tests)
+add_test(NAME web.window COMMAND procession_web_window_tests)
+set_tests_properties(web.window PROPERTIES TIMEOUT 300)
+
 set(PROCESSION_WEB_DESKTOP_HEADLESS "${PROJECT_SOURCE_DIR}/build/default/app/procession-headless" CACHE FILEPATH
     "The desktop build's headless runner the web build's results are compared with")
 add_test(NAME web.headless_parity
