@@ -283,7 +283,11 @@ int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       SyncWebStorage();
   });
   engine.LoadScene(options->scene);
-  game->renderer = std::make_unique<Renderer>(RendererOptions::FromSettings());
+  RendererOptions drawing = RendererOptions::FromSettings();
+#ifndef __EMSCRIPTEN_PTHREADS__
+  drawing.threads = 1;  // a page without threads draws on its own thread alone
+#endif
+  game->renderer = std::make_unique<Renderer>(drawing);
   game->frames = std::make_unique<detail::WindowFrames>(engine, *window, *game->renderer);
   game->storedRevision = Settings::Revision();
   game->engine = std::move(owner);

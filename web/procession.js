@@ -1,6 +1,7 @@
 // The game's page: sizes the canvas to the viewport, passes the page's pointer, touch and key
 // events to the game with their own times, shows its frames, plays its sound through Web Audio,
-// keeps its files (settings, scores, replays) in IndexedDB, and loads the program.
+// keeps its files (settings, scores, replays) in IndexedDB, and loads the program: the build with
+// threads on a cross-origin isolated page, else the one without (nothreads/).
 //
 // URL parameters, for tests and measurements:
 //   size=WxH     frames of exactly W x H pixels (else the canvas's size on the screen)
@@ -262,7 +263,25 @@
       }
     },
   };
+  // Threads need a cross-origin isolated page; elsewhere (a static host that sets no headers) the
+  // build without them plays the same game.
+  const folder = probe.threads ? '' : 'nothreads/';
+  if (folder) Module.locateFile = (file) => folder + file;
   const program = document.createElement('script');
-  program.src = 'procession-game.js';
+  program.src = folder + 'procession-game.js';
   document.body.appendChild(program);
+
+  // ---- offline -----------------------------------------------------------------------------------
+  // The service worker keeps the files of this build, so the next visit plays without a network.
+  probe.offlineReady = false;
+  if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+    const files = ['procession-game.js', 'procession-game.wasm', 'procession-game.data']
+      .map((f) => folder + f).concat(probe.threads ? ['procession-game.worker.js'] : []);
+    navigator.serviceWorker.addEventListener('message', (event) => {
+      if (event.data && event.data.cached) probe.offlineReady = true;
+    });
+    navigator.serviceWorker.register('sw.js').then(() => navigator.serviceWorker.ready).then((registration) => {
+      registration.active.postMessage({ cache: files });
+    }).catch((error) => console.warn('procession: no offline copy: ' + error));
+  }
 })();

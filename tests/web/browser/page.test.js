@@ -19,11 +19,11 @@ const serve = path.join(__dirname, '..', '..', '..', 'scripts', 'web_serve.py');
 const storageDir = '/home/web_user/.local/share/procession';
 
 // The largest difference, in any channel of any pixel, allowed between the page's picture and the
-// desktop's: none. The renderer and its text are the same code on the same libraries. The bearers
-// and their coffin are left out: they move by the physics, whose sines and cosines come from
-// another C library (musl's, not glibc's) and part by a few pixels within two seconds.
+// desktop's: none. The renderer and its text are the same code on the same libraries.
 const kPictureTolerance = 0;
-const kPhysicsBox = { left: 150, top: 630, right: 420, bottom: 800 };
+// The seed the game's window starts its random generator with (the engine's default), given to
+// the desktop's headless runner so that both draw the same sparks and bearers.
+const kWindowSeed = String(0x5eed);
 
 let server, address, browser;
 
@@ -97,7 +97,7 @@ test('a screenshot of the page matches the desktop picture of the same moment', 
   try {
     // Two seconds into "SC Main" on both: the desktop steps them, the page's fixed clock draws
     // frame 120 at exactly 2 s and stops there.
-    execFileSync(desktopHeadless, ['--scene', 'SC Main', '--seconds', '2', '--every', '2', '--png', work,
+    execFileSync(desktopHeadless, ['--scene', 'SC Main', '--seconds', '2', '--every', '2', '--png', work, '--seed', kWindowSeed,
                                    '--settings', path.join(work, 'settings.json'), '--language', 'en'],
                  { stdio: ['ignore', 'ignore', 'pipe'] });
     const reference = fs.readFileSync(path.join(work, 'frame_0000.png')).toString('base64');
@@ -105,7 +105,7 @@ test('a screenshot of the page matches the desktop picture of the same moment', 
     await page.waitForFunction(() => window.procession.stopped, null, { timeout: 30000 });
     await page.addStyleTag({ content: '#fullscreen { display: none !important; }' });
     const shot = (await page.locator('#screen').screenshot()).toString('base64');
-    const diff = await page.evaluate(async ([a, b, box]) => {
+    const diff = await page.evaluate(async ([a, b]) => {
       const pixels = async (data) => {
         const image = new Image();
         image.src = 'data:image/png;base64,' + data;
@@ -117,23 +117,16 @@ test('a screenshot of the page matches the desktop picture of the same moment', 
       };
       const [x, y] = [await pixels(a), await pixels(b)];
       if (x.width !== y.width || x.height !== y.height) return { size: [x.width, x.height, y.width, y.height] };
-      let largest = 0, differing = 0, physicsLargest = 0, physicsDiffering = 0;
+      let largest = 0, differing = 0;
       for (let i = 0; i < x.data.length; i += 4) {
         let d = 0;
         for (let c = 0; c < 3; c++) d = Math.max(d, Math.abs(x.data[i + c] - y.data[i + c]));
-        const px = (i / 4) % x.width, py = Math.floor(i / 4 / x.width);
-        if (px >= box.left && px < box.right && py >= box.top && py < box.bottom) {
-          if (d > 0) physicsDiffering++;
-          physicsLargest = Math.max(physicsLargest, d);
-        } else {
-          if (d > 0) differing++;
-          largest = Math.max(largest, d);
-        }
+        if (d > 0) differing++;
+        largest = Math.max(largest, d);
       }
-      return { largest, differing, physicsLargest, physicsDiffering };
-    }, [reference, shot, kPhysicsBox]);
-    t.diagnostic(`outside the bearers: ${diff.differing} pixels differ, by up to ${diff.largest}; ` +
-                 `the bearers: ${diff.physicsDiffering} pixels, by up to ${diff.physicsLargest}`);
+      return { largest, differing };
+    }, [reference, shot]);
+    t.diagnostic(`${diff.differing} pixels differ, by up to ${diff.largest}`);
     assert.strictEqual(diff.size, undefined, `the pictures differ in size: ${diff.size}`);
     assert.ok(diff.largest <= kPictureTolerance,
               `${diff.differing} pixels differ, by up to ${diff.largest} (tolerance ${kPictureTolerance})`);
