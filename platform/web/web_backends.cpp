@@ -22,8 +22,10 @@ namespace procession {
 
 namespace {
 
+#ifdef __EMSCRIPTEN_PTHREADS__
 // Frames the browser renders at a time (a Web Audio render quantum).
 constexpr int kQuantum = 128;
+#endif
 
 // clang-format off
 // The Web Audio clock (the context's currentTime), moving smoothly between the quanta the browser

@@ -25,7 +25,7 @@ const kPictureTolerance = 0;
 // the desktop's headless runner so that both draw the same sparks and bearers.
 const kWindowSeed = String(0x5eed);
 
-let server, address, browser;
+let server, address, plainServer, plainAddress, browser;
 
 async function startServer(extra = []) {
   const child = spawn('python3', [serve, '--port', '0', '--dir', site, ...extra], { stdio: ['ignore', 'pipe', 'inherit'] });
@@ -44,6 +44,8 @@ async function startServer(extra = []) {
 test.before(async () => {
   assert.ok(site && fs.existsSync(path.join(site, 'index.html')), 'PROCESSION_WEB_SITE names no built page');
   ({ child: server, url: address } = await startServer());
+  // As a static host that sets no headers serves it: the page takes its build without threads.
+  ({ child: plainServer, url: plainAddress } = await startServer(['--plain']));
   browser = await chromium.launch({
     executablePath: process.env.PROCESSION_CHROMIUM || '/usr/bin/chromium',
     args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required', '--force-color-profile=srgb'],
@@ -53,14 +55,15 @@ test.before(async () => {
 test.after(async () => {
   if (browser) await browser.close();
   if (server) server.kill();
+  if (plainServer) plainServer.kill();
 });
 
-async function openPage(query = '', options = {}) {
+async function openPage(query = '', options = {}, at = address) {
   const context = await browser.newContext({ viewport: { width: 540, height: 960 }, deviceScaleFactor: 1, ...options });
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
-  await page.goto(address + (query ? '?' + query : ''));
+  await page.goto(at + (query ? '?' + query : ''));
   await page.waitForFunction(() => window.procession && window.procession.presented > 0, null, { timeout: 30000 });
   return { context, page, errors };
 }
@@ -82,14 +85,23 @@ async function startRun(page) {
   await waitForPage(page, 'game');
 }
 
-test('the page loads to the menu, with threads on a cross-origin isolated page', async () => {
-  const { context, page, errors } = await openPage();
-  await waitForPage(page, 'menu');
-  assert.strictEqual(await page.evaluate(() => crossOriginIsolated), true);
-  assert.strictEqual(await page.evaluate(() => window.procession.audioMode()), 'worklet');
-  assert.deepStrictEqual(errors, []);
-  await context.close();
-});
+// The page on a cross-origin isolated server runs the build with threads and its AudioWorklet; on a
+// plain one, the build without threads and a ScriptProcessor.
+const builds = [
+  { name: 'with threads', at: () => address, isolated: true, audio: 'worklet' },
+  { name: 'without threads', at: () => plainAddress, isolated: false, audio: 'script-processor' },
+];
+
+for (const build of builds) {
+  test(`the page loads to the menu (${build.name})`, async () => {
+    const { context, page, errors } = await openPage('', {}, build.at());
+    await waitForPage(page, 'menu');
+    assert.strictEqual(await page.evaluate(() => crossOriginIsolated), build.isolated);
+    assert.strictEqual(await page.evaluate(() => window.procession.audioMode()), build.audio);
+    assert.deepStrictEqual(errors, []);
+    await context.close();
+  });
+}
 
 test('a screenshot of the page matches the desktop picture of the same moment', async (t) => {
   assert.ok(desktopHeadless && fs.existsSync(desktopHeadless), 'PROCESSION_DESKTOP_HEADLESS names no runner');
@@ -136,31 +148,33 @@ test('a screenshot of the page matches the desktop picture of the same moment', 
   }
 });
 
-test('touches start a run, key presses are judged, and the mix is heard', async () => {
-  const { context, page, errors } = await openPage('', { hasTouch: true });
-  await startRun(page);
-  // LEFT and RIGHT (F and J) a tenth of a second apart: some land in a marker's window.
-  let judged = 0;
-  for (let i = 0; i < 150 && judged === 0; i++) {
-    const key = i % 2 ? 'f' : 'j';
-    await page.keyboard.down(key);
-    await page.waitForTimeout(40);
-    await page.keyboard.up(key);
-    await page.waitForTimeout(60);
-    const s = await state(page);
-    judged = Object.values(s.grades).reduce((a, b) => a + b, 0);
-  }
-  assert.ok(judged > 0, 'no press earned a grade');
-  assert.strictEqual(await page.evaluate(() => window.procession.audioState()), 'running');
-  let peak = 0;
-  for (let i = 0; i < 20 && peak < 0.01; i++) {
-    peak = Math.max(peak, await page.evaluate(() => window.procession.audioPeak()));
-    await page.waitForTimeout(100);
-  }
-  assert.ok(peak >= 0.01, `the mix is silent (peak ${peak})`);
-  assert.deepStrictEqual(errors, []);
-  await context.close();
-});
+for (const build of builds) {
+  test(`touches start a run, key presses are judged, and the mix is heard (${build.name})`, async () => {
+    const { context, page, errors } = await openPage('', { hasTouch: true }, build.at());
+    await startRun(page);
+    // LEFT and RIGHT (F and J) a tenth of a second apart: some land in a marker's window.
+    let judged = 0;
+    for (let i = 0; i < 150 && judged === 0; i++) {
+      const key = i % 2 ? 'f' : 'j';
+      await page.keyboard.down(key);
+      await page.waitForTimeout(40);
+      await page.keyboard.up(key);
+      await page.waitForTimeout(60);
+      const s = await state(page);
+      judged = Object.values(s.grades).reduce((a, b) => a + b, 0);
+    }
+    assert.ok(judged > 0, 'no press earned a grade');
+    assert.strictEqual(await page.evaluate(() => window.procession.audioState()), 'running');
+    let peak = 0;
+    for (let i = 0; i < 20 && peak < 0.01; i++) {
+      peak = Math.max(peak, await page.evaluate(() => window.procession.audioPeak()));
+      await page.waitForTimeout(100);
+    }
+    assert.ok(peak >= 0.01, `the mix is silent (peak ${peak})`);
+    assert.deepStrictEqual(errors, []);
+    await context.close();
+  });
+}
 
 test('what a run saves survives a reload', async () => {
   const { context, page } = await openPage('', { hasTouch: true });
@@ -190,5 +204,17 @@ test('what a run saves survives a reload', async () => {
   await page.waitForFunction(() => window.procession && window.procession.storageReady && window.procession.presented > 0,
                              null, { timeout: 30000 });
   assert.deepStrictEqual(await files(), before);
+  await context.close();
+});
+
+test('after one visit the page plays offline', async () => {
+  const { context, page } = await openPage();
+  // The service worker has kept this build's files.
+  await page.waitForFunction(() => window.procession.offlineReady, null, { timeout: 30000 });
+  await context.setOffline(true);
+  await page.reload();
+  await page.waitForFunction(() => window.procession && window.procession.presented > 0, null, { timeout: 30000 });
+  await waitForPage(page, 'menu');
+  assert.strictEqual(await page.evaluate(() => navigator.onLine), false);
   await context.close();
 });
