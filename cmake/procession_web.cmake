@@ -22,6 +22,10 @@ add_compile_options(-isystem ${PROJECT_SOURCE_DIR}/compat/web)
 # clang 14 takes the coroutine support through std::experimental (compat/web/coroutine) and says
 # that this goes in LLVM 15; this toolchain is clang 14.
 add_compile_options(-Wno-deprecated-experimental-coroutine)
+# WebAssembly's 128-bit SIMD, as the libraries' FreeType already needs: the compiler vectorises the
+# renderer's loops as it does with SSE2 on the desktop (the same results: nothing is reassociated),
+# which halves a large frame's time.
+add_compile_options(-msimd128)
 add_link_options(-sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB)
 if(PROCESSION_WEB_THREADS)
   # The workers are started with the program: one started later needs the page's thread to return
