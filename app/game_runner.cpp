@@ -17,7 +17,19 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/io/settings.h"
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include <sstream>
+
+#include "dance/game_manager.h"
+#include "platform/web/web_backends.h"
+#include "platform/web/window.h"
+#include "screens/ui_game.h"
+#include "screens/ui_page.h"
+#else
 #include "platform/sdl/window.h"
+#endif
 
 namespace procession {
 namespace {
@@ -45,7 +57,9 @@ const char* kUsage =
     "when the display cannot hold the size asked for. Exit status: 0 when the window is\n"
     "closed, 1 when no window can be opened, 2 on bad input.\n";
 
+#ifndef __EMSCRIPTEN__
 constexpr double kFrameSeconds = 1.0 / 60;
+#endif
 
 }  // namespace
 
@@ -135,6 +149,7 @@ void FramePacer::Presented(double started, double presented) {
   next_ = std::max(next_ + period_, presented);
 }
 
+#ifndef __EMSCRIPTEN__
 void RunWindowLoop(Engine& engine, GameWindow& window, Renderer& renderer, double seconds, const LoopWatcher& watch) {
   WindowFrames frames(engine, window, renderer);
   FramePacer pacer(kFrameSeconds, window.Seconds());
@@ -147,6 +162,7 @@ void RunWindowLoop(Engine& engine, GameWindow& window, Renderer& renderer, doubl
     if (watch) watch(frames.Last());
   }
 }
+#endif
 
 }  // namespace detail
 
@@ -176,6 +192,67 @@ std::optional<GameOptions> ParseGameArgs(const std::vector<std::string>& args, s
   return o;
 }
 
+#ifdef __EMSCRIPTEN__
+namespace {
+// What the page's loop keeps from one animation frame to the next: the browser calls PageFrame
+// once a frame and never returns to RunGame's caller, so all of it lives on the heap.
+struct PageGame {
+  std::unique_ptr<Engine> engine;
+  std::unique_ptr<GameWindow> window;
+  std::unique_ptr<LogToStream> log;
+  std::unique_ptr<AudioSystem> audio;
+  std::unique_ptr<Renderer> renderer;
+  std::unique_ptr<detail::WindowFrames> frames;
+  uint64_t storedRevision = 0;  // the settings' revision last copied into the browser's storage
+};
+
+// clang-format off
+// How far ahead of the frame's start it is seen: a display frame on the page's own clock, none on
+// its fixed clock (which steps whole frames and draws each at its own moment).
+EM_JS(double, PagePresentAhead, (), { return Module.page.presentAhead(); });
+// clang-format on
+
+// What the page's tests read of the game (window.procession.state()): the pages shown and the
+// run's tally, as JSON.
+std::string PageState() {
+  std::ostringstream out;
+  out << "{\"pages\":[";
+  bool first = true;
+  if (UIGame* ui = UIGame::instance.Get()) {
+    const std::pair<const char*, const Ref<UIPage>*> pages[] = {{"menu", &ui->pageMenu},
+                                                                {"level", &ui->pageLevel},
+                                                                {"game", &ui->pageGame},
+                                                                {"success", &ui->pageSuccess},
+                                                                {"failed", &ui->pageFailed}};
+    for (const auto& [name, page] : pages) {
+      if (!*page || !(*page)->State()) continue;
+      out << (first ? "" : ",") << "\"" << name << "\"";
+      first = false;
+    }
+  }
+  out << "]";
+  if (GameManager* game = GameManager::instance.Get()) {
+    out << ",\"hits\":" << game->BeatsHit << ",\"misses\":" << game->BeatsMiss << ",\"grades\":{";
+    for (int g = 0; g < kGradeCount - 1; ++g)  // Miss is never recorded as a grade
+      out << (g ? "," : "") << "\"" << GradeName(static_cast<Grade>(g)) << "\":" << game->tally.counts[g];
+    out << "}";
+  }
+  out << "}";
+  return out.str();
+}
+
+void PageFrame(void* arg) {
+  PageGame& game = *static_cast<PageGame*>(arg);
+  game.frames->Frame(game.window->Seconds() + PagePresentAhead());
+  // Every save of the settings (progress, scores, options) goes to the browser's storage at once.
+  if (Settings::Revision() != game.storedRevision) {
+    game.storedRevision = Settings::Revision();
+    SyncWebStorage();
+  }
+}
+}  // namespace
+#endif
+
 int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   const Program program{"procession", kUsage};
   std::string error;
@@ -188,6 +265,42 @@ int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   if (auto status = StartUp(*options, program, owner, out, err)) return *status;
   Engine& engine = *owner;
   auto window = GameWindow::Open("Procession", options->width, options->height, error);
+#ifdef __EMSCRIPTEN__
+  if (!window) {
+    err << program.name << ": " << error << "\n";
+    return 1;
+  }
+  auto* game = new PageGame();  // lives as long as the page
+  game->log = std::make_unique<LogToStream>(err);
+  game->audio = std::make_unique<AudioSystem>(AudioSettings::FromSettings());
+  game->audio->OpenOutput(engine);
+  StartLiveSettings(engine, true, !options->language.empty());
+  if (PlayerSettings::Load().fullscreen && !window->SetFullscreen(true))
+    Log::Info("fullscreen waits for a press on the page's button");
+  ReplayRecorder::SetFinishedSink([](const Replay& replay) {
+    if (ReplayWatch::IsWatching()) return;
+    const std::filesystem::path folder = ReplayStore::DefaultFolder();
+    std::string why;
+    if (folder.empty()) return;
+    if (!ReplayStore(folder).Save(replay, why))
+      Log::Error("replay not kept: " + why);
+    else
+      SyncWebStorage();
+  });
+  engine.LoadScene(options->scene);
+  RendererOptions drawing = RendererOptions::FromSettings();
+#ifndef __EMSCRIPTEN_PTHREADS__
+  drawing.threads = 1;  // a page without threads draws on its own thread alone
+#endif
+  game->renderer = std::make_unique<Renderer>(drawing);
+  game->frames = std::make_unique<detail::WindowFrames>(engine, *window, *game->renderer);
+  game->storedRevision = Settings::Revision();
+  game->engine = std::move(owner);
+  game->window = std::move(window);
+  // The browser's animation frames from here on; this call never returns.
+  emscripten_set_main_loop_arg(&PageFrame, game, 0, true);
+  return 0;
+#else
   if (!window) {
     err << program.name << ": " << error << "; procession-headless runs scenes without a window\n";
     return 1;
@@ -213,6 +326,15 @@ int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   detail::RunWindowLoop(engine, *window, renderer, options->seconds);
   ReplayRecorder::SetFinishedSink(nullptr);
   return 0;
+#endif
 }
 
 }  // namespace procession
+
+#ifdef __EMSCRIPTEN__
+extern "C" EMSCRIPTEN_KEEPALIVE const char* procession_web_state() {
+  static std::string state;  // valid until the next call
+  state = procession::PageState();
+  return state.c_str();
+}
+#endif

@@ -115,12 +115,15 @@ class FramePacer {
 // is advanced to its present time as FramePacer expects it. Ends when the window is closed or,
 // with `seconds` > 0, that many seconds after it opened. `watch`, when set, hears every pass
 // before the next begins.
+#ifndef __EMSCRIPTEN__
 void RunWindowLoop(Engine& engine, GameWindow& window, Renderer& renderer, double seconds,
                    const LoopWatcher& watch = {});
+#endif
 }  // namespace detail
 
 // Runs the whole program; returns the exit status (1 when no window can be opened, 2 on bad
-// input). The log goes to `err`.
+// input). The log goes to `err`. In the browser the page's animation frames drive the window
+// instead of RunWindowLoop: the call hands the game to them and does not return.
 int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace procession

@@ -29,10 +29,6 @@
 #include "platform/core/engine.h"
 #include "platform/io/output_file.h"
 #include "platform/io/settings.h"
-// The web build's runner draws no pictures yet (its page and backend come later).
-#ifndef PROCESSION_HEADLESS_PICTURES
-#define PROCESSION_HEADLESS_PICTURES 1
-#endif
 
 namespace procession {
 namespace {
@@ -151,13 +147,11 @@ std::string Number(double v) {
   return text;
 }
 
-#if PROCESSION_HEADLESS_PICTURES
 std::string FrameName(uint64_t index, int digits) {
   std::string number = std::to_string(index);
   if (static_cast<int>(number.size()) < digits) number.insert(0, digits - number.size(), '0');
   return "frame_" + number + ".png";
 }
-#endif
 
 }  // namespace
 
@@ -369,7 +363,6 @@ std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>&
 
 namespace {
 
-#if PROCESSION_HEADLESS_PICTURES
 // Steps like Engine::Run and writes a picture at every multiple of `every` seconds of real time
 // (the first step at or after it), and one of the final state when the last multiple was earlier.
 int RunWithPictures(Engine& engine, const HeadlessOptions& o, std::ostream& out, std::ostream& err) {
@@ -409,7 +402,6 @@ int RunWithPictures(Engine& engine, const HeadlessOptions& o, std::ostream& out,
   out << "wrote " << Counted(written, "picture", "pictures") << " to " << o.pngDir << "\n";
   return 0;
 }
-#endif
 
 }  // namespace
 
@@ -489,13 +481,10 @@ int RunReplay(HeadlessOptions o, const Program& program, std::ostream& out, std:
   o.seconds = static_cast<double>(steps) * replay->step;
   if (o.pngDir.empty()) {
     for (uint64_t i = 0; i < steps; ++i) engine->Step(replay->step);
-  }
-#if PROCESSION_HEADLESS_PICTURES
-  else if (const int status = RunWithPictures(*engine, o, out, err); status != 0) {
+  } else if (const int status = RunWithPictures(*engine, o, out, err); status != 0) {
     audio.AbandonRecording();
     return status;
   }
-#endif
   if (!o.wavFile.empty() && !audio.FinishRecording(error)) {
     err << program.name << ": --wav: " << error << "\n";
     return 1;
@@ -568,13 +557,6 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
     err << program.name << ": " << line << "\n";
     return 1;
   };
-#if !PROCESSION_HEADLESS_PICTURES
-  // A build without the renderer (the web build, for now) draws no pictures.
-  if (!options->pngDir.empty()) {
-    err << program.name << ": --png: this build has no renderer\n";
-    return 2;
-  }
-#endif
   if (!options->pngDir.empty() && !PreparePictureFolder(options->pngDir, error)) return fail(error);
   LogToStream log(err);
   // Headless always mixes on the null output, advanced by the frame clock, so a run sounds (and
@@ -630,13 +612,10 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
   }
   if (options->pngDir.empty()) {
     engine->Run(options->seconds, options->step);
-  }
-#if PROCESSION_HEADLESS_PICTURES
-  else if (const int status = RunWithPictures(*engine, *options, out, err); status != 0) {
+  } else if (const int status = RunWithPictures(*engine, *options, out, err); status != 0) {
     audio.AbandonRecording();  // the run stopped short of what was asked: its recording goes too
     return status;
   }
-#endif
   if (!options->wavFile.empty() && !audio.FinishRecording(error)) return fail("--wav: " + error);
   int status = 0;
   if (options->autoplay && !WriteDanceRunResult(out)) {

@@ -7,10 +7,14 @@ endif()
 pkg_check_modules(PROCESSION_FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(PROCESSION_HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz)
 if(EMSCRIPTEN)
-  # stb is headers only: the web build takes Debian's as they are.
+  # stb is headers only: the web build takes Debian's as they are and compiles the PNG writer's
+  # implementation from them.
   find_path(PROCESSION_STB_INCLUDE stb_image_write.h PATHS /usr/include/stb NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+  add_library(procession_stb_image_write STATIC ${PROJECT_SOURCE_DIR}/cmake/web/stb_image_write.cpp)
+  target_include_directories(procession_stb_image_write SYSTEM PUBLIC ${PROCESSION_STB_INCLUDE})
   add_library(PkgConfig::PROCESSION_STB INTERFACE IMPORTED)
   target_include_directories(PkgConfig::PROCESSION_STB INTERFACE ${PROCESSION_STB_INCLUDE})
+  target_link_libraries(PkgConfig::PROCESSION_STB INTERFACE procession_stb_image_write)
 else()
   pkg_check_modules(PROCESSION_STB REQUIRED IMPORTED_TARGET stb)
 endif()

@@ -39,7 +39,11 @@ for option in "$@"; do
     --peers) packages+=("${optional[@]}") ;;
     --timing) packages+=("${timing[@]}") ;;
     --web) packages+=("${web[@]}") ;;
-    --web-browser) packages+=("${web[@]}" "${web_browser[@]}") ;;
+    --web-browser)
+      packages+=("${web[@]}" "${web_browser[@]}")
+      # npm installs the tests' one npm package; some builds of nodejs carry it already.
+      command -v npm >/dev/null || packages+=(npm)
+      ;;
     *) echo "usage: setup.sh [--peers] [--timing] [--web] [--web-browser]" >&2; exit 2 ;;
   esac
 done

@@ -4,7 +4,14 @@
 #                               once into build/web-deps/, the desktop headless runner and generated
 #                               assets (build/default/), then the web preset into build/web/
 #   bash scripts/web.sh test    build, then the web tests (ctest --preset web): the toolchain shims'
-#                               test under node and the headless runner's results against the desktop's
+#                               and the browser window's tests under node, the headless runner's results
+#                               against the desktop's, and the page's tests in headless Chromium
+#                               (playwright-core from npm's registry, installed into build/web-node/,
+#                               driving Debian's chromium; it downloads no browser)
+#   bash scripts/web.sh serve [--port N] [--plain]
+#                               serves build/web/ on 127.0.0.1 (default port 8080) with the headers
+#                               that let the page run threads, and prints the address; --plain
+#                               leaves them out, as a static host does (the page then runs without)
 #   bash scripts/web.sh deps    only the C libraries (the cache)
 # PROCESSION_WEB_JOBS sets the build's parallel jobs (default 4).
 # The libraries come from Debian's source packages of the machine's own release (apt-get source, with
@@ -17,9 +24,11 @@ cd "$root"
 deps=$root/build/web-deps
 prefix=$deps/prefix
 jobs=${PROCESSION_WEB_JOBS:-4}
-# Every object in the web build shares one memory model: threads on, so the mixer and the decoder
-# may run on workers (the libraries must be built with the same flag as the game).
+# Every object of one web build shares one memory model: threads on, so the mixer, the renderer's
+# bands and the decoder may run on workers, or off, for a page that cannot have them (the libraries
+# are built both ways, each with the game's flag; see use_variant).
 web_cflags="-O2 -pthread"
+suffix=""
 export NODE_PATH=/usr/share/nodejs  # emscripten's tools find acorn there
 
 log() { echo "web.sh: $*"; }
@@ -122,29 +131,44 @@ source_of() {
 # --- the libraries ---------------------------------------------------------------------------------
 
 # build_library PACKAGE RECIPE...: runs RECIPE (a function name and its arguments) in the unpacked
-# source unless the stamp says this recipe already built it.
+# source once for each memory model (with threads into build/web-deps/prefix, without into
+# build/web-deps/prefix-nothreads) whose stamp does not say this recipe already built it.
 build_library() {
   local package=$1
   shift
-  local stamp=$deps/stamps/$package recipe
-  recipe="$* | $web_cflags | $(emcc -dumpversion) | $(declare -f "$1" cmake_recipe | sha256sum | cut -c1-16)"
-  if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$recipe" ]; then
-    return 0
-  fi
-  local src start=$SECONDS
-  src=$(source_of "$package")
-  log "building $package ($(basename "$src"))"
-  rm -rf "$deps/build/$package"
-  mkdir -p "$deps/build/$package" "$deps/stamps"
-  if ! (cd "$src" && "$@" "$src" "$deps/build/$package") >"$deps/build/$package.log" 2>&1; then
-    tail -n 40 "$deps/build/$package.log" >&2
-    echo "web.sh: building $package failed; the whole log is $deps/build/$package.log" >&2
-    return 1
-  fi
-  echo "$recipe" >"$stamp"
-  # The installed library is all that is kept: a changed recipe fetches the source again.
-  rm -rf "$deps/src/$package" "$deps/build/$package"
-  log "built $package in $((SECONDS - start)) s"
+  local src="" variant
+  for variant in threads nothreads; do
+    use_variant "$variant"
+    local stamp=$deps/stamps$suffix/$package recipe
+    recipe="$* | $web_cflags | $(emcc -dumpversion) | $(declare -f "$1" cmake_recipe | sha256sum | cut -c1-16)"
+    if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$recipe" ]; then
+      continue
+    fi
+    local start=$SECONDS
+    [ -n "$src" ] || src=$(source_of "$package")
+    log "building $package ($(basename "$src"), $variant)"
+    rm -rf "$deps/build/$package"
+    mkdir -p "$deps/build/$package" "$deps/stamps$suffix"
+    if ! (cd "$src" && "$@" "$src" "$deps/build/$package") >"$deps/build/$package.log" 2>&1; then
+      tail -n 40 "$deps/build/$package.log" >&2
+      echo "web.sh: building $package failed; the whole log is $deps/build/$package.log" >&2
+      return 1
+    fi
+    echo "$recipe" >"$stamp"
+    rm -rf "$deps/build/$package"
+    log "built $package in $((SECONDS - start)) s"
+  done
+  # The installed libraries are all that is kept: a changed recipe fetches the source again.
+  rm -rf "$deps/src/$package"
+  use_variant threads
+}
+
+# Points the recipes at one memory model's flags and prefix.
+use_variant() {
+  case "$1" in
+    threads) web_cflags="-O2 -pthread" prefix=$deps/prefix suffix="" ;;
+    nothreads) web_cflags="-O2" prefix=$deps/prefix-nothreads suffix="-nothreads" ;;
+  esac
 }
 
 # cmake_recipe [EXTRA_CFLAGS --] CMAKE_OPTIONS... SRC BUILD
@@ -213,9 +237,31 @@ build_desktop() {
   cmake --build --preset default -j "$jobs" --target procession-headless
 }
 
+# The page tests' npm package, exactly as tests/web/browser/package-lock.json pins it, in build/web-node/.
+node_packages() {
+  local dir=$root/build/web-node lock=$root/tests/web/browser/package-lock.json
+  if [ -d "$dir/node_modules/playwright-core" ] && cmp -s "$lock" "$dir/package-lock.json"; then
+    return 0
+  fi
+  mkdir -p "$dir"
+  cp "$root/tests/web/browser/package.json" "$lock" "$dir/"
+  log "installing the page tests' npm package"
+  (cd "$dir" && npm ci --no-audit --no-fund --ignore-scripts) >"$dir/npm.log" 2>&1 || {
+    cat "$dir/npm.log" >&2
+    return 1
+  }
+}
+
+# Both builds of the page; the one without threads goes beside the other's files, in
+# build/web/nothreads/, which the page loads where threads are not to be had.
 build_web() {
   cmake --preset web >/dev/null
   cmake --build --preset web -j "$jobs"
+  cmake --preset web-nothreads >/dev/null
+  cmake --build --preset web-nothreads -j "$jobs" --target procession
+  mkdir -p build/web/nothreads
+  cp build/web-nothreads/procession-game.js build/web-nothreads/procession-game.wasm \
+    build/web-nothreads/procession-game.data build/web/nothreads/
 }
 
 case "${1:-}" in
@@ -228,17 +274,23 @@ case "${1:-}" in
     build_libraries
     build_desktop
     build_web
-    log "built into build/web/: $(cd build/web && ls app/*.wasm tests/*.wasm | tr '\n' ' ')"
+    log "built into build/web/: $(cd build/web && ls index.html *.wasm *.data app/*.wasm | tr '\n' ' ')"
+    log "bash scripts/web.sh serve serves the page"
     ;;
   test)
-    bash scripts/setup.sh --web
+    bash scripts/setup.sh --web-browser
+    node_packages
     build_libraries
     build_desktop
     build_web
     ctest --preset web
     ;;
+  serve)
+    shift
+    exec python3 scripts/web_serve.py "$@"
+    ;;
   *)
-    echo "usage: bash scripts/web.sh build|test|deps" >&2
+    echo "usage: bash scripts/web.sh build|test|serve|deps" >&2
     exit 2
     ;;
 esac

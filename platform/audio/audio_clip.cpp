@@ -439,6 +439,11 @@ AudioClip::~AudioClip() = default;  // a decode under way is waited for by its f
 
 void AudioClip::LoadAudioDataInBackground() {
   if (state_ != LoadState::Unloaded || pending_ || path_.empty()) return;
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  // A browser build without threads has none to start (and no exception to say so): the play
+  // decodes, on the page's thread.
+  return;
+#endif
   auto decoding = std::make_unique<Decoding>();
   try {
     decoding->result = std::async(std::launch::async, DecodeFile, path_, channels_, frequency_, frames_);

@@ -5,8 +5,8 @@
 #     platform/ includes no game or app folder;
 #   - an internal/ header is included by its own module, by the modules that may use that module,
 #     by tests/ and by bench/, and by nothing else;
-#   - the game folders include the public headers of the platform modules (not platform/sdl/ nor
-#     internal ones), their own folders' headers and the C++ standard library, nothing else;
+#   - the game folders include the public headers of the platform modules (not the backends,
+#     platform/sdl/ and platform/web/, nor internal ones), their own folders' headers and the C++ standard library, nothing else;
 #   - compat/web/ (the standard headers the web toolchain lacks) is reached through the standard
 #     headers' names alone: only its own tests include it by path.
 # Prints one line per breach (file:line: the include and the rule) and fails when there is any.
@@ -15,7 +15,7 @@ root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
 cd "$root" || exit 2
 
 # The module map: each module and the modules it may use.
-modules=(core io audio motion canvas services sdl)
+modules=(core io audio motion canvas services sdl web)
 declare -A may_use=(
   [core]=""
   [io]="core"
@@ -24,6 +24,7 @@ declare -A may_use=(
   [canvas]="core io motion"
   [services]="core io"
   [sdl]="core io audio motion canvas services"
+  [web]="core io audio motion canvas services"
 )
 game_modules="core|io|audio|motion|canvas|services"
 
@@ -89,7 +90,7 @@ if [ ${#game_paths[@]} -gt 0 ]; then
     if [[ $header =~ ^\<([^>]+)\>$ ]]; then
       [[ $std_headers == *" ${BASH_REMATCH[1]} "* ]] && continue
       breach "$where" "$header: game code includes no third-party header"
-    elif [[ $header =~ ^\"platform/sdl/ || $header =~ /internal/ ]]; then
+    elif [[ $header =~ ^\"platform/(sdl|web)/ || $header =~ /internal/ ]]; then
       breach "$where" "$header: game code includes the platform's public headers only"
     elif [[ $header =~ ^\"platform/($game_modules)/[a-z_]+\.h\"$ || $header =~ ^\"($game_pattern)/[a-z_/]+\.h\"$ ]]; then
       continue

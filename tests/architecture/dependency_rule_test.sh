@@ -26,6 +26,7 @@ base() {
   put platform/canvas/ui.cpp '#include "platform/motion/tweening.h"' '#include "platform/core/internal/engine_internal.h"'
   put platform/sdl/window.cpp '#include <SDL.h>' '#include "platform/audio/internal/audio_core.h"' '#include "platform/canvas/ui.h"'
   put dance/fx_manager.cpp '#include "dance/fx_manager.h"' '#include "platform/canvas/ui.h"' '#include <string>'
+  put platform/web/window.cpp '#include "platform/web/window.h"' '#include "platform/audio/internal/audio_core.h"' '#include "platform/canvas/ui.h"'
   put app/main.cpp '#include "platform/sdl/window.h"' '#include <nlohmann/json.hpp>'
   put tests/platform/audio/audio_core_test.cpp '#include "platform/audio/internal/audio_core.h"'
   put compat/web/float_chars.h '#pragma once' '#include <charconv>'
@@ -65,6 +66,8 @@ a module includes a game folder|platform/canvas/ui.cpp|#include "dance/fx_manage
 a module includes the app|platform/io/settings.cpp|#include "app/scenes.h"|platform/ includes nothing above it
 a module includes a platform header outside every module|platform/io/settings.cpp|#include "platform/engine.h"|platform headers live in a module folder
 game code includes the SDL backends|dance/fx_manager.cpp|#include "platform/sdl/window.h"|game code includes the platform's public headers only
+game code includes the browser's backends|dance/fx_manager.cpp|#include "platform/web/window.h"|game code includes the platform's public headers only
+a module includes the browser's backends|platform/canvas/ui.cpp|#include "platform/web/window.h"|the canvas module may use core io motion
 game code includes an internal header|dance/fx_manager.cpp|#include "platform/core/internal/engine_internal.h"|game code includes the platform's public headers only
 game code includes a third-party header|dance/fx_manager.cpp|#include <SDL.h>|game code includes no third-party header
 game code includes an app header|dance/fx_manager.cpp|#include "app/scenes.h"|game code includes platform/MODULE/*.h
