@@ -260,7 +260,7 @@ void AudioCore::Apply(const AudioCommand& c) {
     }
     case AudioCommand::Kind::Stop:
       if (v.phase == Phase::Off) break;
-      if (v.delay > 0 || (v.stream && !v.cursor.started)) {
+      if (v.delay > 0) {
         v.phase = Phase::Off;  // never started: nothing to ramp
         break;
       }
@@ -394,11 +394,11 @@ bool AudioCore::PrepareStream(Voice& v, int frames, double step) {
     return true;
   }
   // Waiting for the first frame spends what is left of the delay; a file that cannot be read ends
-  // the play.
+  // the play, and a stop ends it at once, as nothing was heard to ramp away.
   v.delay = 0;
-  if (stream.Failed()) {
+  if (stream.Failed() || v.envelopeStep < 0) {
     v.phase = Phase::Off;
-    v.ended = true;
+    v.ended = stream.Failed();
   }
   return false;
 }

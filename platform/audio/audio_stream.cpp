@@ -18,7 +18,9 @@ AudioStream::AudioStream(std::string path, int channels, int frequency, int64_t 
       frequency_(frequency),
       frames_(frames),
       capacity_(std::max<int64_t>(capacityFrames, 2 * kPieceFrames)),
-      ring_(static_cast<size_t>(capacity_) * static_cast<size_t>(channels)) {}
+      // Left uninitialised: no slot is read before it is written, and clearing half a mebibyte
+      // would cost the play's frame a quarter of a millisecond.
+      ring_(new float[static_cast<size_t>(capacity_) * static_cast<size_t>(channels)]) {}
 
 uint32_t AudioStream::Restart(int64_t frame) {
   std::lock_guard<std::mutex> guard(lock_);
@@ -105,7 +107,7 @@ int64_t AudioStream::FillLocked(int64_t maxFrames, uint64_t until) {
       const int64_t n =
           std::min({maxFrames - total, static_cast<int64_t>(limit - head_), capacity_ - slot, frames_ - clipFrame,
                     static_cast<int64_t>(std::min<uint64_t>(until - decoded_, uint64_t{1} << 40))});
-      got = reader_->Read(ring_.data() + slot * channels_, n, error);
+      got = reader_->Read(ring_.get() + slot * channels_, n, error);
       if (got == 0)
         error = "the file ends after " + std::to_string(clipFrame) + " of " + std::to_string(frames_) + " frames";
     }
@@ -149,7 +151,7 @@ const float* AudioStream::Frame(StreamCursor& cursor, int64_t q) const {
   if (frame >= cursor.written && (!Refresh(cursor) || frame >= cursor.written)) return nullptr;
   const uint64_t slot = cursor.base + frame;
   if (slot < cursor.released) return nullptr;
-  return ring_.data() + static_cast<size_t>(slot % static_cast<uint64_t>(capacity_)) * static_cast<size_t>(channels_);
+  return ring_.get() + static_cast<size_t>(slot % static_cast<uint64_t>(capacity_)) * static_cast<size_t>(channels_);
 }
 
 int64_t AudioStream::Contiguous(StreamCursor& cursor, int64_t q) const {

@@ -121,7 +121,7 @@ class AudioStream {
   const int frequency_;
   const int64_t frames_;
   const int64_t capacity_;
-  std::vector<float> ring_;  // capacity_ frames; slot s holds frame s mod capacity_
+  std::unique_ptr<float[]> ring_;  // capacity_ frames; slot s holds frame s mod capacity_
 
   // Published by the producer: the newest segment's number and first slot, and its frames decoded.
   std::atomic<uint64_t> header_{0};

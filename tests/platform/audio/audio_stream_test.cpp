@@ -119,6 +119,7 @@ TEST(AudioStream, MixesExactlyAsTheWholeDecode) {
       {"loop turned off on a later lap", {Loop(true), Play(0.95), Mix(3 * kRate), Loop(false), Mix(3 * kRate)}},
       {"pitch changes", {Loop(true), Pitch(1.5), Play(0.5), Mix(40000), Pitch(0.5), Mix(30000), Pitch(1), Mix(20000)}},
       {"stopped mid-way", {Play(0.1), Mix(10000), {Action::Kind::Stop}, Mix(2000)}},
+      {"stopped before it is heard", {Play(0.3), {Action::Kind::Stop}, Mix(2000)}},
   };
   for (const std::string& path : {noise, Fixture("tone_mono.ogg"), Fixture("tone_stereo.ogg")}) {
     auto whole = AudioClip::Load(path);
