@@ -5,7 +5,9 @@
 // Threads: clips, sources, the mixer and the system are used from the engine's thread only. The
 // output device mixes on its own thread (or, for the null device, at the end of every frame
 // step); the game thread reaches it through a lock-free queue and per-voice atomics, so the
-// mixing side never allocates, never waits and never takes a lock.
+// mixing side never allocates, never waits and never takes a lock. Streaming clips are decoded
+// ahead by a worker thread of the audio system's (or by FillStreams), into rings the mixing side
+// reads through atomics alone.
 #include <cstdint>
 #include <memory>
 #include <string>
