@@ -200,6 +200,15 @@ TEST(AudioStream, AStarvedVoiceHearsSilenceForWhatIsMissingAndSaysSo) {
   std::vector<float> again(2 * 1000);
   core.Mix(again.data(), 1000);
   for (int64_t f = 0; f < 1000; ++f) ASSERT_EQ(again[2 * f], AudioCore::SoftClip(whole->Data()[2 * (total + f)]));
+
+  // Stopped while it still waits for its first frame, a play ends there: frames decoded later are
+  // never heard.
+  core.Play(voice, core.NextGeneration(voice), Streamed(path), 0, 0, false);
+  core.Stop(voice);
+  core.Mix(again.data(), 1000);
+  core.Streamer().FillDue();
+  core.Mix(again.data(), 1000);
+  EXPECT_TRUE(std::all_of(again.begin(), again.end(), [](float s) { return s == 0; }));
   core.ReleaseVoice(voice);
 }
 
