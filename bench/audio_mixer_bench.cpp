@@ -6,15 +6,22 @@
 // 32 voices play once (the memory-bandwidth bound of a unit-step mix, goal: the pitch-1 mix within
 // 2 x of it) and a bare interpolating loop over the same pitched voices (goal: the varied-pitch mix
 // within 1.5 x of it).
+//
+// A music voice streamed from its decode-ahead ring, as a device's callback mixes it while the
+// worker refills the ring, against the same voice decoded whole (goal: within 1.5 x of it).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/audio/audio.h"
 #include "platform/audio/internal/audio_core.h"
+#include "platform/io/wav_writer.h"
 
 namespace procession {
 namespace {
@@ -147,6 +154,60 @@ void BM_Mix32PlainInterpolation(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Mix32PlainInterpolation)->Arg(512)->Unit(benchmark::kMicrosecond);
+
+// One looping stereo music voice of ten seconds at pitch 1, decoded whole (range(0) 0) or streamed
+// (1), mixed 512 frames at a time as a device's callback mixes it. The mix here runs thousands of
+// times faster than real time, far ahead of any worker, so the ring is topped up between buffers,
+// outside the timing, as the worker keeps it in real time; "starved_frames" must stay 0.
+void BM_MixMusicVoice(benchmark::State& state) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("procession-bench-music-" + std::to_string(::getpid()) + ".wav"))
+          .string();
+  {
+    auto noise = Noise(2, kRate, 10.f, 5u);
+    WavWriter wav;
+    std::string error;
+    bool written = wav.Open(path, 2, kRate, error);
+    if (written) {
+      wav.Write(noise->Data(), noise->SampleCount());
+      written = wav.Close(error);
+    }
+    if (!written) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+  }
+  const bool streamed = state.range(0) != 0;
+  auto clip = streamed ? AudioClip::Open(path) : AudioClip::Load(path);
+  if (!clip) {
+    state.SkipWithError("the music file cannot be read");
+    return;
+  }
+  clip->SetStreaming(streamed);
+  detail::AudioCore core(kRate, 4, AudioStreamFill::Manual);
+  core.SetMixMayDecode(false);  // a device's thread: it only reads the ring
+  const int voice = core.AcquireVoice();
+  core.SetLoop(voice, true);
+  core.SetGroup(voice, 1);
+  core.Play(voice, core.NextGeneration(voice), clip, 0, 0, false);
+  std::vector<float> out(2 * 512);
+  core.SetConsumerAttached(true);
+  for (auto _ : state) {
+    state.PauseTiming();  // for both, so that its own cost is the same in both
+    core.Streamer().FillDue();
+    state.ResumeTiming();
+    core.Mix(out.data(), 512);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  core.SetConsumerAttached(false);
+  state.counters["realtime_x"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 512 / kRate, benchmark::Counter::kIsRate);
+  if (streamed) state.counters["starved_frames"] = static_cast<double>(core.VoiceStream(voice)->StarvedFrames());
+  core.ReleaseVoice(voice);
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_MixMusicVoice)->Arg(0)->Arg(1)->ArgName("streamed")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace procession

@@ -154,9 +154,10 @@ void BM_MainSceneStartToFirstFrame540x960(benchmark::State& state) {
 }
 BENCHMARK(BM_MainSceneStartToFirstFrame540x960)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
-// The run's start as a player meets it: the level select shown for half a second of real time (the
-// player reading it), then Return on the entry it leads with, the busiest level; timed from that key
-// going up, which starts the run and its music, to the run's first frame drawn at 540 x 960.
+// The run's start as a player meets it: the level select shown for range(0) milliseconds of real
+// time (the player reading it, or leaving at once), then Return on the entry it leads with, the
+// busiest level; timed from that key going up, which starts the run and its music, to the run's
+// first frame drawn at 540 x 960.
 void BM_MainSceneRunStartToFirstFrame540x960(benchmark::State& state) {
   double worstMs = 0;
   for (auto _ : state) {
@@ -174,7 +175,7 @@ void BM_MainSceneRunStartToFirstFrame540x960(benchmark::State& state) {
     key(InputEvent::Kind::KeyDown);  // Play
     key(InputEvent::Kind::KeyUp);
     scene.engine.Run(1.0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(state.range(0)));
     key(InputEvent::Kind::KeyDown);
     Renderer renderer;
     PixelBuffer frame(540, 960);
@@ -193,7 +194,12 @@ void BM_MainSceneRunStartToFirstFrame540x960(benchmark::State& state) {
   }
   state.counters["worst_ms"] = worstMs;
 }
-BENCHMARK(BM_MainSceneRunStartToFirstFrame540x960)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_MainSceneRunStartToFirstFrame540x960)
+    ->Arg(500)
+    ->Arg(0)
+    ->ArgName("read_ms")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // Reads a "Vm...: N kB" line of /proc/self/status, in MiB.
 double StatusMiB(const std::string& key) {
@@ -237,7 +243,9 @@ double ThreadCpuMs() {
 // the longest step and the longest drawing apart, the run's first frame left out; and, on one
 // thread, where the calling thread does all the work, the longest frame and the 99th percentile in
 // its processor time, which a busy machine's waits for a core leave out (on several threads the
-// workers' time is not in it).
+// workers' time is not in it). Levels run after others in one program start from what those kept: a
+// level's own peak is that of a program running it alone,
+// --benchmark_filter='WholeLevelFrames/entry:N/w:540/h:960/threads:0$'.
 void BM_MainSceneWholeLevelFrames(benchmark::State& state) {
   const int entry = static_cast<int>(state.range(0));
   for (auto _ : state) {

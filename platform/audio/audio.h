@@ -5,7 +5,9 @@
 // Threads: clips, sources, the mixer and the system are used from the engine's thread only. The
 // output device mixes on its own thread (or, for the null device, at the end of every frame
 // step); the game thread reaches it through a lock-free queue and per-voice atomics, so the
-// mixing side never allocates, never waits and never takes a lock.
+// mixing side never allocates, never waits and never takes a lock. Streaming clips are decoded
+// ahead by a worker thread of the audio system's (or by FillStreams), into rings the mixing side
+// reads through atomics alone.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,9 +34,15 @@ class AudioSystem;
 // change once loaded, so the mixing thread reads them without locks. LoadAudioDataInBackground
 // decodes on a worker thread ahead of time; the worker owns copies of what it needs and its result
 // is taken on the engine's thread by the next LoadAudioData, so nothing else about the clip is shared.
+//
+// A streaming clip (music) is never decoded whole by a play: each play reads the file in pieces into
+// a decode-ahead buffer of its own (see AudioSystem::FillStreams), so a play starts at once and holds
+// a second or so of samples rather than the whole clip. Played backwards, it is decoded whole.
 class AudioClip {
  public:
   enum class LoadState { Unloaded, Loaded, Failed };
+  // Clips opened from a file and longer than this stream unless told otherwise.
+  static constexpr float kStreamAboveSeconds = 10.f;
 
   // Reads the header of a WAV (PCM 8/16/24/32-bit or 32/64-bit float) or Ogg Vorbis file. A
   // missing, truncated or malformed file logs one error naming the file and gives nullptr. The
@@ -59,13 +67,18 @@ class AudioClip {
   // file cannot be decoded after all; the clip then plays silence.
   bool LoadAudioData();
   // Starts decoding on a worker thread and returns at once, so a later LoadAudioData (a play) waits
-  // only for what is left of it, if anything. Does nothing when loaded, failed, under way or made
-  // from samples. Any error line is logged by that LoadAudioData, on the engine's thread.
+  // only for what is left of it, if anything. Does nothing when loaded, failed, under way, made
+  // from samples or streaming (its plays need no whole decode). Any error line is logged by that
+  // LoadAudioData, on the engine's thread.
   void LoadAudioDataInBackground();
   bool IsLoadingInBackground() const { return pending_ != nullptr; }
   LoadState State() const { return state_; }
   bool IsLoaded() const { return state_ == LoadState::Loaded; }
   const float* Data() const { return samples_.data(); }  // Channels() × SampleCount() values when loaded
+  // Whether plays stream the clip rather than decode it whole; a clip already loaded plays from its
+  // samples either way. Only a clip opened from a file can stream.
+  bool Streaming() const { return streaming_; }
+  void SetStreaming(bool streaming);
 
   AudioClip(std::string name, std::string path, int channels, int frequency, int64_t frames);
   ~AudioClip();
@@ -80,6 +93,7 @@ class AudioClip {
   int frequency_ = 0;
   int64_t frames_ = 0;
   LoadState state_ = LoadState::Unloaded;
+  bool streaming_ = false;
   std::vector<float> samples_;
   std::unique_ptr<Decoding> pending_;  // the background decode not yet taken
 };
@@ -223,10 +237,17 @@ class AudioSource : public Component {
 // ---------------------------------------------------------------------------------------------
 // The audio system
 
+// Who decodes streaming clips ahead of the mix while a sound device plays: a worker thread of the
+// audio system's, or only the platform's calls of AudioSystem::FillStreams between frames (a build
+// without threads, PROCESSION_AUDIO_THREADS off, always works this way). On the null output the mix
+// decodes what it needs itself, on the game thread, in both.
+enum class AudioStreamFill { Worker, Manual };
+
 struct AudioSettings {
   int sampleRate = 48000;
   int bufferFrames = 512;  // the output device's buffer; 256 works
   int voices = 256;        // sources that can be bound at once
+  AudioStreamFill streamFill = AudioStreamFill::Worker;
 
   // The player's settings: the device buffer under "AudioBufferFrames", the rate under
   // "AudioSampleRate"; absent keys give the defaults above.
@@ -323,6 +344,10 @@ class AudioSystem {
   // known on the null output (pretending or not) for frames it has mixed; false otherwise.
   bool HeardTimeOfFrame(int64_t producedFrame, double& seconds) const;
   int SampleRate() const;  // the rate actually opened
+
+  // Decodes what the streaming clips' buffers have room for, a few milliseconds of work at most: what
+  // a platform without threads (AudioStreamFill::Manual) calls once a frame. Harmless otherwise.
+  void FillStreams();
 
   // Pausing silences the output and holds every voice where it is; resuming plays on from there.
   void SetPaused(bool paused);

@@ -1,5 +1,6 @@
 // Clip loading: WAV (integer PCM of 8, 16, 24 or 32 bits, float of 32 or 64 bits, plain or
-// extensible headers) and Ogg Vorbis through libvorbisfile.
+// extensible headers) and Ogg Vorbis through libvorbisfile; decoded whole, or read in pieces for a
+// stream (ClipReader).
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <utility>
 
 #include "platform/audio/audio.h"
+#include "platform/audio/internal/audio_stream.h"
 #include "platform/io/data_file.h"
 
 namespace procession {
@@ -372,10 +374,131 @@ Decoded DecodeFile(const std::string& path, int channels, int frequency, int64_t
   return out;
 }
 
+// A WAV file's data read in pieces, converted as the whole decode converts it.
+class WavReader final : public detail::ClipReader {
+ public:
+  bool Open(const std::string& path, int channels, int frequency, int64_t frames, std::string& error) {
+    FileKind kind;
+    int64_t size = 0;
+    if (!Sniff(path, kind, size, error)) return false;
+    in_.open(path, std::ios::binary);
+    if (!ReadWavInfo(in_, size, info_, error)) return false;
+    if (info_.channels != channels || info_.frequency != frequency || info_.frames != frames) {
+      error = "file changed since it was opened";
+      return false;
+    }
+    return Seek(0, error);
+  }
+  bool Seek(int64_t frame, std::string& error) override {
+    in_.clear();
+    in_.seekg(info_.dataOffset + frame * info_.blockAlign);
+    if (!in_) {
+      error = "cannot read the file";
+      return false;
+    }
+    at_ = frame;
+    return true;
+  }
+  int64_t Read(float* out, int64_t frames, std::string& error) override {
+    frames = std::min(frames, info_.frames - at_);
+    if (frames <= 0) return 0;
+    const size_t values = static_cast<size_t>(frames) * static_cast<size_t>(info_.channels);
+    raw_.resize(static_cast<size_t>(frames) * static_cast<size_t>(info_.blockAlign));
+    if (!ReadExact(in_, raw_.data(), raw_.size())) {
+      error = "data ends early";
+      return -1;
+    }
+    size_t bad = 0;
+    if (!ConvertWav(info_, raw_.data(), values, out, bad)) {
+      error = "sample " + std::to_string(at_ + static_cast<int64_t>(bad / static_cast<size_t>(info_.channels))) +
+              " of channel " + std::to_string(bad % static_cast<size_t>(info_.channels)) +
+              " is not a finite number in range";
+      return -1;
+    }
+    at_ += frames;
+    return frames;
+  }
+
+ private:
+  std::ifstream in_;
+  WavInfo info_;
+  int64_t at_ = 0;
+  std::vector<unsigned char> raw_;
+};
+
+// An Ogg Vorbis stream decoded in pieces from any frame; libvorbisfile's seek is sample-exact, so a
+// piece holds the values the whole decode holds for the same frames.
+class OggReader final : public detail::ClipReader {
+ public:
+  bool Open(const std::string& path, int channels, int frequency, int64_t frames, std::string& error) {
+    int c = 0, f = 0;
+    if (!ogg_.Open(path, error) || !OggFormat(ogg_.Get(), -1, c, f, error)) return false;
+    if (c != channels || f != frequency || ov_pcm_total(ogg_.Get(), -1) != frames) {
+      error = "file changed since it was opened";
+      return false;
+    }
+    channels_ = channels;
+    return true;
+  }
+  bool Seek(int64_t frame, std::string& error) override {
+    const int code = ov_pcm_seek(ogg_.Get(), frame);
+    if (code != 0) {
+      error =
+          "Ogg Vorbis stream cannot be read from frame " + std::to_string(frame) + " (" + OggFile::Reason(code) + ")";
+      return false;
+    }
+    return true;
+  }
+  int64_t Read(float* out, int64_t frames, std::string& error) override {
+    for (;;) {
+      float** pcm = nullptr;
+      int link = 0;
+      const long got = ov_read_float(ogg_.Get(), &pcm, static_cast<int>(std::min<int64_t>(frames, 4096)), &link);
+      if (got == 0) return 0;
+      if (got == OV_HOLE) continue;  // a gap is skipped, as the whole decode skips it
+      if (got < 0) {
+        error = "Ogg Vorbis stream cannot be decoded (" + OggFile::Reason(got) + ")";
+        return -1;
+      }
+      const vorbis_info* info = ov_info(ogg_.Get(), link);
+      if (!info || info->channels != channels_) {
+        error = "Ogg Vorbis stream changes format between its links";
+        return -1;
+      }
+      for (long i = 0; i < got; ++i)
+        for (int c = 0; c < channels_; ++c) out[i * channels_ + c] = Finite(pcm[c][i]);
+      return got;
+    }
+  }
+
+ private:
+  OggFile ogg_;
+  int channels_ = 0;
+};
+
 }  // namespace
 
+std::unique_ptr<detail::ClipReader> detail::ClipReader::Open(const std::string& path, int channels, int frequency,
+                                                             int64_t frames, std::string& error) {
+  FileKind kind;
+  int64_t size = 0;
+  if (!Sniff(path, kind, size, error)) return nullptr;
+  if (kind == FileKind::Wav) {
+    auto reader = std::make_unique<WavReader>();
+    if (!reader->Open(path, channels, frequency, frames, error)) return nullptr;
+    return reader;
+  }
+  auto reader = std::make_unique<OggReader>();
+  if (!reader->Open(path, channels, frequency, frames, error)) return nullptr;
+  return reader;
+}
+
 AudioClip::AudioClip(std::string name, std::string path, int channels, int frequency, int64_t frames)
-    : name_(std::move(name)), path_(std::move(path)), channels_(channels), frequency_(frequency), frames_(frames) {}
+    : name_(std::move(name)), path_(std::move(path)), channels_(channels), frequency_(frequency), frames_(frames) {
+  streaming_ = !path_.empty() && Length() > kStreamAboveSeconds;
+}
+
+void AudioClip::SetStreaming(bool streaming) { streaming_ = streaming && !path_.empty(); }
 
 std::shared_ptr<AudioClip> AudioClip::Open(const std::string& path, std::string& error) {
   FileKind kind;
@@ -438,7 +561,7 @@ struct AudioClip::Decoding {
 AudioClip::~AudioClip() = default;  // a decode under way is waited for by its future
 
 void AudioClip::LoadAudioDataInBackground() {
-  if (state_ != LoadState::Unloaded || pending_ || path_.empty()) return;
+  if (state_ != LoadState::Unloaded || pending_ || path_.empty() || streaming_) return;
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
   // A browser build without threads has none to start (and no exception to say so): the play
   // decodes, on the page's thread.

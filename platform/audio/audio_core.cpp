@@ -5,15 +5,19 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/io/data_file.h"
+
 namespace procession::detail {
 
-AudioCore::AudioCore(int sampleRate, int voices)
+AudioCore::AudioCore(int sampleRate, int voices, AudioStreamFill streamFill)
     : sampleRate_(sampleRate),
       voices_(static_cast<size_t>(std::max(voices, 1))),
       params_(std::make_unique<Params[]>(voices_.size())),
       reports_(std::make_unique<ReportSlot[]>(voices_.size())),
       fadeVoices_(voices_.size()),
       voiceClips_(voices_.size()),
+      voiceStreams_(voices_.size()),
+      streamer_(std::make_unique<AudioStreamer>(streamFill)),
       generations_(voices_.size(), 0) {
   for (auto& g : groupGains_) g.store(1.f, std::memory_order_relaxed);
   freeVoices_.reserve(voices_.size());
@@ -51,8 +55,11 @@ void AudioCore::ReleaseVoice(int voice) {
   c.voice = voice;
   // Until the release is taken the voice may still read its clip; a lost release keeps it for good.
   const bool sent = Push(c);
-  if (voiceClips_[voice]) retired_.push_back({sent ? queue_.Pushed() : SIZE_MAX, std::move(voiceClips_[voice])});
+  if (voiceClips_[voice] || voiceStreams_[voice])
+    retired_.push_back(
+        {sent ? queue_.Pushed() : SIZE_MAX, std::move(voiceClips_[voice]), std::move(voiceStreams_[voice])});
   voiceClips_[voice].reset();
+  voiceStreams_[voice].reset();
   freeVoices_.push_back(voice);
 }
 
@@ -70,18 +77,33 @@ void AudioCore::Play(int voice, uint32_t generation, const std::shared_ptr<Audio
   c.voice = voice;
   c.generation = generation;
   c.attack = attack;
-  if (clip && clip->IsLoaded()) {
+  std::shared_ptr<AudioStream> stream;
+  if (clip && (clip->IsLoaded() || (clip->Streaming() && clip->SampleCount() > 0))) {
     c.data = clip->Data();
     c.channels = clip->Channels();
     c.frames = clip->SampleCount();
     c.rate = static_cast<double>(clip->Frequency()) / sampleRate_;
+    if (!clip->IsLoaded()) {
+      c.data = nullptr;
+      stream = std::make_shared<AudioStream>(clip->Path(), clip->Channels(), clip->Frequency(), clip->SampleCount(),
+                                             streamCapacity_);
+      stream->SetLoop(params_[voice].loop.load(std::memory_order_relaxed));
+      c.stream = stream.get();
+      c.segment = stream->Restart(static_cast<int64_t>(std::floor(std::max(position, 0.0))));
+    }
   }
   c.position = position;
   c.delayFrames = std::max<int64_t>(delayFrames, 0);
   if (!Push(c)) return;  // the voice goes on reading the old clip, which stays alive
-  if (voiceClips_[voice] != clip) {
-    if (voiceClips_[voice]) retired_.push_back({queue_.Pushed(), std::move(voiceClips_[voice])});
+  if (voiceClips_[voice] != clip || voiceStreams_[voice] != stream) {
+    if (voiceClips_[voice] || voiceStreams_[voice])
+      retired_.push_back({queue_.Pushed(), std::move(voiceClips_[voice]), std::move(voiceStreams_[voice])});
     voiceClips_[voice] = clip;
+    voiceStreams_[voice] = std::move(stream);
+  }
+  if (voiceStreams_[voice]) {
+    streamer_->Add(voiceStreams_[voice]);
+    streamer_->Wake();
   }
 }
 
@@ -98,7 +120,32 @@ void AudioCore::Seek(int voice, uint32_t generation, double position) {
   c.voice = voice;
   c.generation = generation;
   c.position = position;
+  if (AudioStream* stream = voiceStreams_[voice].get()) {
+    // The mix catches up first, so what it mixes before the jump still reads the old segment.
+    BeforeChange();
+    c.stream = stream;
+    c.segment = stream->Restart(static_cast<int64_t>(std::floor(std::max(position, 0.0))));
+  }
   Push(c);
+  if (c.stream) streamer_->Wake();
+}
+
+void AudioCore::ReportStream(int voice) {
+  AudioStream* stream = voiceStreams_[voice].get();
+  if (!stream) return;
+  const std::string error = stream->TakeError();
+  const bool starved = stream->TakeStarvedWarning();
+  if (error.empty() && !starved) return;
+  const std::string name = voiceClips_[voice] ? DataKeyText(voiceClips_[voice]->Path()) : std::string("?");
+  if (!error.empty()) Log::Error("Audio clip \"" + name + "\": " + error + "; the rest plays as silence");
+  if (starved)
+    Log::Warning("Audio clip \"" + name + "\": the music was not decoded in time; " +
+                 std::to_string(stream->StarvedFrames()) + " frames so far played as silence");
+}
+
+void AudioCore::SetMixMayDecode(bool mayDecode) {
+  mixMayDecode_.store(mayDecode, std::memory_order_relaxed);
+  streamer_->SetWorkerAllowed(!mayDecode);
 }
 
 AudioCore::Report AudioCore::ReadReport(int voice) const {
@@ -188,17 +235,22 @@ void AudioCore::Apply(const AudioCommand& c) {
       const float gainBefore = v.gain;
       v = Voice{};
       v.generation = c.generation;
-      if (!c.data || c.frames <= 0 || c.channels <= 0) {
+      if ((!c.data && !c.stream) || c.frames <= 0 || c.channels <= 0) {
         v.ended = true;
         return;
       }
       v.phase = Phase::Playing;
       v.data = c.data;
+      v.stream = c.stream;
       v.channels = c.channels;
       v.frames = c.frames;
       v.rate = c.rate;
       v.position = std::clamp(c.position, 0.0, static_cast<double>(c.frames - 1));
       v.delay = c.delayFrames;
+      if (v.stream) {
+        v.cursor.segment = c.segment;
+        v.cursor.lapBase = -static_cast<int64_t>(std::floor(v.position));
+      }
       if (c.attack) {
         v.envelope = 0;
         v.envelopeStep = 1.f / kRampFrames;
@@ -217,6 +269,12 @@ void AudioCore::Apply(const AudioCommand& c) {
     case AudioCommand::Kind::Seek:
       v.generation = c.generation;
       if (v.frames > 0) v.position = std::clamp(c.position, 0.0, static_cast<double>(v.frames - 1));
+      if (v.stream && c.stream == v.stream) {
+        // A new segment: the voice waits for its first frame, as a play does.
+        v.cursor = StreamCursor{};
+        v.cursor.segment = c.segment;
+        v.cursor.lapBase = -static_cast<int64_t>(std::floor(v.position));
+      }
       break;
     case AudioCommand::Kind::Release: v = Voice{}; break;
   }
@@ -291,21 +349,61 @@ void AddRun(const float* __restrict src, int channels, float* __restrict out, in
 
 void AudioCore::RenderVoice(Voice& v, const Params& p, float* out, int frames) {
   const double step = static_cast<double>(p.pitch.load(std::memory_order_relaxed)) * v.rate;
+  if (v.stream) {
+    if (!PrepareStream(v, frames, step)) return;
+    if (step == 1.0) {
+      switch (v.channels) {
+        case 1: return RenderVoiceWith<1, true, true>(v, p, out, frames, step);
+        case 2: return RenderVoiceWith<2, true, true>(v, p, out, frames, step);
+        default: return RenderVoiceWith<0, true, true>(v, p, out, frames, step);
+      }
+    }
+    switch (v.channels) {
+      case 1: return RenderVoiceWith<1, false, true>(v, p, out, frames, step);
+      case 2: return RenderVoiceWith<2, false, true>(v, p, out, frames, step);
+      default: return RenderVoiceWith<0, false, true>(v, p, out, frames, step);
+    }
+  }
   if (step == 1.0) {
     switch (v.channels) {
-      case 1: return RenderVoiceWith<1, true>(v, p, out, frames, step);
-      case 2: return RenderVoiceWith<2, true>(v, p, out, frames, step);
-      default: return RenderVoiceWith<0, true>(v, p, out, frames, step);
+      case 1: return RenderVoiceWith<1, true, false>(v, p, out, frames, step);
+      case 2: return RenderVoiceWith<2, true, false>(v, p, out, frames, step);
+      default: return RenderVoiceWith<0, true, false>(v, p, out, frames, step);
     }
   }
   switch (v.channels) {
-    case 1: return RenderVoiceWith<1, false>(v, p, out, frames, step);
-    case 2: return RenderVoiceWith<2, false>(v, p, out, frames, step);
-    default: return RenderVoiceWith<0, false>(v, p, out, frames, step);
+    case 1: return RenderVoiceWith<1, false, false>(v, p, out, frames, step);
+    case 2: return RenderVoiceWith<2, false, false>(v, p, out, frames, step);
+    default: return RenderVoiceWith<0, false, false>(v, p, out, frames, step);
   }
 }
 
-template <int kChannels, bool kUnitStep>
+bool AudioCore::PrepareStream(Voice& v, int frames, double step) {
+  AudioStream& stream = *v.stream;
+  const bool mayDecode = mixMayDecode_.load(std::memory_order_relaxed);
+  const auto q = [&v] { return static_cast<int64_t>(std::floor(v.position)) + v.cursor.lapBase; };
+  if (mayDecode && step > 0 && v.phase == Phase::Playing) {
+    // Everything the buffer can read, its last frame's neighbour included.
+    const int64_t reach = q() + static_cast<int64_t>(std::ceil(step * frames)) + 2;
+    stream.FillSegment(v.cursor.segment, static_cast<uint64_t>(std::max<int64_t>(reach, 0)));
+  }
+  if (!v.cursor.bound) stream.Bind(v.cursor);
+  if (v.cursor.started || v.delay >= frames || v.phase != Phase::Playing) return true;
+  if (stream.Frame(v.cursor, q())) {
+    v.cursor.started = true;
+    return true;
+  }
+  // Waiting for the first frame spends what is left of the delay; a file that cannot be read ends
+  // the play, and a stop ends it at once, as nothing was heard to ramp away.
+  v.delay = 0;
+  if (stream.Failed() || v.envelopeStep < 0) {
+    v.phase = Phase::Off;
+    v.ended = stream.Failed();
+  }
+  return false;
+}
+
+template <int kChannels, bool kUnitStep, bool kStreamed>
 void AudioCore::RenderVoiceWith(Voice& v, const Params& p, float* out, int frames, double step) {
   const float target = TargetGain(p);
   const bool loop = p.loop.load(std::memory_order_relaxed);
@@ -329,17 +427,27 @@ void AudioCore::RenderVoiceWith(Voice& v, const Params& p, float* out, int frame
   double pos = v.position;
   float envelope = v.envelope;
   float envelopeStep = v.envelopeStep;
+  // A streamed frame not decoded in time is heard as silence, and counted.
+  static constexpr float kSilentFrame[8] = {};
+  int64_t starved = 0;
 
   for (; i < frames; ++i) {
     if constexpr (kUnitStep) {
       // On a whole frame with no ramp under way, interpolation adds nothing (at most the sign of a
       // zero, which the sum never shows): the frames up to the clip's last, whose neighbour is the
-      // loop seam or the end, are a plain run. Clips hold finite samples only.
+      // loop seam or the end, are a plain run. Clips hold finite samples only. A stream's run also
+      // ends where its decoded frames end or its ring wraps.
       if (envelopeStep == 0 && v.phase == Phase::Playing && pos == std::floor(pos)) {
         const int64_t i0 = static_cast<int64_t>(pos);
-        const int n = static_cast<int>(std::min<int64_t>(frames - i, last - i0));
+        int n = static_cast<int>(std::min<int64_t>(frames - i, last - i0));
+        const float* src = data + i0 * ch;
+        if constexpr (kStreamed) {
+          const int64_t q = i0 + v.cursor.lapBase;
+          n = static_cast<int>(std::min<int64_t>(n, v.stream->Contiguous(v.cursor, q)));
+          src = n > 0 ? v.stream->Frame(v.cursor, q) : nullptr;
+        }
         if (n > 0) {
-          AddRun<kChannels>(data + i0 * ch, ch, out + 2 * i, i, n, gainStart, gainSlope, envelope);
+          AddRun<kChannels>(src, ch, out + 2 * i, i, n, gainStart, gainSlope, envelope);
           pos += n;
           i += n;
           if (i == frames) break;
@@ -353,15 +461,32 @@ void AudioCore::RenderVoiceWith(Voice& v, const Params& p, float* out, int frame
     } else {
       const int64_t i0 = static_cast<int64_t>(pos);
       const float frac = static_cast<float>(pos - static_cast<double>(i0));
-      int64_t i1 = i0 + 1;
-      if (i1 > last) i1 = loop ? 0 : last;  // across the loop seam, or hold the final frame
-      const float* a = data + i0 * ch;
-      const float* b = data + i1 * ch;
+      const float* a;
+      const float* b;
+      if constexpr (kStreamed) {
+        const int64_t q0 = i0 + v.cursor.lapBase;
+        a = v.stream->Frame(v.cursor, q0);
+        // The neighbour is the next frame in play order (across the loop seam), or the final one held.
+        b = i0 < last || loop ? v.stream->Frame(v.cursor, q0 + 1) : a;
+        if (!a || !b) {
+          a = b = kSilentFrame;
+          ++starved;
+        }
+      } else {
+        int64_t i1 = i0 + 1;
+        if (i1 > last) i1 = loop ? 0 : last;  // across the loop seam, or hold the final frame
+        a = data + i0 * ch;
+        b = data + i1 * ch;
+      }
       left = a[0] + (b[0] - a[0]) * frac;
       right = ch > 1 ? a[1] + (b[1] - a[1]) * frac : left;
       pos += step;
       if (pos >= length || pos < 0) {
         if (loop) {
+          if constexpr (kStreamed) {
+            // The stream goes on in play order: the next lap's frames follow this one's.
+            v.cursor.lapBase += pos >= length ? static_cast<int64_t>(std::floor(pos / length)) * v.frames : -v.frames;
+          }
           pos = std::fmod(pos, length);
           if (pos < 0) pos += length;
           if (pos >= length) pos = 0;
@@ -393,6 +518,9 @@ void AudioCore::RenderVoiceWith(Voice& v, const Params& p, float* out, int frame
   v.position = pos;
   v.envelope = envelope;
   v.envelopeStep = envelopeStep;
+  if constexpr (kStreamed) {
+    if (starved > 0) v.stream->AddStarved(starved);
+  }
 }
 
 // The copies play on from where the voices stood, so the fade sounds like the music it ends; the
@@ -405,7 +533,8 @@ void AudioCore::MixPauseFade(float* out, int frames) {
     Voice& copy = fadeVoices_[v];
     const Voice& live = voices_[v];
     if (copy.phase == Phase::Off) continue;
-    if (copy.data != live.data || copy.frames != live.frames || copy.channels != live.channels) {
+    if (copy.data != live.data || copy.frames != live.frames || copy.channels != live.channels ||
+        copy.stream != live.stream || copy.cursor.segment != live.cursor.segment) {
       copy.phase = Phase::Off;
       continue;
     }
@@ -445,8 +574,14 @@ void AudioCore::Mix(float* out, int frames) {
     commandsTaken_.store(taken, std::memory_order_release);
     return;
   }
-  for (size_t v = 0; v < voices_.size(); ++v)
-    if (voices_[v].phase != Phase::Off) RenderVoice(voices_[v], params_[v], out, frames);
+  for (size_t v = 0; v < voices_.size(); ++v) {
+    Voice& voice = voices_[v];
+    if (voice.phase == Phase::Off) continue;
+    RenderVoice(voice, params_[v], out, frames);
+    // What lies behind the voice is free for the stream's next frames.
+    if (voice.stream && voice.phase == Phase::Playing)
+      voice.stream->Release(voice.cursor, static_cast<int64_t>(std::floor(voice.position)) + voice.cursor.lapBase);
+  }
   if (fadeGain_ < 1) FadeIn(out, frames);
   for (int s = 0; s < 2 * frames; ++s) out[s] = SoftClip(out[s]);
   const int64_t produced = FramesProduced() + frames;

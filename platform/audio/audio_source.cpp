@@ -51,6 +51,7 @@ void AudioSource::PushParameters() {
 
 void AudioSource::Refresh() const {
   if (!playing_ || voice_ < 0) return;
+  core_->ReportStream(voice_);
   const auto report = core_->ReadReport(voice_);
   if (report.generation == generation_ && report.ended) {
     playing_ = false;
@@ -142,7 +143,8 @@ void AudioSource::Play(float delaySeconds) {
     Log::Warning(Where(*this) + ": no clip to play");
     return;
   }
-  if (!clip_->LoadAudioData()) return;  // the clip has said why
+  // A streaming clip plays from its file; backwards, a stream could not read ahead of it.
+  if ((!clip_->Streaming() || pitch_ < 0) && !clip_->LoadAudioData()) return;  // the clip has said why
   Bind();
   if (voice_ < 0) return;
   Refresh();

@@ -217,8 +217,10 @@ detail::AudioDeviceOpener detail::InstallAudioDeviceOpener(AudioDeviceOpener ope
 
 AudioSystem::AudioSystem(AudioSettings settings)
     : settings_(Checked(settings)),
-      core_(std::make_shared<detail::AudioCore>(settings_.sampleRate, settings_.voices)),
+      core_(std::make_shared<detail::AudioCore>(settings_.sampleRate, settings_.voices, settings_.streamFill)),
       previous_(currentSystem) {
+  // Until a device mixes on its own thread, whatever mixes runs on the game thread.
+  core_->SetMixMayDecode(true);
   currentSystem = this;
 }
 
@@ -248,6 +250,7 @@ void AudioSystem::StartDevice(detail::OpenedAudioDevice& device) {
             std::to_string(settings_.sampleRate) + " Hz");
   output_ = std::move(device.output);
   outputKind_ = AudioOutputKind::Device;
+  core_->SetMixMayDecode(false);
   output_->Start();
 }
 
@@ -321,7 +324,10 @@ void AudioSystem::AbandonRecording() {
 void AudioSystem::CloseOutput() {
   output_.reset();
   outputKind_ = AudioOutputKind::None;
+  core_->SetMixMayDecode(true);
 }
+
+void AudioSystem::FillStreams() { core_->Streamer().FillDue(); }
 
 int64_t AudioSystem::FramesProduced() const {
   if (output_) output_->CatchUp();

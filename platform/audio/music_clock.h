@@ -57,7 +57,8 @@ class MusicClock {
 
  private:
   double Govern(double realSeconds, double scaledSeconds);
-  // The one reading of the music's voice: where a streamed voice would be read instead.
+  // The one reading of the music's voice, streamed or decoded whole: its reports count the frames it
+  // has moved through, heard or (not decoded in time) silent, so the clock keeps to the clip.
   bool ReadVoice(AudioSource::PlaybackPoint& point) const;
   // The heard music, less the offset, at the engine's real time; `silent` when the listener has
   // heard every frame mixed so far.

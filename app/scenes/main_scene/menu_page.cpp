@@ -215,8 +215,6 @@ UILevelItem& LevelEntry(Engine& e, UIPage& page, int index, Vec2 at, Ref<UIPopTi
   HoverBrightening(button, background);
   Ref<UILevelItem> itemRef(&item);
   Ref<UIPage> pageRef(&page);
-  // The music decodes from the press on, so the run started by its release waits less or not at all.
-  button.PointerDown.AddListener(itemRef, [](UILevelItem& it) { it.PrepareMusic(); });
   button.PointerClick.AddListener(itemRef, [pageRef, shake, tips](UILevelItem& it) {
     if (it.IsLocked()) {
       if (shake) shake->Start();
@@ -253,11 +251,6 @@ void BuildLevelPage(Engine& e, SceneObject& canvas, UIGame& ui, std::shared_ptr<
     area.levelItems.emplace_back(&item);
   }
   if (count > authored) BuildSongsSection(e, canvas, page, area, tips, authored, 380.f - 190.f * authored);
-  // The entry the page leads with is the likeliest choice: its music decodes while the player reads.
-  Ref<UILevelItemArea> areaRef(&area);
-  page.onIn.AddListener(areaRef, [](UILevelItemArea& a) {
-    if (const UILevelItem* newest = a.NewestUnlocked()) newest->PrepareMusic();
-  });
   ui.pageLevel = &page;
 }
 

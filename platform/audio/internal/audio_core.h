@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/audio/audio.h"
+#include "platform/audio/internal/audio_stream.h"
 
 namespace procession::detail {
 
@@ -53,7 +54,9 @@ struct AudioCommand {
   bool attack = false;  // ramp in: the play starts inside the clip
   int32_t voice = 0;
   uint32_t generation = 0;
-  const float* data = nullptr;  // Play: the clip's samples, kept alive by the game side
+  const float* data = nullptr;    // Play: the clip's samples, kept alive by the game side
+  AudioStream* stream = nullptr;  // Play, Seek: the stream of a streaming clip, kept alive likewise
+  uint32_t segment = 0;           // Play, Seek: the stream's segment that starts at `position`
   int32_t channels = 0;
   int64_t frames = 0;
   double rate = 1;      // Play: clip frames per output frame at pitch 1
@@ -70,7 +73,7 @@ class AudioCore {
   // Sums above this level bend smoothly towards full scale instead of clipping.
   static constexpr float kSoftClipKnee = 0.8f;
 
-  AudioCore(int sampleRate, int voices);
+  AudioCore(int sampleRate, int voices, AudioStreamFill streamFill = AudioStreamFill::Worker);
   AudioCore(const AudioCore&) = delete;
   AudioCore& operator=(const AudioCore&) = delete;
   ~AudioCore();
@@ -84,8 +87,8 @@ class AudioCore {
   // A new play or jump number for `voice`, never 0 and never reused while the voice is shared out
   // again, so a report of an earlier owner is never taken for the current one.
   uint32_t NextGeneration(int voice);
-  // Starts `clip` on `voice`; the clip must be loaded. Keeps the clip alive until the mixing side
-  // can no longer read it.
+  // Starts `clip` on `voice`; the clip must be loaded, or streaming (a new stream then begins at
+  // `position`). Keeps the clip and its stream alive until the mixing side can no longer read them.
   void Play(int voice, uint32_t generation, const std::shared_ptr<AudioClip>& clip, double position,
             int64_t delayFrames, bool attack);
   void Stop(int voice);
@@ -101,7 +104,15 @@ class AudioCore {
   void SetLoop(int voice, bool loop) {
     BeforeChange();
     params_[voice].loop.store(loop, std::memory_order_relaxed);
+    if (voiceStreams_[voice]) voiceStreams_[voice]->SetLoop(loop);
   }
+  // The stream `voice` plays, or nullptr; and, once, its file's error and a warning of starved
+  // frames, logged under the clip's name.
+  const std::shared_ptr<AudioStream>& VoiceStream(int voice) const { return voiceStreams_[voice]; }
+  void ReportStream(int voice);
+  AudioStreamer& Streamer() { return *streamer_; }
+  int64_t StreamCapacityFrames() const { return streamCapacity_; }
+  void SetStreamCapacityFrames(int64_t frames) { streamCapacity_ = frames; }
   void SetGroup(int voice, int group) {
     BeforeChange();
     params_[voice].group.store(group, std::memory_order_relaxed);
@@ -125,6 +136,9 @@ class AudioCore {
   // Whether a consumer exists. Without one the game thread applies commands itself (nothing plays).
   void SetConsumerAttached(bool attached);
   bool ConsumerAttached() const { return consumerAttached_; }
+  // Whether Mix runs on the game thread (the null output, tests), where it may decode the stream
+  // frames it needs before reading them; a device's thread never does, and a worker fills instead.
+  void SetMixMayDecode(bool mayDecode);
   // Runs on the game thread before every command and parameter change. An output that mixes on
   // the game thread catches up to the game's clock there, so each change takes effect at the
   // moment the game logic made it rather than at the start of the frames mixed next.
@@ -168,6 +182,8 @@ class AudioCore {
     double rate = 1;
     double position = 0;
     int64_t delay = 0;
+    AudioStream* stream = nullptr;  // read instead of `data` when set
+    StreamCursor cursor;
     float envelope = 1;      // declick ramp, 0..1
     float envelopeStep = 0;  // per frame
     float gain = 0;          // volume × group gain reached at the end of the last buffer
@@ -176,6 +192,7 @@ class AudioCore {
   struct Retired {
     size_t afterCommand;  // free once the mixing side has taken this many commands
     std::shared_ptr<AudioClip> clip;
+    std::shared_ptr<AudioStream> stream;
   };
 
   void BeforeChange() {
@@ -187,11 +204,15 @@ class AudioCore {
   // The voice's volume times its group's gain, which its gain ramps to over each buffer.
   float TargetGain(const Params& p) const;
   void RenderVoice(Voice& v, const Params& p, float* out, int frames);
+  // Makes a streamed voice ready to read its next `frames`: binds it to its segment and, on the game
+  // thread, decodes what it will read. False while the voice waits for its segment's first frame
+  // (nothing is heard and nothing moves then).
+  bool PrepareStream(Voice& v, int frames, double step);
   void MixPauseFade(float* out, int frames);
   void FadeIn(float* out, int frames);
   // The voice's channel count fixed at compile time (1 or 2) or read from the voice (0), and whether
   // it moves one clip frame per output frame, which opens the plain-run path.
-  template <int kChannels, bool kUnitStep>
+  template <int kChannels, bool kUnitStep, bool kStreamed>
   void RenderVoiceWith(Voice& v, const Params& p, float* out, int frames, double step);
   void Publish(int index, const Voice& v, int64_t atFrame);
   void CollectRetired();
@@ -204,6 +225,7 @@ class AudioCore {
   std::array<std::atomic<float>, AudioMixer::kGroupCount> groupGains_;
   std::atomic<int64_t> framesProduced_{0};
   std::atomic<bool> paused_{false};
+  std::atomic<bool> mixMayDecode_{false};
   // Mixing side: the pause fade.
   bool mixPaused_ = false;                // whether the last buffer was mixed paused
   float fadeGain_ = 1;                    // of the whole mix, 1 when not fading
@@ -215,6 +237,9 @@ class AudioCore {
   std::array<float, AudioMixer::kGroupCount> decibels_{};
   std::vector<int> freeVoices_;
   std::vector<std::shared_ptr<AudioClip>> voiceClips_;
+  std::vector<std::shared_ptr<AudioStream>> voiceStreams_;
+  std::unique_ptr<AudioStreamer> streamer_;
+  int64_t streamCapacity_ = AudioStream::kDefaultCapacityFrames;
   std::vector<uint32_t> generations_;
   std::vector<Retired> retired_;
   bool consumerAttached_ = false;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/audio/internal/audio_stream.h"
 #include "support/audio_fixtures.h"
 
 namespace procession {
@@ -293,6 +294,68 @@ TEST(AudioClip, ALostClipOutlivesItsBackgroundDecode) {
   ASSERT_TRUE(clip);
   clip->LoadAudioDataInBackground();
   clip.reset();
+}
+
+// Read in pieces from any frame, a clip's file gives exactly the values its whole decode holds: a
+// stream heard from a jump sounds as the clip decoded whole would there.
+TEST(AudioClip, AReaderGivesTheWholeDecodesValuesFromAnyFrame) {
+  ScratchDir dir;
+  std::vector<int16_t> pcm(2 * 3000);
+  for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<int16_t>((i * 7919) % 65536 - 32768);
+  const std::string wav = dir.Write("noise.wav", WavBytes(1, 2, 48000, 16, Pcm16Bytes(pcm)));
+  for (const std::string& path : {std::string(PROCESSION_TEST_DATA) + "/audio/tone_mono.ogg",
+                                  std::string(PROCESSION_TEST_DATA) + "/audio/tone_stereo.ogg", wav}) {
+    SCOPED_TRACE(path);
+    auto whole = AudioClip::Load(path);
+    ASSERT_TRUE(whole);
+    const int64_t frames = whole->SampleCount();
+    const int ch = whole->Channels();
+    std::string error;
+    auto reader = detail::ClipReader::Open(path, ch, whole->Frequency(), frames, error);
+    ASSERT_TRUE(reader) << error;
+    for (int64_t from : {int64_t{0}, int64_t{1}, frames / 3, frames - 700, frames - 1, int64_t{5}}) {
+      SCOPED_TRACE(from);
+      ASSERT_TRUE(reader->Seek(from, error)) << error;
+      std::vector<float> got;
+      for (;;) {
+        std::vector<float> piece(static_cast<size_t>(333 * ch));
+        const int64_t n = reader->Read(piece.data(), 333, error);
+        ASSERT_GE(n, 0) << error;
+        if (n == 0) break;
+        got.insert(got.end(), piece.begin(), piece.begin() + n * ch);
+      }
+      ASSERT_EQ(got.size(), static_cast<size_t>((frames - from) * ch));
+      EXPECT_EQ(std::memcmp(got.data(), whole->Data() + from * ch, got.size() * sizeof(float)), 0);
+    }
+  }
+  // A file that no longer matches the clip opened from it is refused.
+  std::string error;
+  EXPECT_FALSE(detail::ClipReader::Open(wav, 1, 48000, 3000, error));
+  EXPECT_EQ(error, "file changed since it was opened");
+}
+
+// Long clips from files stream (music); short ones (effects) and clips made from samples never do,
+// and a streaming clip has nothing to decode ahead.
+TEST(AudioClip, LongClipsFromFilesStreamAndNeedNoDecodeAhead) {
+  ScratchDir dir;
+  struct Case {
+    double seconds;
+    bool streams;
+  };
+  for (Case c : {Case{11, true}, Case{AudioClip::kStreamAboveSeconds, false}, Case{0.5, false}}) {
+    SCOPED_TRACE(c.seconds);
+    const auto frames = static_cast<size_t>(c.seconds * 8000);
+    auto clip =
+        AudioClip::Open(dir.Write("long.wav", WavBytes(1, 1, 8000, 16, Pcm16Bytes(std::vector<int16_t>(frames, 9)))));
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->Streaming(), c.streams);
+    clip->LoadAudioDataInBackground();
+    EXPECT_EQ(clip->IsLoadingInBackground(), !c.streams);
+    EXPECT_TRUE(clip->LoadAudioData()) << "a streaming clip can still be decoded whole when asked";
+  }
+  auto generated = AudioClip::FromSamples("gen", 1, 1000, std::vector<float>(20000, 0.1f));
+  generated->SetStreaming(true);
+  EXPECT_FALSE(generated->Streaming()) << "no file to stream from";
 }
 
 TEST(AudioClip, FromSamplesDropsAPartialFrame) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/audio/audio.h"
+#include "support/audio_fixtures.h"
 
 namespace procession {
 namespace {
@@ -230,6 +231,34 @@ TEST(AudioSourceWithoutOutput, KeepsItsStateAndNeverAdvances) {
   EXPECT_EQ(s.Volume(), 0.5f);
   s.Stop();
   EXPECT_FALSE(s.IsPlaying());
+}
+
+// A streaming clip plays at once without being decoded whole, keeping time as a decoded clip does;
+// played backwards it is decoded whole, since a stream reads only forwards.
+TEST_F(AudioSourceTest, AStreamingClipPlaysWithoutAWholeDecodeUnlessBackwards) {
+  testing::ScratchDir dir;
+  const std::string path = dir.Write(
+      "music.wav", testing::WavBytes(1, 1, kRate, 16, testing::Pcm16Bytes(std::vector<int16_t>(kRate / 2, 1000))));
+  struct Case {
+    float pitch;
+    bool decodedWhole;
+    int64_t at;  // the position after 0.2 s
+  };
+  for (Case c : {Case{1.f, false, 9600}, Case{-1.f, true, 24000 - 1 - 9600}}) {
+    SCOPED_TRACE(c.pitch);
+    auto clip = AudioClip::Open(path);
+    ASSERT_TRUE(clip);
+    clip->SetStreaming(true);
+    auto& s = MakeSource(clip);
+    s.SetPitch(c.pitch);
+    s.Play();
+    Run(0.2);
+    EXPECT_TRUE(s.IsPlaying());
+    EXPECT_EQ(s.TimeSamples(), c.at);
+    EXPECT_EQ(clip->IsLoaded(), c.decodedWhole);
+    Run(0.31);
+    EXPECT_FALSE(s.IsPlaying()) << "the clip ends by itself";
+  }
 }
 
 }  // namespace

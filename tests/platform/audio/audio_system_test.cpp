@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 #include "platform/audio/audio.h"
+#include "platform/audio/internal/audio_core.h"
+#include "platform/audio/internal/audio_output.h"
 #include "support/audio_fixtures.h"
 #include "support/file_size_limit.h"
 
@@ -227,6 +233,95 @@ TEST(AudioSystem, MixForTestIsRefusedWhileAnOutputRuns) {
   EXPECT_EQ(log.Count(LogLevel::Error), 1u);
   EXPECT_EQ(out, std::vector<float>(8, 0.f));
   EXPECT_EQ(audio.FramesProduced(), 0);
+}
+
+// A sound device of the test's own: a thread that pulls 240 frames every 5 ms, about real time,
+// and keeps everything it mixed.
+class ThreadDevice final : public detail::AudioOutput {
+ public:
+  explicit ThreadDevice(std::shared_ptr<detail::AudioCore> core) : core_(std::move(core)) {}
+  ~ThreadDevice() override {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    core_->SetConsumerAttached(false);
+  }
+  int LatencyFrames() const override { return 0; }
+  int64_t PlaybackFrames() const override { return core_->FramesProduced(); }
+  void Start() override {
+    core_->SetConsumerAttached(true);
+    thread_ = std::thread([this] {
+      std::vector<float> buffer(2 * 240);
+      while (!stop_) {
+        core_->Mix(buffer.data(), 240);
+        {
+          std::lock_guard<std::mutex> guard(heardLock);
+          heard.insert(heard.end(), buffer.begin(), buffer.end());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    });
+  }
+  static inline std::mutex heardLock;
+  static inline std::vector<float> heard;
+
+ private:
+  std::shared_ptr<detail::AudioCore> core_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+detail::OpenedAudioDevice OpenThreadDevice(std::shared_ptr<detail::AudioCore> core, int, int bufferFrames,
+                                           std::string&) {
+  detail::OpenedAudioDevice opened;
+  opened.output = std::make_unique<ThreadDevice>(std::move(core));
+  opened.description = "the test's thread";
+  opened.bufferFrames = bufferFrames;
+  return opened;
+}
+
+// Through a device mixing on its own thread, streamed music is decoded by the audio system's worker
+// and heard exactly as the clip decoded whole, from its first frame on.
+TEST(AudioSystem, ADeviceHearsStreamedMusicAsDecodedWhole) {
+  ScratchDir dir;
+  std::vector<int16_t> pcm(2 * 48000);
+  uint32_t x = 99;
+  for (int16_t& v : pcm) {
+    x = x * 1664525u + 1013904223u;
+    v = static_cast<int16_t>(static_cast<int32_t>(x >> 17) - 16384);  // within half scale: no soft clip
+  }
+  const std::string path = dir.Write("music.wav", testing::WavBytes(1, 2, 48000, 16, testing::Pcm16Bytes(pcm)));
+  auto whole = AudioClip::Load(path);
+  auto clip = AudioClip::Open(path);
+  ASSERT_TRUE(whole && clip);
+  clip->SetStreaming(true);
+  {
+    std::lock_guard<std::mutex> guard(ThreadDevice::heardLock);
+    ThreadDevice::heard.clear();
+  }
+  const auto previous = detail::InstallAudioDeviceOpener(OpenThreadDevice);
+  {
+    Engine engine;
+    AudioSystem audio;
+    ASSERT_EQ(audio.OpenOutput(engine), AudioOutputKind::Device);
+    auto& source = engine.CreateObject("music").AddComponent<AudioSource>();
+    source.SetClip(clip);
+    source.Play();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (source.IsPlaying() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(source.IsPlaying()) << "the clip ends by itself";
+    EXPECT_FALSE(clip->IsLoaded());
+    audio.CloseOutput();
+  }
+  detail::InstallAudioDeviceOpener(previous);
+  std::lock_guard<std::mutex> guard(ThreadDevice::heardLock);
+  const std::vector<float>& heard = ThreadDevice::heard;
+  size_t first = 0;
+  while (first < heard.size() && heard[first] == 0 && heard[first + 1] == 0) first += 2;
+  ASSERT_LT(first, heard.size());
+  const size_t values = 2 * 48000 - 2;  // the last frame is ramped away
+  ASSERT_GE(heard.size() - first, values);
+  for (size_t i = 0; i < values; ++i) ASSERT_EQ(heard[first + i], whole->Data()[i]) << "value " << i;
 }
 
 }  // namespace

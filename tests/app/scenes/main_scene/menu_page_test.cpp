@@ -186,9 +186,10 @@ TEST_F(MainSceneMenuPageTest, TheMouseOverAnEntryBrightensIt) {
   }
 }
 
-// The music of the entry the level select leads with decodes while the player reads the list, and
-// only that one; the run it starts takes the decoded samples.
-TEST_F(MainSceneMenuPageTest, TheLevelSelectDecodesTheMusicOfItsLeadingEntryAhead) {
+// The level select decodes no music ahead, and the run it starts streams its music rather than
+// decoding it whole: no entry's clip holds its samples before or after, so nothing abandoned keeps
+// its memory.
+TEST_F(MainSceneMenuPageTest, TheLevelSelectDecodesNoMusicAheadAndTheRunStreamsIt) {
   Load(1);
   engine.Run(1.0);
   Key(keys::kReturn);
@@ -198,12 +199,18 @@ TEST_F(MainSceneMenuPageTest, TheLevelSelectDecodesTheMusicOfItsLeadingEntryAhea
   auto music = [&](int entry) -> const AudioClip& {
     return *area->levelItems[static_cast<size_t>(entry)]->DanceData()->music->clips.front();
   };
-  EXPECT_TRUE(music(1).IsLoadingInBackground());
-  EXPECT_FALSE(music(0).IsLoadingInBackground());
+  for (int entry : {0, 1}) {
+    EXPECT_TRUE(music(entry).Streaming()) << entry;
+    EXPECT_FALSE(music(entry).IsLoadingInBackground()) << entry;
+  }
   Key(keys::kReturn);
   ASSERT_TRUE(FxManager::instance->IsRunning());
-  EXPECT_TRUE(music(1).IsLoaded());
-  EXPECT_FALSE(music(1).IsLoadingInBackground());
+  engine.Run(0.5);
+  EXPECT_TRUE(FxManager::instance->AuMusic() && FxManager::instance->AuMusic()->IsPlaying());
+  for (int entry : {0, 1}) {
+    EXPECT_FALSE(music(entry).IsLoaded()) << entry;
+    EXPECT_FALSE(music(entry).IsLoadingInBackground()) << entry;
+  }
 }
 
 // A level with a kept run offers its best one to watch; one without shows no Watch at all, so the
