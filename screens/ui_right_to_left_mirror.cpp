@@ -34,6 +34,7 @@ void UIRightToLeftMirror::Follow() {
 void MirrorForRightToLeft(SceneObject& root) {
   for (const auto& child : root.Children()) {
     SceneObject& o = *child;
+    if (o.GetComponent<UIKeepSides>()) continue;
     const LayoutRect* rect = o.GetComponent<LayoutRect>();
     const TextLabel* label = o.GetComponent<TextLabel>();
     const bool off = rect && rect->AnchoredPosition().x != 0;

@@ -65,5 +65,29 @@ TEST_F(UIRightToLeftMirrorTest, AnElementMadeWhileTheLanguageReadsRightToLeftSta
   EXPECT_EQ(number->GetComponent<LayoutRect>()->AnchoredPosition().x, 370);
 }
 
+// The caps of the run's keys stand for physical sides: under a UIKeepSides nothing is mirrored,
+// while its neighbours are.
+TEST_F(UIRightToLeftMirrorTest, NothingUnderAKeepSidesElementIsMirrored) {
+  SceneObject *leftCap = nullptr, *word = nullptr, *number = nullptr;
+  {
+    Engine::BuildScope build(engine);
+    SceneObject& page = Element(nullptr, "Page", {0, 0});
+    SceneObject& row = Element(&page, "Key Row", {0, -800});
+    row.AddComponent<UIKeepSides>();
+    leftCap = &Element(&row, "Cap LEFT", {-300, 30});
+    word = &Element(leftCap, "Word", {0, -40});
+    word->AddComponent<TextLabel>().alignment = TextLabel::Alignment::Left;
+    number = &Element(&page, "Number", {-370, 0});
+    MirrorForRightToLeft(page);
+  }
+  loc.SetLanguage("he");
+  engine.Step(Engine::kFixedStep);
+  EXPECT_EQ(leftCap->GetComponent<UIRightToLeftMirror>(), nullptr);
+  EXPECT_EQ(word->GetComponent<UIRightToLeftMirror>(), nullptr);
+  EXPECT_EQ(leftCap->GetComponent<LayoutRect>()->AnchoredPosition().x, -300);
+  EXPECT_EQ(word->GetComponent<TextLabel>()->alignment, TextLabel::Alignment::Left);
+  EXPECT_EQ(number->GetComponent<LayoutRect>()->AnchoredPosition().x, 370) << "its neighbours still mirror";
+}
+
 }  // namespace
 }  // namespace procession

@@ -14,6 +14,7 @@
 #include "screens/ui_level_item_area.h"
 #include "screens/ui_pop_tip.h"
 #include "screens/ui_pop_tip_item.h"
+#include "screens/ui_right_to_left_mirror.h"
 #include "services/haptic_type.h"
 #include "tween/tween_alpha.h"
 #include "tween/tween_position.h"
@@ -51,13 +52,15 @@ class LevelPageBack : public Component, public KeyHandler {
 };
 
 // The keys of a run as caps over what they do: LEFT, RIGHT and the tap, named from the bindings, on
-// the dark ground below the road. A right-to-left language mirrors the columns with the page, so
-// that they read from LEFT on.
+// the dark ground below the road. The caps stand for the run's buttons, which a right-to-left
+// language leaves on their physical sides, so the row keeps LEFT on the left as they do; each word
+// under its cap still reads in its own direction.
 void KeyHint(Engine& e, SceneObject& page) {
   constexpr Color kCap{0.93f, 0.91f, 0.86f, 0.95f};
   constexpr Color kCapInk{0.1f, 0.08f, 0.14f, 1};
   SceneObject& row = detail::Element(e, page, "Key Hint", {0, -800}, {1000, 140});
   UIKeyCaps& caps = row.AddComponent<UIKeyCaps>();
+  row.AddComponent<UIKeepSides>();
   struct Column {
     GameAction action;
     float x;

@@ -48,7 +48,8 @@ TEST_F(MainSceneWidgets, EveryCaptionOfTheScenesPagesIsTranslatedIntoARightToLef
 
 // In a right-to-left language the level names, the pause panel, the grade words and the result
 // texts come from its table, and the rows read from the right: the entry's number on the right, the
-// energy caption right of its bar.
+// energy caption right of its bar. The menu's key caps stand for the run's buttons, which keep their
+// physical sides: LEFT's cap stays on the left, each word under its own cap.
 TEST_F(MainSceneWidgets, RightToLeftPagesTranslateEveryWordAndMirrorTheirRows) {
   Localisation loc;
   ASSERT_GT(loc.LoadFolder(AssetPath("localisation")), 0);
@@ -75,6 +76,11 @@ TEST_F(MainSceneWidgets, RightToLeftPagesTranslateEveryWordAndMirrorTheirRows) {
   EXPECT_GT(x("Page Level/Entry 1/Time"), 0) << "the length under the name, on the right";
   EXPECT_LT(x("Page Level/Entry 1/Best Rank"), 0) << "the best on the left";
   EXPECT_GT(x("Page Game/Energy Caption"), x("Page Game/Energy"));
+  EXPECT_LT(x("Page Menu/Key Hint/Cap LEFT"), x("Page Menu/Key Hint/Cap RIGHT"));
+  EXPECT_LT(x("Page Menu/Key Hint/Cap RIGHT"), x("Page Menu/Key Hint/Cap Tap on the beat"));
+  EXPECT_LT(x("Page Game/Dance Buttons/Button L"), x("Page Game/Dance Buttons/Button R")) << "as the run's buttons";
+  EXPECT_EQ(x("Page Menu/Key Hint/Word LEFT"), x("Page Menu/Key Hint/Cap LEFT"));
+  EXPECT_EQ(text("Page Menu/Key Hint/Word LEFT"), loc.Translate("LEFT"));
   EXPECT_EQ(text("Pause Overlay/Panel/Title/Text"), loc.Translate("Paused"));
   EXPECT_EQ(text("Pause Overlay/Panel/Resume/Text"), loc.Translate("Resume"));
   EXPECT_EQ(text("Pause Overlay/Panel/Menu/Text"), loc.Translate("Menu"));
