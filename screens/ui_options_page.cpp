@@ -22,6 +22,22 @@ Vec2 CanvasPoint(const SceneObject& o) {
   return at;
 }
 
+// A right-to-left language mirrors the sliders, as its readers' platforms do: the bar fills from the
+// right, and the key pointing left raises the value.
+bool SlidersMirrored() {
+  const Localisation& l = Localisation::Current();
+  return l.IsRightToLeft(l.Language());
+}
+
+// +1 for the key that raises a row's value, -1 for the one that lowers it, 0 for neither. A slider's
+// keys follow the way its bar grows on screen.
+int KeyDirection(int key, const OptionRow& r) {
+  const int direction = GameActionMap::Means(key, GameAction::ValueUp)     ? 1
+                        : GameActionMap::Means(key, GameAction::ValueDown) ? -1
+                                                                           : 0;
+  return r.kind == OptionRow::Kind::Slider && SlidersMirrored() ? -direction : direction;
+}
+
 }  // namespace
 
 void UIOptionsPage::Select(int row) {
@@ -115,9 +131,8 @@ void UIOptionsPage::OnKeyDown(int key) {
   const auto means = [key](GameAction a) { return GameActionMap::Means(key, a); };
   if (means(GameAction::RowUp)) return Select(selected_ - 1 < 0 ? static_cast<int>(rows.size()) - 1 : selected_ - 1);
   if (means(GameAction::RowDown)) return Select((selected_ + 1) % static_cast<int>(rows.size()));
-  const int direction = means(GameAction::ValueUp) ? 1 : means(GameAction::ValueDown) ? -1 : 0;
-  if (direction != 0) {
-    const OptionRow& r = rows[static_cast<size_t>(selected_)];
+  const OptionRow& r = rows[static_cast<size_t>(selected_)];
+  if (const int direction = KeyDirection(key, r); direction != 0) {
     Change(selected_, direction * (r.kind == OptionRow::Kind::Slider ? r.step : 1));
     heldKey_ = key;
     heldSince_ = lastRepeat_ = Time::RealNow();
@@ -145,8 +160,7 @@ void UIOptionsPage::Update() {
     const double now = Time::RealNow();
     if (now - heldSince_ >= kHoldDelay && now - lastRepeat_ >= kHoldRepeat) {
       lastRepeat_ = now;
-      const int direction = GameActionMap::Means(heldKey_, GameAction::ValueUp) ? 1 : -1;
-      Change(selected_, direction * (r.kind == OptionRow::Kind::Slider ? r.holdStep : 1));
+      Change(selected_, KeyDirection(heldKey_, r) * (r.kind == OptionRow::Kind::Slider ? r.holdStep : 1));
     }
   }
   if (shownRevision_ != Settings::Revision() || shownTextRevision_ != Localisation::CurrentRevision()) Show();
@@ -155,6 +169,7 @@ void UIOptionsPage::Update() {
 void UIOptionsPage::Show() {
   shownRevision_ = Settings::Revision();
   shownTextRevision_ = Localisation::CurrentRevision();
+  const bool mirrored = SlidersMirrored();
   for (size_t i = 0; i < rows.size() && i < views.size(); ++i) {
     const OptionRow& r = rows[i];
     const RowView& view = views[i];
@@ -171,8 +186,26 @@ void UIOptionsPage::Show() {
       case OptionRow::Kind::Button: break;
     }
     if (TextLabel* label = view.value.Get()) label->SetText(text);
-    if (UIImage* fill = view.fill.Get(); fill && r.high > r.low)
-      fill->SetFillAmount(static_cast<float>(v - r.low) / static_cast<float>(r.high - r.low));
+    UIImage* fill = view.fill.Get();
+    if (!fill || r.high <= r.low) continue;
+    const float fraction = static_cast<float>(v - r.low) / static_cast<float>(r.high - r.low);
+    LayoutRect* fillRect = fill->Owner().GetComponent<LayoutRect>();
+    const LayoutRect* bar = view.bar.Get();
+    if (mirrored && fillRect && bar) {
+      // A filled image fills from its left; mirrored, the fill is a plain bar against the right end.
+      const Vec2 size = bar->SizeDelta();
+      fill->type = UIImage::Type::Simple;
+      fill->SetFillAmount(1);
+      fillRect->SetSizeDelta({size.x * fraction, size.y});
+      fillRect->SetAnchoredPosition({size.x * (1 - fraction) / 2, 0});
+    } else {
+      if (fillRect && bar) {
+        fillRect->SetSizeDelta(bar->SizeDelta());
+        fillRect->SetAnchoredPosition({0, 0});
+      }
+      fill->type = UIImage::Type::Filled;
+      fill->SetFillAmount(fraction);
+    }
   }
 }
 
@@ -233,7 +266,8 @@ void UIOptionsRow::Slide(Vec2 canvasPoint) {
   const float width = bar->Size().x;
   if (width <= 0) return;
   const float left = CanvasPoint(bar->Owner()).x - width / 2;
-  p->SetFraction(row, (canvasPoint.x - left) / width);
+  const float fromLeft = (canvasPoint.x - left) / width;
+  p->SetFraction(row, SlidersMirrored() ? 1 - fromLeft : fromLeft);
 }
 
 }  // namespace procession

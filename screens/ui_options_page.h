@@ -9,6 +9,10 @@
 // enabled, and the list scrolls so the selected row is always inside the view, with a row to spare
 // towards the rest of the list (so a pointer scrolls by pointing at the last row shown). Every change is
 // stored at once through the settings store, which keeps another copy's keys.
+//
+// A right-to-left language mirrors the sliders: the bar fills from its right end, a drag measures
+// from there, and Left raises the value while Right lowers it (the key pointing where the bar
+// grows raises it). A choice has no direction on screen and keeps Right as its next value.
 #include <functional>
 #include <string>
 #include <vector>

@@ -17,8 +17,10 @@
 #include "app/player_settings.h"
 #include "app/scenes/main_scene/main_scene_parts.h"
 #include "dance/comfort_options.h"
+#include "dance/run_tally.h"
 #include "platform/canvas/pointer.h"
 #include "platform/core/input_event.h"
+#include "platform/io/assets.h"
 #include "platform/io/localisation.h"
 #include "platform/io/settings.h"
 #include "screens/game_action_map.h"
@@ -152,6 +154,70 @@ TEST_F(MainSceneOptionsPageTest, HoldingRightStepsFasterAndTheSelectionStaysInVi
   Key(keys::kDown);
   EXPECT_EQ(Page().Selected(), 0);
   EXPECT_TRUE(firstRow.ActiveInHierarchy());
+}
+
+// In a right-to-left language a slider is mirrored: its bar sits on the left of the row and fills
+// from its right end, a press is measured from there, and Left (the key pointing where the bar
+// grows) raises the value. A choice keeps Right as its next value. Back in English all is as authored.
+TEST_F(MainSceneOptionsPageTest, InARightToLeftLanguageSlidersGrowLeftwardsAndTheirKeysFollow) {
+  Localisation loc;
+  ASSERT_GT(loc.LoadFolder(AssetPath("localisation")), 0);
+  Localisation::SetCurrent(&loc);
+  struct Restore {
+    ~Restore() { Localisation::SetCurrent(nullptr); }
+  } restore;
+  ASSERT_TRUE(loc.SetLanguage("ar"));
+  Load();
+  Click("Page Menu/Options");
+  Steps(0.5);
+  ASSERT_TRUE(Shown());
+  const int effects = Row(PlayerSettings::kEffectsVolumeKey);
+  const UIOptionsPage::RowView& view = Page().views.at(static_cast<size_t>(effects));
+  const Vec2 bar = main_scene::CanvasPosition(view.bar->Owner());
+  const float width = view.bar->Size().x;
+  const Vec2 row = main_scene::CanvasPosition(*view.element.Get());
+  EXPECT_LT(bar.x, row.x) << "the bar on the left of the row";
+  EXPECT_LT(main_scene::CanvasPosition(view.value->Owner()).x, bar.x) << "its value left of it";
+
+  const LayoutRect& fill = *view.fill->Owner().GetComponent<LayoutRect>();
+  auto fillEnds = [&] {
+    const float centre = fill.AnchoredPosition().x, half = fill.SizeDelta().x / 2;
+    return std::pair{centre - half, centre + half};  // in the bar's own units, its centre at 0
+  };
+  Pointer(InputEvent::Kind::PointerDown, bar + Vec2{width / 4, 0});
+  EXPECT_EQ(Settings::GetInt(PlayerSettings::kEffectsVolumeKey, -1), 25) << "a quarter in from the right end";
+  Pointer(InputEvent::Kind::PointerMove, bar + Vec2{-width / 4, 0}, 0);
+  EXPECT_EQ(Settings::GetInt(PlayerSettings::kEffectsVolumeKey, -1), 75);
+  Pointer(InputEvent::Kind::PointerUp, bar + Vec2{-width / 4, 0});
+  EXPECT_NEAR(fillEnds().second, width / 2, 1e-3) << "the fill holds the right end";
+  EXPECT_NEAR(fillEnds().first, width / 2 - 0.75f * width, 1e-3);
+  EXPECT_EQ(view.fill->FillAmount(), 1);
+
+  Page().Select(effects);
+  struct Press {
+    int key;
+    int value;
+  };
+  for (const Press& p :
+       {Press{keys::kLeft, 80}, Press{keys::kPadLeft, 85}, Press{keys::kRight, 80}, Press{keys::kPadRight, 75}}) {
+    Key(p.key);
+    EXPECT_EQ(Settings::GetInt(PlayerSettings::kEffectsVolumeKey, -1), p.value) << GameActionMap::KeyName(p.key);
+  }
+  const int judging = Row(kJudgingKey);
+  Page().Select(judging);
+  Key(keys::kRight);
+  EXPECT_EQ(Settings::GetInt(kJudgingKey, -1), 1) << "a choice moves on with Right";
+  Key(keys::kLeft);
+
+  loc.SetLanguage("en");
+  Steps(0.1);
+  EXPECT_GT(main_scene::CanvasPosition(view.bar->Owner()).x, row.x);
+  EXPECT_EQ(fill.SizeDelta(), view.bar->SizeDelta()) << "the authored fill again";
+  EXPECT_EQ(fill.AnchoredPosition().x, 0);
+  EXPECT_NEAR(view.fill->FillAmount(), 0.75f, 1e-6);
+  Page().Select(effects);
+  Key(keys::kRight);
+  EXPECT_EQ(Settings::GetInt(PlayerSettings::kEffectsVolumeKey, -1), 80);
 }
 
 TEST_F(MainSceneOptionsPageTest, TheMouseDragsASliderAndPressesTheOtherRows) {
