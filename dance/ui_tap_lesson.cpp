@@ -1,25 +1,57 @@
-// Contents: UITapLesson, when the lesson starts and ends, and the ring's beat pulse.
+// Contents: UITapLesson, the words for the input last used, when the lesson starts and ends, and the
+// ring's beat pulse.
 #include "dance/ui_tap_lesson.h"
 
 #include <algorithm>
 
 #include "dance/fx_manager.h"
+#include "platform/canvas/pointer.h"
+#include "platform/core/input_event.h"
 #include "platform/io/settings.h"
 #include "screens/game_action_map.h"
 #include "util/text_utils.h"
 
 namespace procession {
 
-std::string UITapLesson::Words() {
+namespace {
+
+// Kept across scenes: the press that led into the run was often made on the menu of an earlier one.
+TapInput& LastPressInput() {
+  static TapInput input = TapInput::Keys;
+  return input;
+}
+
+}  // namespace
+
+std::string UITapLesson::Words(TapInput input) {
+  if (input == TapInput::Touch) return TextUtils::Loc(kTouchTerm);
+  const bool pad = input == TapInput::Pad;
   std::string key = GameActionMap::KeyNameText(0);
   for (const BindingSlot& slot : GameActionMap::Slots()) {
-    if (slot.action != GameAction::Tap || slot.pad) continue;
+    if (slot.action != GameAction::Tap || slot.pad != pad) continue;
     if (const int code = GameActionMap::Code(slot); code != 0) {
       key = GameActionMap::KeyNameText(code);
       break;
     }
   }
   return TextUtils::Loc(kTerm, {{"key", key}});
+}
+
+TapInput UITapLesson::LastInput() { return LastPressInput(); }
+
+void UITapLesson::OnCreate() {
+  observer_ = Owner().GetEngine().AddInputObserver([](const InputEvent& in) {
+    if (in.kind == InputEvent::Kind::PointerDown) {
+      LastPressInput() = in.pointerId >= kTouchPointerBase ? TapInput::Touch : TapInput::Keys;
+    } else if (in.kind == InputEvent::Kind::KeyDown) {
+      LastPressInput() = GameActionMap::NamesKey(in.key, true) ? TapInput::Pad : TapInput::Keys;
+    }
+  });
+}
+
+void UITapLesson::OnDestroy() {
+  if (observer_ != 0) Owner().GetEngine().RemoveInputObserver(observer_);
+  observer_ = 0;
 }
 
 void UITapLesson::Update() {
@@ -40,7 +72,7 @@ void UITapLesson::Update() {
     return;
   }
   if (TextLabel* label = text.Get()) {
-    const std::string words = Words();
+    const std::string words = Words(LastInput());
     if (label->Text() != words) label->SetText(words);
   }
   // The beat's pulse: full on the beat, easing back to rest by the next one.
@@ -56,7 +88,7 @@ void UITapLesson::Show(bool shown) {
   showing_ = shown;
   if (SceneObject* o = ring.Get()) o->SetActive(shown);
   if (TextLabel* label = text.Get()) {
-    if (shown) label->SetText(Words());
+    if (shown) label->SetText(Words(LastInput()));
     label->Owner().SetActive(shown);
   }
   if (SceneObject* tip = rhythmTip.Get(); tip && shown) tip->SetActive(false);

@@ -224,7 +224,8 @@ TEST_F(MainSceneMarkerStyle, ColourBlindStylesKeepLeftFromRightAndEarlyFromLateU
 
 // A new player's first run of the first level teaches the tap: the lesson's ring pulses on the beat
 // through the intro and stays until four taps have fallen in the tap windows, a tap between them
-// not counting; then the settings remember it and no later run shows it. Other levels never do.
+// not counting; then the settings remember it and no later run shows it. Other levels never do. The
+// words name the tap of the input last pressed with: the keyboard's key, then the pad's button.
 TEST_F(MainSceneGamePage, TheFirstRunOfTheFirstLevelTeachesTheTapUntilFourTapsOnTheBeat) {
   auto startLevel = [&](int entry) {
     ASSERT_TRUE(engine.LoadScene(GameManager::kMainScene));
@@ -242,6 +243,9 @@ TEST_F(MainSceneGamePage, TheFirstRunOfTheFirstLevelTeachesTheTapUntilFourTapsOn
   ASSERT_TRUE(lesson.Showing());
   EXPECT_TRUE(lesson.ring->ActiveSelf());
   EXPECT_EQ(lesson.text->Text(), "Tap Space on the beat to keep the bearers dancing");
+  // A player at a pad is told its button: a pad press (one that does nothing in a run) switches the words.
+  testing::PressKey(engine, keys::kPadY);
+  EXPECT_EQ(lesson.text->Text(), "Tap Pad A on the beat to keep the bearers dancing");
   float low = 9, high = 0;
   for (int i = 0; i < 1500; ++i) {  // more than a beat of the first level
     engine.Step();
