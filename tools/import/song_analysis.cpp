@@ -41,9 +41,10 @@ struct VecDeleter {
   void operator()(fvec_t* v) const { del_fvec(v); }
 };
 
+// Seconds with one decimal; the unit is the term's.
 std::string Seconds(double s) {
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.1f s", s);
+  std::snprintf(buf, sizeof buf, "%.1f", s);
   return buf;
 }
 
@@ -102,6 +103,38 @@ double PhaseOf(const std::vector<SongOnset>& onsets, const std::vector<double>& 
 }
 
 }  // namespace
+
+std::string SongProblem::Value(std::string_view name) const {
+  for (const auto& [n, v] : values)
+    if (n == name) return v;
+  return {};
+}
+
+std::string SongProblem::Line() const {
+  std::string line = term;
+  // Values are put in from the left and never searched again, so a value holding braces stays as it is.
+  for (size_t at = line.find('{'); at != std::string::npos; at = line.find('{', at)) {
+    const size_t end = line.find('}', at);
+    if (end == std::string::npos) break;
+    const std::string_view name(line.data() + at + 1, end - at - 1);
+    const auto given = std::find_if(values.begin(), values.end(), [&](const auto& v) { return v.first == name; });
+    if (given == values.end()) {
+      ++at;
+      continue;
+    }
+    const std::string value = given->second;
+    line.replace(at, end - at + 1, value);
+    at += value.size();
+  }
+  return line;
+}
+
+bool SongProblem::Refuse(std::string& error, std::string t, std::vector<std::pair<std::string, std::string>> v) {
+  term = std::move(t);
+  values = std::move(v);
+  error = Line();
+  return false;
+}
 
 float SongAnalysis::LoudnessOver(double from, double to) const {
   if (envelopeStep <= 0 || loudness.empty()) return kFloorDb;
@@ -209,39 +242,37 @@ bool AnalyseSong(const std::string& path, const SongLimits& limits, SongAnalysis
   std::error_code ec;
   const auto status = std::filesystem::status(path, ec);
   if (ec || !std::filesystem::exists(status)) {
-    error = path + ": cannot be read: no such file";
-    return false;
+    return out.problem.Refuse(error, "{file}: cannot be read: no such file", {{"file", path}});
   }
   if (!std::filesystem::is_regular_file(status)) {
-    error = path + ": cannot be read: not a file";
-    return false;
+    return out.problem.Refuse(error, "{file}: cannot be read: not a file", {{"file", path}});
   }
   const auto bytes = std::filesystem::file_size(path, ec);
   if (ec) {
-    error = path + ": cannot be read: " + ec.message();
-    return false;
+    return out.problem.Refuse(error, "{file}: cannot be read: {reason}", {{"file", path}, {"reason", ec.message()}});
   }
   if (static_cast<int64_t>(bytes) > limits.maxBytes) {
-    error = path + ": is larger than the " + std::to_string(limits.maxBytes >> 20) + " MiB a song may be";
-    return false;
+    return out.problem.Refuse(error, "{file}: is larger than the {limit} MiB a song may be",
+                              {{"file", path}, {"limit", std::to_string(limits.maxBytes >> 20)}});
   }
   if (!std::ifstream(path, std::ios::binary)) {
-    error = path + ": cannot be read: permission denied";
-    return false;
+    return out.problem.Refuse(error, "{file}: cannot be read: permission denied", {{"file", path}});
   }
   SF_INFO info{};
   std::unique_ptr<SNDFILE, SndFileCloser> file(sf_open(path.c_str(), SFM_READ, &info));
   if (!file || info.samplerate <= 0 || info.channels <= 0) {
-    error = path + ": is not audio that can be decoded (WAV, FLAC, Ogg Vorbis, Opus or MP3)";
-    return false;
+    return out.problem.Refuse(error, "{file}: is not audio that can be decoded (WAV, FLAC, Ogg Vorbis, Opus or MP3)",
+                              {{"file", path}});
   }
   const bool lengthKnown = info.frames > 0 && info.frames < SF_COUNT_MAX;
   const auto tooShort = [&](double s) { return s < limits.minSeconds; };
   const auto tooLong = [&](double s) { return s > limits.maxSeconds; };
   const auto lengthProblem = [&](double s) {
-    error = path + ": lasts " + Seconds(s) + "; a song should last " + Seconds(limits.minSeconds) + " to " +
-            Seconds(limits.maxSeconds);
-    return false;
+    return out.problem.Refuse(error, "{file}: lasts {length} s; a song should last {shortest} s to {longest} s",
+                              {{"file", path},
+                               {"length", Seconds(s)},
+                               {"shortest", Seconds(limits.minSeconds)},
+                               {"longest", Seconds(limits.maxSeconds)}});
   };
   if (lengthKnown) {
     const double s = static_cast<double>(info.frames) / info.samplerate;
@@ -262,8 +293,8 @@ bool AnalyseSong(const std::string& path, const SongLimits& limits, SongAnalysis
                               -2 * std::cos(w) / a0, (1 - alpha) / a0));
   std::unique_ptr<fvec_t, VecDeleter> lowIn(new_fvec(kTempoHop));
   if (!tempo || !onset || !lowPass || !lowIn || !tempoIn || !tempoOut || !onsetIn || !onsetOut) {
-    error = path + ": the analysis cannot run at " + std::to_string(info.samplerate) + " Hz";
-    return false;
+    return out.problem.Refuse(error, "{file}: the analysis cannot run at {rate} Hz",
+                              {{"file", path}, {"rate", std::to_string(info.samplerate)}});
   }
   aubio_onset_set_minioi_ms(onset.get(), 50);
   out.envelopeStep = static_cast<double>(kTempoHop) / info.samplerate;
@@ -313,20 +344,17 @@ bool AnalyseSong(const std::string& path, const SongLimits& limits, SongAnalysis
   }
   out.length = static_cast<double>(out.frames) / info.samplerate;
   if (out.frames == 0) {
-    error = path + ": is not audio that can be decoded (no samples)";
-    return false;
+    return out.problem.Refuse(error, "{file}: is not audio that can be decoded (no samples)", {{"file", path}});
   }
   if (tooShort(out.length) || tooLong(out.length)) return lengthProblem(out.length);
   if (out.peak < limits.silentPeak) {
-    error = path + ": is silent";
-    return false;
+    return out.problem.Refuse(error, "{file}: is silent", {{"file", path}});
   }
   // Onsets come out in time order; the tracker's beats may not when it corrects itself.
   std::sort(out.beats.begin(), out.beats.end());
   out.beats.erase(std::unique(out.beats.begin(), out.beats.end()), out.beats.end());
   if (!FitBeatGrid(out)) {
-    error = path + ": has no beat steady enough to play to";
-    return false;
+    return out.problem.Refuse(error, "{file}: has no beat steady enough to play to", {{"file", path}});
   }
   if (progress) progress(1.0);
   return true;

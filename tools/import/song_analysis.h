@@ -4,10 +4,12 @@
 // wander by a hop or two and its tracker may lose a beat; a steady tempo is fitted over them and its
 // phase refined on the strong onsets (FitBeatGrid), which is what the charting snaps to.
 //
-// Contents: SongOnset, SongAnalysis, SongLimits, AnalyseSong, FitBeatGrid.
+// Contents: SongOnset, SongProblem, SongAnalysis, SongLimits, AnalyseSong, FitBeatGrid.
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace procession {
@@ -15,6 +17,23 @@ namespace procession {
 struct SongOnset {
   double time = 0;     // seconds from the start of the song
   float strength = 0;  // aubio's onset descriptor at the detection, above its threshold; > 0
+};
+
+// Why a song was refused or could not be written, for a reader of any language: `term` is a text of
+// the translation tables with placeholders ("{file}: is silent") and `values` fill them, the path a
+// line names as "file". Line() is the English line the error holds, word for word. A reason the
+// system gives (an errno's message) is passed on as "reason", as the system wrote it.
+struct SongProblem {
+  std::string term;
+  std::vector<std::pair<std::string, std::string>> values;
+
+  // The value of `name`; empty when none is given.
+  std::string Value(std::string_view name) const;
+  // The term with every placeholder a value names replaced by it.
+  std::string Line() const;
+  bool Empty() const { return term.empty(); }
+  // Becomes `term` with `values`, and `error` its line; false, for the refusing function to return.
+  bool Refuse(std::string& error, std::string term, std::vector<std::pair<std::string, std::string>> values);
 };
 
 struct SongAnalysis {
@@ -35,6 +54,7 @@ struct SongAnalysis {
   double Tempo() const { return beatPeriod > 0 ? 60.0 / beatPeriod : 0; }
   // Mean loudness, dB, over [from, to) seconds; -100 outside the song.
   float LoudnessOver(double from, double to) const;
+  SongProblem problem;  // why AnalyseSong refused the song; empty after a success
 };
 
 // What the importer takes. A song outside them is refused with one line.
@@ -46,8 +66,8 @@ struct SongLimits {
 };
 
 // Decodes and analyses the song at `path`. False with `error` (one line naming the file) when the
-// file cannot be read, is not audio, or is outside `limits`. `progress` (may be empty) is told the
-// fraction done, from 0 to 1, now and then.
+// file cannot be read, is not audio, or is outside `limits`, with the same in `out.problem`. `progress` (may be empty)
+// is told the fraction done, from 0 to 1, now and then.
 bool AnalyseSong(const std::string& path, const SongLimits& limits, SongAnalysis& out, std::string& error,
                  const std::function<void(double)>& progress = {});
 

@@ -29,28 +29,31 @@ struct SndFileCloser {
   void operator()(SNDFILE* f) const { sf_close(f); }
 };
 
-bool WriteText(const fs::path& path, const std::string& text, std::string& error) {
+// A write's own error line is the system's; it is passed on whole as the reason.
+bool WriteText(const fs::path& path, const std::string& text, std::string& error, SongProblem& problem) {
   OutputFile file;
-  if (!file.Open(path.string(), error)) return false;
-  file.Write(text.data(), text.size());  // a failed write is kept by the file and reported by Commit
-  return file.Commit(error);
+  std::string reason;
+  bool ok = file.Open(path.string(), reason);
+  if (ok) {
+    file.Write(text.data(), text.size());  // a failed write is kept by the file and reported by Commit
+    ok = file.Commit(reason);
+  }
+  return ok || problem.Refuse(error, "{reason}", {{"file", path.string()}, {"reason", reason}});
 }
 
 // Decodes the song again and encodes it, in blocks, as one or two channels of Ogg Vorbis at its own rate.
 bool EncodeSong(const fs::path& song, const fs::path& out, const std::function<void(double)>& progress,
-                std::string& error) {
+                std::string& error, SongProblem& problem) {
   SF_INFO info{};
   std::unique_ptr<SNDFILE, SndFileCloser> file(sf_open(song.c_str(), SFM_READ, &info));
   if (!file || info.channels <= 0) {
-    error = song.string() + ": could not be read again to encode it";
-    return false;
+    return problem.Refuse(error, "{file}: could not be read again to encode it", {{"file", song.string()}});
   }
   const int channels = info.channels == 1 ? 1 : 2;
   OggWriter writer;
-  if (!writer.Open(out.string(), channels, info.samplerate, kOggQuality, error)) {
-    error = out.string() + ": " + error;
-    return false;
-  }
+  std::string reason;
+  if (!writer.Open(out.string(), channels, info.samplerate, kOggQuality, reason))
+    return problem.Refuse(error, "{file}: {reason}", {{"file", out.string()}, {"reason", reason}});
   std::vector<float> in(static_cast<size_t>(kEncodeFrames * info.channels));
   std::vector<float> kept(static_cast<size_t>(kEncodeFrames * channels));
   sf_count_t done = 0;
@@ -68,10 +71,8 @@ bool EncodeSong(const fs::path& song, const fs::path& out, const std::function<v
     if (progress && info.frames > 0)
       progress(kAnalysisShare + (1 - kAnalysisShare) * std::min(1.0, static_cast<double>(done) / info.frames));
   }
-  if (!writer.Finish(error)) {
-    error = out.string() + ": " + error;
-    return false;
-  }
+  if (!writer.Finish(reason))
+    return problem.Refuse(error, "{file}: {reason}", {{"file", out.string()}, {"reason", reason}});
   return true;
 }
 
@@ -108,13 +109,11 @@ bool ImportSong(const fs::path& song, const SongImportOptions& options, SongImpo
   out = SongImport();
   out.name = options.name.empty() ? SongNameFor(song) : options.name;
   if (std::string problem = SongNameProblem(out.name); !problem.empty()) {
-    error = "\"" + out.name + "\": " + problem;
-    return false;
+    return out.problem.Refuse(error, "\"{name}\": {reason}", {{"name", out.name}, {"reason", problem}});
   }
   const fs::path folder = options.folder.empty() ? DefaultSongsFolder() : options.folder;
   if (folder.empty()) {
-    error = "no songs folder is known: set HOME or XDG_DATA_HOME, or give --out";
-    return false;
+    return out.problem.Refuse(error, "no songs folder is known: set HOME or XDG_DATA_HOME, or give --out", {});
   }
   out.music = folder / (out.name + ".ogg");
   out.level = folder / (out.name + ".json");
@@ -123,28 +122,30 @@ bool ImportSong(const fs::path& song, const SongImportOptions& options, SongImpo
   if (!options.replace)
     for (const fs::path& p : {out.music, out.level, out.sheet})
       if (fs::exists(fs::symlink_status(p, ec))) {
-        error = p.string() + ": a song named \"" + out.name + "\" exists; give --replace to replace it";
-        return false;
+        return out.problem.Refuse(error, "{file}: a song named \"{name}\" exists; give --replace to replace it",
+                                  {{"file", p.string()}, {"name", out.name}});
       }
 
   auto analysisProgress = [&](double f) {
     if (progress) progress(kAnalysisShare * f);
   };
-  if (!AnalyseSong(song.string(), options.limits, out.analysis, error, analysisProgress)) return false;
+  if (!AnalyseSong(song.string(), options.limits, out.analysis, error, analysisProgress)) {
+    out.problem = out.analysis.problem;
+    return false;
+  }
   ChartOptions chartOptions;
   chartOptions.difficulty = options.difficulty;
   chartOptions.title = out.name;
   chartOptions.music = out.music.filename().string();
   out.chart = ChartSong(out.analysis, chartOptions);
   if (out.chart.markers.empty() || out.chart.level.danceSections.empty()) {
-    error = song.string() + ": has no notes to play to inside its bars";
-    return false;
+    return out.problem.Refuse(error, "{file}: has no notes to play to inside its bars", {{"file", song.string()}});
   }
 
   fs::create_directories(folder, ec);
   if (ec || !fs::is_directory(folder, ec)) {
-    error = folder.string() + ": the songs folder cannot be made: " + (ec ? ec.message() : "not a folder");
-    return false;
+    return out.problem.Refuse(error, "{file}: the songs folder cannot be made: {reason}",
+                              {{"file", folder.string()}, {"reason", ec ? ec.message() : "not a folder"}});
   }
   // The three files are written whole into a staging folder beside the song and renamed into place only
   // then, the level last, so a failure on the way leaves a replaced song as it was. A name holds no '.',
@@ -152,8 +153,8 @@ bool ImportSong(const fs::path& song, const SongImportOptions& options, SongImpo
   const fs::path stage = folder / ("." + out.name + ".import");
   fs::remove_all(stage, ec);
   if (!fs::create_directory(stage, ec)) {
-    error = stage.string() + ": cannot be made: " + (ec ? ec.message() : "it exists");
-    return false;
+    return out.problem.Refuse(error, "{file}: cannot be made: {reason}",
+                              {{"file", stage.string()}, {"reason", ec ? ec.message() : "it exists"}});
   }
   const std::pair<fs::path, fs::path> moves[] = {{stage / out.music.filename(), out.music},
                                                  {stage / out.sheet.filename(), out.sheet},
@@ -162,17 +163,20 @@ bool ImportSong(const fs::path& song, const SongImportOptions& options, SongImpo
     fs::remove_all(stage, ec);
     return false;
   };
-  if (!EncodeSong(song, moves[0].first, progress, error) || !WriteText(moves[1].first, out.chart.SheetText(), error) ||
-      !WriteText(moves[2].first, out.chart.LevelText(), error))
+  if (!EncodeSong(song, moves[0].first, progress, error, out.problem) ||
+      !WriteText(moves[1].first, out.chart.SheetText(), error, out.problem) ||
+      !WriteText(moves[2].first, out.chart.LevelText(), error, out.problem))
     return fail();
   for (const auto& [from, to] : moves)
     if (const fs::file_status st = fs::symlink_status(to, ec); fs::exists(st) && !fs::is_regular_file(st)) {
-      error = to.string() + ": is in the way of the song and not a file; nothing was replaced";
+      out.problem.Refuse(error, "{file}: is in the way of the song and not a file; nothing was replaced",
+                         {{"file", to.string()}});
       return fail();
     }
   for (const auto& [from, to] : moves)
     if (fs::rename(from, to, ec); ec) {
-      error = to.string() + ": cannot be put in place: " + ec.message();
+      out.problem.Refuse(error, "{file}: cannot be put in place: {reason}",
+                         {{"file", to.string()}, {"reason", ec.message()}});
       return fail();
     }
   fs::remove_all(stage, ec);

@@ -29,6 +29,7 @@ struct SongImport {
   std::filesystem::path music, level, sheet;
   SongAnalysis analysis;
   SongChart chart;
+  SongProblem problem;  // why ImportSong refused the song or could not write it; empty after a success
 };
 
 // Empty when `name` may name a song: 1 to 64 characters of letters, digits, '_', '-' and spaces, not
@@ -42,8 +43,9 @@ std::string SongNameFor(const std::filesystem::path& song);
 // is unset: the folder of the settings file's default place.
 std::filesystem::path DefaultSongsFolder();
 
-// False with `error` (one line) when the song is refused or a file cannot be written; nothing of the
-// song is then left behind. `progress` (may be empty) is told the fraction done, 0 to 1.
+// False with `error` (one line), and the same in `out.problem`, when the song is refused or a file
+// cannot be written; nothing of the song is then left behind. `progress` (may be empty) is told the fraction done, 0
+// to 1.
 bool ImportSong(const std::filesystem::path& song, const SongImportOptions& options, SongImport& out,
                 std::string& error, const std::function<void(double)>& progress = {});
 

@@ -30,14 +30,14 @@ namespace fs = std::filesystem;
 
 constexpr float kBarWidth = 700;
 
-// One import under way. The worker writes only `progress`, then `error` and `ok`, and sets `done` last,
+// One import under way. The worker writes only `progress`, then `problem` and `ok`, and sets `done` last,
 // so the frame that reads `done` true sees the rest whole.
 struct ImportJob {
   fs::path song;
   std::atomic<double> progress{0};
   std::atomic<bool> done{false};
   bool ok = false;
-  std::string error;
+  SongProblem problem;
   std::thread worker;
 
   ~ImportJob() {
@@ -51,13 +51,21 @@ std::shared_ptr<ImportJob>& CurrentJob() {
   return job;
 }
 
-// The importer's refusal names the dropped file by its full path; the tip names it by its own name.
-std::string TipText(const ImportJob& job) {
-  std::string text = job.error;
-  const std::string full = job.song.string(), name = job.song.filename().string();
-  for (size_t at = text.find(full); !full.empty() && at != std::string::npos; at = text.find(full, at + name.size()))
-    text.replace(at, full.size(), name);
-  return text;
+// The importer's refusal in the player's language, its file named by its own name, not its full path.
+// A term the tables do not hold (a system's own error line) reads as the importer wrote it.
+std::string TipText(const SongProblem& problem) {
+  const auto value = [&](const char* name) { return problem.Value(name); };
+  const std::string file = fs::path(value("file")).filename().string();
+  const std::string name = value("name"), reason = value("reason"), limit = value("limit"), length = value("length"),
+                    shortest = value("shortest"), longest = value("longest"), rate = value("rate");
+  return TextUtils::Loc(problem.term, {{"file", file},
+                                       {"name", name},
+                                       {"reason", reason},
+                                       {"limit", limit},
+                                       {"length", length},
+                                       {"shortest", shortest},
+                                       {"longest", longest},
+                                       {"rate", rate}});
 }
 
 class SongDropImport : public Component {
@@ -94,8 +102,8 @@ class SongDropImport : public Component {
               std::to_string(std::chrono::duration<double>(now - started_).count()) +
               " s; the longest gap between frames meanwhile was " + std::to_string(longest_ * 1000) + " ms");
     if (!finished->ok) {
-      Log::Error("import: " + finished->error);
-      Tip(TipText(*finished));
+      Log::Error("import: " + finished->problem.Line());
+      Tip(TipText(finished->problem));
       return;
     }
     // Into the level select at once, unless a run is on: then it is there the next time.
@@ -118,7 +126,7 @@ class SongDropImport : public Component {
     SongImportOptions options;
     options.folder = SongLibrary::Folder();
     if (options.folder.empty()) {
-      Tip("no songs folder is known: the settings are kept for this session only");
+      Tip(TextUtils::Loc("no songs folder is known: the settings are kept for this session only"));
       return;
     }
     auto job = std::make_shared<ImportJob>();
@@ -130,7 +138,7 @@ class SongDropImport : public Component {
       const bool ok = ImportSong(j->song, options, imported, error,
                                  [j](double f) { j->progress.store(f, std::memory_order_relaxed); });
       j->ok = ok;
-      j->error = std::move(error);
+      j->problem = std::move(imported.problem);
       j->done.store(true, std::memory_order_release);
     });
     CurrentJob() = std::move(job);

@@ -108,6 +108,74 @@ TEST(SongImportTest, ASongNameStaysInsideTheSongsFolder) {
   EXPECT_EQ(SongNameProblem(SongNameFor("/x/..wav")), "");
 }
 
+// A refusal comes twice: as the English line (word for word what the command line prints, the full
+// path in it) and as a term with its values, for the game to tell in the player's language.
+TEST(SongImportTest, ARefusalIsItsLineAndATermWithTheValuesThatFillIt) {
+  ScratchDir dir;
+  std::string error;
+  ASSERT_TRUE(testing::WriteBeatSong(dir.File("short.wav"), {.seconds = 10}, error)) << error;
+  testing::BeatSong quiet;
+  quiet.level = 0;
+  ASSERT_TRUE(testing::WriteBeatSong(dir.File("silent.wav"), quiet, error)) << error;
+  ASSERT_TRUE(testing::WriteBeatSong(dir.File("tune.wav"), {.seconds = 31}, error)) << error;
+  std::ofstream(dir.File("text.mp3")) << "not a song";
+  const fs::path songs = dir.File("songs");
+  fs::create_directories(songs);
+  std::ofstream(songs / "tune.json") << "{}";
+  struct Case {
+    std::string file;
+    std::string line;
+    std::string term;
+    std::vector<std::pair<std::string, std::string>> values;
+  };
+  const std::string text = dir.File("text.mp3"), absent = dir.File("absent.wav"), brief = dir.File("short.wav"),
+                    silent = dir.File("silent.wav"), taken = (songs / "tune.json").string();
+  const Case cases[] = {
+      {text,
+       text + ": is not audio that can be decoded (WAV, FLAC, Ogg Vorbis, Opus or MP3)",
+       "{file}: is not audio that can be decoded (WAV, FLAC, Ogg Vorbis, Opus or MP3)",
+       {{"file", text}}},
+      {absent, absent + ": cannot be read: no such file", "{file}: cannot be read: no such file", {{"file", absent}}},
+      {brief,
+       brief + ": lasts 10.0 s; a song should last 30.0 s to 600.0 s",
+       "{file}: lasts {length} s; a song should last {shortest} s to {longest} s",
+       {{"file", brief}, {"length", "10.0"}, {"shortest", "30.0"}, {"longest", "600.0"}}},
+      {silent, silent + ": is silent", "{file}: is silent", {{"file", silent}}},
+      {dir.File("tune.wav"),
+       taken + ": a song named \"tune\" exists; give --replace to replace it",
+       "{file}: a song named \"{name}\" exists; give --replace to replace it",
+       {{"file", taken}, {"name", "tune"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    SongImportOptions options;
+    options.folder = songs;
+    SongImport song;
+    EXPECT_FALSE(ImportSong(c.file, options, song, error));
+    EXPECT_EQ(error, c.line);
+    EXPECT_EQ(song.problem.Line(), error);
+    EXPECT_EQ(song.problem.term, c.term);
+    for (const auto& [name, value] : c.values) EXPECT_EQ(song.problem.Value(name), value) << name;
+  }
+  SongImport song;
+  SongImportOptions options;
+  options.folder = songs;
+  ASSERT_FALSE(ImportSong(dir.File("tune.wav"), options, song, error));
+  ASSERT_FALSE(song.problem.Empty());
+  options.replace = true;
+  ASSERT_TRUE(ImportSong(dir.File("tune.wav"), options, song, error)) << error;
+  EXPECT_TRUE(song.problem.Empty()) << "a success leaves no problem behind";
+}
+
+// A value is put in as it stands, braces and all; a placeholder no value names stays as written.
+TEST(SongImportTest, AProblemsLineFillsEachPlaceholderOnce) {
+  SongProblem problem;
+  problem.term = "{file}: {reason} at {rate} Hz, {unknown}";
+  problem.values = {{"file", "/music/{reason}.wav"}, {"reason", "odd {file}"}};
+  EXPECT_EQ(problem.Line(), "/music/{reason}.wav: odd {file} at {rate} Hz, {unknown}");
+  EXPECT_EQ(problem.Value("rate"), "");
+}
+
 // A replacing import that cannot finish (here the beat sheet's place is taken by a folder) leaves the old
 // song exactly as it was and no staging folder behind.
 TEST(SongImportTest, AReplaceThatCannotFinishLeavesTheOldSongWhole) {

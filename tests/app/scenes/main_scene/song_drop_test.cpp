@@ -10,6 +10,8 @@
 
 #include "app/scenes/main_scene/main_scene.h"
 #include "app/scenes/main_scene/main_scene_parts.h"
+#include "platform/io/assets.h"
+#include "platform/io/localisation.h"
 #include "screens/ui_pop_tip.h"
 #include "screens/ui_pop_tip_item.h"
 #include "support/scene_fixture.h"
@@ -141,6 +143,60 @@ TEST_F(MainSceneSongDropTest, ARefusedFileIsOneTipNamingTheReasonAndWritesNothin
     EXPECT_FALSE(fs::exists(Songs()) && !fs::is_empty(Songs())) << "nothing written";
     engine.Run(3.0);  // the tip fades
   }
+}
+
+// A refusal is told in the player's language, through the tables, the file named by its own name; the
+// game's English says a song of the name is already there without the command line's option.
+TEST_F(MainSceneSongDropTest, ARefusalIsToldInThePlayersLanguage) {
+  Localisation loc;
+  ASSERT_GT(loc.LoadFolder(AssetPath("localisation")), 0);
+  Localisation::SetCurrent(&loc);
+  struct Restore {
+    ~Restore() { Localisation::SetCurrent(nullptr); }
+  } restore;
+  std::string error;
+  ASSERT_TRUE(testing::WriteBeatSong((Folder() / "short.wav").string(), {.seconds = 10}, error)) << error;
+  ASSERT_TRUE(testing::WriteBeatSong((Folder() / "tune.wav").string(), {}, error)) << error;
+  std::ofstream(Folder() / "notes.mp3") << "not a song at all";
+  fs::create_directories(Songs());
+  std::ofstream(Songs() / "tune.json") << "{}";
+  struct Case {
+    const char* language;
+    const char* file;
+    const char* term;
+    std::string tip;  // empty: the term in the language with the file's name
+  };
+  const std::string lasts = "{file}: lasts {length} s; a song should last {shortest} s to {longest} s";
+  const std::string exists = "{file}: a song named \"{name}\" exists; give --replace to replace it";
+  const Case cases[] = {
+      {"he", "notes.mp3", "{file}: is not audio that can be decoded (WAV, FLAC, Ogg Vorbis, Opus or MP3)", ""},
+      {"ar", "missing.ogg", "{file}: cannot be read: no such file", ""},
+      {"en", "tune.wav", exists.c_str(), "A song named \"tune\" is already in your songs"},
+  };
+  ASSERT_TRUE(engine.LoadScene(GameManager::kMainScene));
+  engine.Run(1.0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(loc.SetLanguage(c.language));
+    Drop(Folder() / c.file);
+    RunUntilImported();
+    engine.Run(0.5);
+    const std::string expected = c.tip.empty() ? loc.Translate(c.term, {{"file", c.file}}) : c.tip;
+    EXPECT_EQ(Tip(), expected);
+    if (std::string(c.language) != "en") {
+      EXPECT_NE(loc.TranslateLogical(c.term), c.term) << "in the table";
+    }
+    engine.Run(3.0);  // the tip fades
+  }
+  // The values a term is filled with: the length and the limits, as numbers the table puts its unit by.
+  ASSERT_TRUE(loc.SetLanguage("ar"));
+  Drop(Folder() / "short.wav");
+  RunUntilImported();
+  engine.Run(0.5);
+  EXPECT_EQ(Tip(), loc.Translate(
+                       lasts, {{"file", "short.wav"}, {"length", "10.0"}, {"shortest", "30.0"}, {"longest", "600.0"}}));
+  EXPECT_NE(Tip().find("600.0"), std::string::npos) << Tip();
+  EXPECT_FALSE(fs::exists(Songs() / "short.json")) << "nothing written";
 }
 
 }  // namespace
