@@ -6,6 +6,11 @@
 # Not part of the tests: it needs an X server and a sound server of its own, which it starts in a
 # scratch folder and stops again.
 #   bash scripts/measure_timing.sh [BUFFER_FRAMES ...]   (default: 128 512)
+# MEASURE_TIMING_REALTIME=1 gives the sound server realtime scheduling and a high priority (its own
+# daemon.conf) and asks SDL to run the game's sound thread at a realtime priority too; the server
+# must be allowed to (root, or rtkit).
+# MEASURE_TIMING_KEEP=DIR keeps each run's trace (the recording's marks, the server's latency of the
+# game's stream, the notes) and the sound server's log there.
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -36,9 +41,15 @@ trap cleanup EXIT
 sox "$music" -r 48000 -c 1 -t f32 "$scratch/music.f32"
 
 # A sound server of our own: its runtime folder and home in the scratch folder, one null sink.
-mkdir -p "$scratch/pulse" "$scratch/home"
+mkdir -p "$scratch/pulse" "$scratch/home/.config/pulse"
 export HOME="$scratch/home" PULSE_RUNTIME_PATH="$scratch/pulse"
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --log-target=file:"$scratch/pulse.log" \
+if [ "${MEASURE_TIMING_REALTIME:-0}" = 1 ]; then
+  printf '%s\n' "realtime-scheduling = yes" "realtime-priority = 9" "high-priority = yes" "nice-level = -11" \
+    >"$scratch/home/.config/pulse/daemon.conf"
+  export SDL_THREAD_FORCE_REALTIME_TIME_CRITICAL=1
+fi
+pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --log-level=debug \
+  --log-target=file:"$scratch/pulse.log" \
   -L "module-null-sink sink_name=rec rate=48000 format=float32le channels=2" \
   -L "module-native-protocol-unix socket=$scratch/pulse/native" &
 pids+=($!)
@@ -57,5 +68,13 @@ for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; do
 pactl info | grep -E "Server Version|Default Sink"
 for b in "${buffers[@]}"; do
   echo "{\"AudioBufferFrames\": $b}" >"$scratch/settings.json"
-  "$program" --reference "$scratch/music.f32" --monitor rec.monitor --settings "$scratch/settings.json"
+  before=$(grep -c "end of underrun" "$scratch/pulse.log" || true)
+  "$program" --reference "$scratch/music.f32" --monitor rec.monitor --settings "$scratch/settings.json" \
+    --trace "$scratch/trace-$b.txt"
+  after=$(grep -c "end of underrun" "$scratch/pulse.log" || true)
+  echo "sound server: $((after - before)) underruns of the game's stream ended; load average $(cut -d' ' -f1-3 /proc/loadavg)"
 done
+if [ -n "${MEASURE_TIMING_KEEP:-}" ]; then
+  mkdir -p "$MEASURE_TIMING_KEEP"
+  cp "$scratch"/trace-*.txt "$scratch/pulse.log" "$MEASURE_TIMING_KEEP/"
+fi

@@ -52,6 +52,8 @@ namespace procession {
 namespace {
 
 constexpr int kRate = 48000;
+// How far after a frame's arrival the marks that place it may lie: 50 ms, ten reads.
+constexpr long kPlaceFrames = kRate / 20;
 // The menu's Play button and the level page's first entry, in pixels of a 540 x 960 window.
 constexpr int kPlayX = 270, kPlayY = 538;
 constexpr int kEntryX = 270, kEntryY = 289;
@@ -66,6 +68,7 @@ struct Options {
   std::string reference;
   std::string monitor;
   std::string settings;
+  std::string trace;
   int presses = 0;  // 0: every note
 };
 
@@ -79,6 +82,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       o.monitor = v;
     } else if (a == "--settings") {
       o.settings = v;
+    } else if (a == "--trace") {
+      o.trace = v;
     } else if (a == "--presses") {
       o.presses = std::atoi(v.c_str());
     } else {
@@ -86,6 +91,14 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     }
   }
   return argc % 2 == 1 && !o.reference.empty() && !o.monitor.empty() && o.presses >= 0;
+}
+
+double Percentile(std::vector<double> v, double p) {
+  std::sort(v.begin(), v.end());
+  const double at = p / 100 * static_cast<double>(v.size() - 1);
+  const size_t low = static_cast<size_t>(at);
+  const size_t high = std::min(low + 1, v.size() - 1);
+  return v[low] + (v[high] - v[low]) * (at - static_cast<double>(low));
 }
 
 // The monitor's frames, and marks taken as they come: at each read, when the last frame received
@@ -131,6 +144,8 @@ class Recorder {
   }
   void Stop() {
     if (!loop_) return;
+    watching_ = false;
+    if (watcher_.joinable()) watcher_.join();
     pa_threaded_mainloop_stop(loop_);
     if (stream_) pa_stream_unref(stream_);
     pa_context_disconnect(context_);
@@ -147,33 +162,81 @@ class Recorder {
     frames = frames_;
     return true;
   }
-  // When frame 0 was heard, as the marks taken within half a second of frame `frame` place it (their
-  // median): a stretch the sink did not play while idle moves frame 0's moment, not a nearby frame's.
-  double FrameZeroNear(long frame) {
+  // When frame 0 was heard, as the marks taken while `frame` was among the last received place it:
+  // the median of those from its arrival to kPlaceFrames later. The server's record latency places
+  // the frames received so far; it holds to a few hundredths of a millisecond between marks while
+  // the sink plays on, but a rewind of the sink (the end of an underrun of the game's stream)
+  // re-renders what the monitor already gave, and from then on frame 0's moment is later by what was
+  // given twice. So only marks near a frame place it. `spread`: the 10th to 90th percentile of those
+  // marks, in ms, the placement's precision.
+  double FrameZeroAt(long frame, double* spread = nullptr) {
     std::lock_guard<std::mutex> hold(lock_);
     std::vector<double> near;
     for (const Mark& m : marks_)
-      if (std::labs(m.frames - frame) <= kRate / 2) near.push_back(m.frameZero);
-    if (near.empty())
-      for (const Mark& m : marks_) near.push_back(m.frameZero);
-    std::nth_element(near.begin(), near.begin() + static_cast<long>(near.size() / 2), near.end());
-    return near[near.size() / 2];
+      if (m.frames > frame && m.frames <= frame + kPlaceFrames) near.push_back(m.frameZero);
+    if (near.empty())  // no mark soon enough after it: the first one after it
+      for (const Mark& m : marks_)
+        if (m.frames > frame) {
+          near.push_back(m.frameZero);
+          break;
+        }
+    if (near.empty()) near.push_back(marks_.back().frameZero);
+    std::sort(near.begin(), near.end());
+    if (spread) *spread = (Percentile(near, 90) - Percentile(near, 10)) * 1000;
+    return Percentile(near, 50);
   }
-  // The spread of frame 0's moment over the marks from `from` to `to` frames, in ms: steady while
-  // nothing of the recording was lost.
-  double Spread(long from, long to) {
+  // How far frame 0's moment moved over the marks from `from` to `to` frames, in ms (last less first,
+  // by the marks' medians at each end), and its largest step between two successive marks.
+  void Drift(long from, long to, double& moved, double& largestStep) {
+    const double a = FrameZeroAt(from), b = FrameZeroAt(to);
+    moved = (b - a) * 1000;
     std::lock_guard<std::mutex> hold(lock_);
-    double low = 1e300, high = -1e300;
-    for (const Mark& m : marks_)
-      if (m.frames >= from && m.frames <= to) {
-        low = std::min(low, m.frameZero);
-        high = std::max(high, m.frameZero);
+    largestStep = 0;
+    for (size_t i = 1; i < marks_.size(); ++i)
+      if (marks_[i].frames >= from && marks_[i].frames <= to)
+        largestStep = std::max(largestStep, std::abs(marks_[i].frameZero - marks_[i - 1].frameZero) * 1000);
+  }
+  // Every mark, one a line: frames received, frame 0's moment (monotonic seconds).
+  void WriteMarks(std::FILE* out) {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (const Mark& m : marks_) std::fprintf(out, "mark %ld %.6f\n", m.frames, m.frameZero);
+  }
+  // Reads, every 100 ms until Stop, the latency the server reports for each stream playing to the
+  // sink (the game's): what it holds of the stream and the sink's own part.
+  void WatchPlayback() {
+    watching_ = true;
+    watcher_ = std::thread([this] {
+      while (watching_) {
+        pa_threaded_mainloop_lock(loop_);
+        pa_operation* op = pa_context_get_sink_input_info_list(context_, &Recorder::OnSinkInput, this);
+        while (op && pa_operation_get_state(op) == PA_OPERATION_RUNNING) pa_threaded_mainloop_wait(loop_);
+        if (op) pa_operation_unref(op);
+        pa_threaded_mainloop_unlock(loop_);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }
-    return high >= low ? (high - low) * 1000 : 0;
+    });
+  }
+  struct Playback {
+    double at;    // monotonic
+    double held;  // ms of the stream the server holds
+    double sink;  // ms of the sink's latency
+  };
+  std::vector<Playback> Playbacks() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return playbacks_;
   }
   std::atomic<int> overflows{0};
 
  private:
+  static void OnSinkInput(pa_context*, const pa_sink_input_info* info, int last, void* self) {
+    auto* r = static_cast<Recorder*>(self);
+    if (!last && info) {
+      std::lock_guard<std::mutex> hold(r->lock_);
+      r->playbacks_.push_back(
+          {MonotonicNow(), static_cast<double>(info->buffer_usec) * 1e-3, static_cast<double>(info->sink_usec) * 1e-3});
+    }
+    pa_threaded_mainloop_signal(r->loop_, 0);
+  }
   struct Mark {
     long frames;       // received by the mark
     double frameZero;  // when frame 0 was heard, by this mark
@@ -213,6 +276,9 @@ class Recorder {
   std::mutex lock_;
   std::vector<float> frames_;
   std::vector<Mark> marks_;
+  std::vector<Playback> playbacks_;
+  std::atomic<bool> watching_{false};
+  std::thread watcher_;
 };
 
 // The lag in `recorded`, from `from` to `to`, at which `tmpl` fits best (normalised correlation).
@@ -313,16 +379,17 @@ void Presser(const GameWindow& window, int x, int y, const Options& options, con
     sides = run.sides;
     begunAt = run.begunAt;
   }
-  // The music's start: half a second of it from 1 s on (into its fade-in), looked for from just
-  // before the run began to a quarter of a second after it, once the monitor has given that much.
-  const long skip = kRate, length = kRate / 2;
+  // The music's start: a second of it from 1 s on (into its fade-in), looked for from just before
+  // the run began to a quarter of a second after it, once the monitor has given that much. Half a
+  // second of the fade-in's steady beat fitted as well a beat away.
+  const long skip = kRate, length = kRate;
   std::vector<float> frames;
   long around = 0;
   for (;;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (!recorder.Snapshot(frames)) continue;
-    around = std::lround((begunAt - recorder.FrameZeroNear(static_cast<long>(frames.size()))) * kRate);
-    around = std::lround((begunAt - recorder.FrameZeroNear(around)) * kRate);
+    around = std::lround((begunAt - recorder.FrameZeroAt(static_cast<long>(frames.size()))) * kRate);
+    around = std::lround((begunAt - recorder.FrameZeroAt(around)) * kRate);
     if (static_cast<long>(frames.size()) >= around + skip + kRate / 4 + length) break;
     if (MonotonicNow() > begunAt + 5) {
       found.error = "the monitor gave too little";
@@ -338,11 +405,30 @@ void Presser(const GameWindow& window, int x, int y, const Options& options, con
     return;
   }
   found.musicFrame = lag;
-  found.musicStart = recorder.FrameZeroNear(lag) + static_cast<double>(lag) / kRate;
+  found.musicStart = recorder.FrameZeroAt(lag) + static_cast<double>(lag) / kRate;
   const KeyCode keys[2] = {XKeysymToKeycode(display, XK_f), XKeysymToKeycode(display, XK_j)};
   const size_t count = options.presses > 0 ? std::min<size_t>(options.presses, times.size()) : times.size();
+  // Where the music is heard is found again, from the latest of the recording, every half second
+  // while a press is far enough off: the server plays the stream later after each underrun, and a
+  // press is to be made with the note as it is heard now.
+  double heardOffset = found.musicStart;  // the moment a music time is heard, less that time
+  long shift = lag;                       // recorded frame less music frame
+  double lastFind = MonotonicNow();
   for (size_t i = 0; i < count; ++i) {
-    WaitUntil(found.musicStart + times[i]);
+    if (heardOffset + times[i] - MonotonicNow() > 0.08 && MonotonicNow() - lastFind > 0.5 &&
+        recorder.Snapshot(frames)) {
+      lastFind = MonotonicNow();
+      const long musicFrame = static_cast<long>(frames.size()) - kRate / 5 - shift;
+      if (musicFrame > kRate && musicFrame + kRate / 10 < static_cast<long>(reference.size())) {
+        const long at = BestLag(frames, reference.data() + musicFrame, kRate / 10, shift + musicFrame - kRate * 3 / 100,
+                                shift + musicFrame + kRate * 3 / 100);
+        if (at >= 0) {
+          shift = at - musicFrame;
+          heardOffset = recorder.FrameZeroAt(at) + static_cast<double>(shift) / kRate;
+        }
+      }
+    }
+    WaitUntil(heardOffset + times[i]);
     Press press{i, MonotonicNow(), window.Seconds()};
     XTestFakeKeyEvent(display, keys[sides[i]], True, CurrentTime);
     XFlush(display);
@@ -358,18 +444,12 @@ void Presser(const GameWindow& window, int x, int y, const Options& options, con
   found.ok = true;
 }
 
-double Percentile(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  const double at = p / 100 * static_cast<double>(v.size() - 1);
-  const size_t low = static_cast<size_t>(at);
-  const size_t high = std::min(low + 1, v.size() - 1);
-  return v[low] + (v[high] - v[low]) * (at - static_cast<double>(low));
-}
-
 int Measure(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, options)) {
-    std::fprintf(stderr, "usage: heard_timing --reference FILE --monitor SOURCE [--settings FILE] [--presses N]\n");
+    std::fprintf(
+        stderr,
+        "usage: heard_timing --reference FILE --monitor SOURCE [--settings FILE] [--presses N] [--trace FILE]\n");
     return 2;
   }
   std::vector<float> reference;
@@ -411,6 +491,7 @@ int Measure(int argc, char** argv) {
     std::fprintf(stderr, "heard_timing: %s\n", error.c_str());
     return 1;
   }
+  recorder.WatchPlayback();
   engine.LoadScene(common.scene);
   int x = 0, y = 0;
   SDL_GetWindowPosition(SDL_GetWindowFromID(window->Id()), &x, &y);
@@ -496,16 +577,25 @@ int Measure(int argc, char** argv) {
   std::vector<float> frames;
   recorder.Snapshot(frames);
   recorder.Stop();
-  // The music's start found again from a stretch near the end, to see the sink keep the clock.
+  // Each note found again in the recording where it is heard: a tenth of a second of the music
+  // from 50 ms before it, looked for within 30 ms of where the note before it was found (the sink
+  // may play the stream later after an underrun, and the monitor may hold a stretch twice after a
+  // rewind), placed by the marks that came with it.
   const double lastTime = run.times[found.presses.back().marker];
-  const size_t length = 2 * kRate;
-  const long endFrom = std::lround(std::max(0.0, lastTime - 8) * kRate);
-  double endStart = found.musicStart;
-  if (endFrom + static_cast<long>(length) <= static_cast<long>(reference.size())) {
-    const long predicted = found.musicFrame + endFrom;
-    const long lag =
-        BestLag(frames, reference.data() + endFrom, length, predicted - kRate / 20, predicted + kRate / 20);
-    if (lag >= 0) endStart = recorder.FrameZeroNear(lag) + static_cast<double>(lag - endFrom) / kRate;
+  constexpr long kBefore = kRate / 20, kLength = kRate / 10, kSearch = kRate * 3 / 100;
+  std::vector<double> heardAt(run.times.size(), -1);
+  std::vector<double> placeSpread;
+  long shift = found.musicFrame;  // recorded frame less music frame, as last found
+  for (const Press& p : found.presses) {
+    const long from = std::lround(run.times[p.marker] * kRate) - kBefore;
+    if (from < 0 || from + kLength > static_cast<long>(reference.size())) continue;
+    const long lag = BestLag(frames, reference.data() + from, kLength, shift + from - kSearch, shift + from + kSearch);
+    if (lag < 0) continue;
+    shift = lag - from;
+    double spread = 0;
+    const long noteFrame = lag + kBefore;
+    heardAt[p.marker] = recorder.FrameZeroAt(noteFrame, &spread) + static_cast<double>(noteFrame) / kRate;
+    placeSpread.push_back(spread);
   }
   const double startStart = found.musicStart;
 
@@ -520,10 +610,10 @@ int Measure(int argc, char** argv) {
   const double first = run.times[found.presses.front().marker];
   std::vector<double> startErrors, endErrors, startClock, endClock;
   for (const auto& [marker, lateness] : judged) {
-    if (marker >= pressedAt.size() || pressedAt[marker] < 0) continue;
+    if (marker >= pressedAt.size() || pressedAt[marker] < 0 || heardAt[marker] < 0) continue;
     const double t = run.times[marker];
     const bool atEnd = t > lastTime - 15;
-    const double heard = (atEnd ? endStart : startStart) + t;
+    const double heard = heardAt[marker];
     const double miss = (lateness - (pressedAt[marker] - heard)) * 1000;
     const double clockMiss = stampedAt[marker] < 0 ? 0 : (lateness - (stampedAt[marker] - heard)) * 1000;
     if (t < first + 20) {
@@ -540,14 +630,53 @@ int Measure(int argc, char** argv) {
   for (size_t i = 0; i < found.presses.size() && i < stamps.size(); ++i)
     stampLate.push_back((stamps[i].second - found.presses[i].window) * 1000);
 
-  std::printf("recording: %d overflows; frame 0's moment, by the marks over the music, spread over %.3f ms\n",
-              recorder.overflows.load(),
-              recorder.Spread(found.musicFrame, found.musicFrame + std::lround(lastTime * kRate)));
+  double moved = 0, largestStep = 0;
+  const long lastFrame = shift + std::lround(lastTime * kRate);
+  recorder.Drift(found.musicFrame, lastFrame, moved, largestStep);
+  std::printf("recording: %d overflows; frame 0's moment moved %.3f ms over the music (largest step %.3f ms)\n",
+              recorder.overflows.load(), moved, largestStep);
+  if (!placeSpread.empty())
+    std::printf(
+        "placement of the %zu notes found (10th to 90th percentile of their marks): p50 %.3f ms, p99 %.3f, "
+        "max %.3f\n",
+        placeSpread.size(), Percentile(placeSpread, 50), Percentile(placeSpread, 99), Percentile(placeSpread, 100));
   const int buffer = AudioSettings::FromSettings().bufferFrames;
   std::printf("buffer %d frames: %zu presses sent, %zu judged, %zu stamped\n", buffer, found.presses.size(),
               judged.size(), stamps.size());
-  std::printf("music heard from %.3f ms after the run began; found again at the end %.3f ms later\n",
-              (startStart - run.begunAt) * 1000, (endStart - startStart) * 1000);
+  const double lastHeard = heardAt[found.presses.back().marker];
+  std::printf(
+      "music heard from %.3f ms after the run began; its last note pressed heard %.3f ms after the start "
+      "puts it\n",
+      (startStart - run.begunAt) * 1000, lastHeard < 0 ? 0.0 : (lastHeard - startStart - lastTime) * 1000);
+  {
+    // The server's latency of the game's stream over the run: what it holds of it plus the sink's part.
+    double firstLatency = -1, lastLatency = -1, low = 1e300, high = -1e300;
+    const double runEnd = startStart + lastTime;
+    for (const Recorder::Playback& b : recorder.Playbacks()) {
+      if (b.at < startStart || b.at > runEnd) continue;
+      const double total = b.held + b.sink;
+      if (firstLatency < 0) firstLatency = total;
+      lastLatency = total;
+      low = std::min(low, total);
+      high = std::max(high, total);
+    }
+    if (firstLatency >= 0)
+      std::printf(
+          "server's latency of the game's stream (held + sink), ms: first %.3f, last %.3f, min %.3f, "
+          "max %.3f\n",
+          firstLatency, lastLatency, low, high);
+  }
+  if (!options.trace.empty()) {
+    if (std::FILE* out = std::fopen(options.trace.c_str(), "w")) {
+      recorder.WriteMarks(out);
+      for (const Recorder::Playback& b : recorder.Playbacks())
+        std::fprintf(out, "playback %.6f %.3f %.3f\n", b.at, b.held, b.sink);
+      for (const Press& p : found.presses)
+        std::fprintf(out, "note %zu %.6f %.6f %.6f\n", p.marker, run.times[p.marker], heardAt[p.marker], p.monotonic);
+      for (const auto& [marker, lateness] : judged) std::fprintf(out, "judged %zu %.6f\n", marker, lateness);
+      std::fclose(out);
+    }
+  }
   auto line = [](const char* name, const std::vector<double>& e) {
     if (e.empty()) {
       std::printf("%s: no presses\n", name);
