@@ -33,6 +33,7 @@
 #include "app/command_line.h"
 #include "app/game_runner.h"
 #include "app/scenes/dance_autoplay.h"
+#include "bench/percentile.h"
 #include "dance/beat_spawner.h"
 #include "dance/fx_manager.h"
 #include "dance/game_manager.h"
@@ -50,6 +51,8 @@
 
 namespace procession {
 namespace {
+
+using detail::Percentile;
 
 constexpr int kRate = 48000;
 // The menu's Play button and the level page's first entry, in pixels of a 540 x 960 window.
@@ -356,14 +359,6 @@ void Presser(const GameWindow& window, int x, int y, const Options& options, con
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   XCloseDisplay(display);
   found.ok = true;
-}
-
-double Percentile(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  const double at = p / 100 * static_cast<double>(v.size() - 1);
-  const size_t low = static_cast<size_t>(at);
-  const size_t high = std::min(low + 1, v.size() - 1);
-  return v[low] + (v[high] - v[low]) * (at - static_cast<double>(low));
 }
 
 int Measure(int argc, char** argv) {
