@@ -257,13 +257,6 @@ struct Press {
   double window = 0;     // the same moment on the window's clock
 };
 
-BeatSpawner* FindSpawner(const SceneObject& object) {
-  if (auto* spawner = object.GetComponent<BeatSpawner>()) return spawner;
-  for (const auto& child : object.Children())
-    if (auto* spawner = FindSpawner(*child)) return spawner;
-  return nullptr;
-}
-
 void WaitUntil(double monotonic) {
   for (;;) {
     const double left = monotonic - MonotonicNow();
@@ -440,7 +433,7 @@ int Measure(int argc, char** argv) {
     if (!run.begun) {
       BeatSpawner* spawner = nullptr;
       for (const auto& root : engine.Roots())
-        if ((spawner = FindSpawner(*root))) break;
+        if ((spawner = root->GetComponentInChildren<BeatSpawner>(true))) break;
       if (spawner && spawner->IsRunning()) {
         std::lock_guard<std::mutex> hold(run.lock);
         run.begun = true;
