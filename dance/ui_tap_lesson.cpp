@@ -4,16 +4,11 @@
 #include <algorithm>
 
 #include "dance/fx_manager.h"
-#include "platform/io/localisation.h"
 #include "platform/io/settings.h"
 #include "screens/game_action_map.h"
 #include "util/text_utils.h"
 
 namespace procession {
-
-namespace {
-std::pair<uint64_t, uint64_t> WordsRevisions() { return {Settings::Revision(), Localisation::CurrentRevision()}; }
-}  // namespace
 
 std::string UITapLesson::Words() {
   std::string key = GameActionMap::KeyNameText(0);
@@ -25,11 +20,6 @@ std::string UITapLesson::Words() {
     }
   }
   return TextUtils::Loc(kTerm, {{"key", key}});
-}
-
-void UITapLesson::ShowWords(TextLabel& label) {
-  wordsReadUnder_ = WordsRevisions();
-  label.SetText(Words());
 }
 
 void UITapLesson::Update() {
@@ -49,7 +39,10 @@ void UITapLesson::Update() {
     Show(false);
     return;
   }
-  if (TextLabel* label = text.Get(); label && wordsReadUnder_ != WordsRevisions()) ShowWords(*label);
+  if (TextLabel* label = text.Get()) {
+    const std::string words = Words();
+    if (label->Text() != words) label->SetText(words);
+  }
   // The beat's pulse: full on the beat, easing back to rest by the next one.
   const float interval = fx->danceData->beatTime / fx->BeatMultiplier();
   if (SceneObject* o = ring.Get(); o && interval > 0) {
@@ -63,7 +56,7 @@ void UITapLesson::Show(bool shown) {
   showing_ = shown;
   if (SceneObject* o = ring.Get()) o->SetActive(shown);
   if (TextLabel* label = text.Get()) {
-    if (shown) ShowWords(*label);
+    if (shown) label->SetText(Words());
     label->Owner().SetActive(shown);
   }
   if (SceneObject* tip = rhythmTip.Get(); tip && shown) tip->SetActive(false);

@@ -5,9 +5,7 @@
 // the tap combo's windows. Then the settings store remembers under `kTaughtKey` that the tap is
 // learned, and no later run shows the lesson. A run that ends before teaches nothing: the next run
 // of the first level shows the lesson again.
-#include <cstdint>
 #include <string>
-#include <utility>
 
 #include "dance/ui_click_circle_area.h"
 #include "platform/canvas/ui.h"
@@ -36,14 +34,10 @@ class UITapLesson : public Component {
 
  private:
   void Show(bool shown);
-  void ShowWords(TextLabel& label);
 
   bool running_ = false;
   bool showing_ = false;
   int tapsAtStart_ = 0;
-  // The settings' and the texts' revisions the words were last read under: they change only with
-  // the tap's binding or the language.
-  std::pair<uint64_t, uint64_t> wordsReadUnder_{0, 0};
 };
 
 }  // namespace procession

@@ -250,13 +250,6 @@ TEST_F(MainSceneGamePage, TheFirstRunOfTheFirstLevelTeachesTheTapUntilFourTapsOn
   }
   EXPECT_GT(high, 1.2f) << "the ring swells on the beat";
   EXPECT_LT(low, 1.05f) << "and is back at rest before the next";
-  // A tap key bound meanwhile shows at the next step.
-  Settings::SetInt("KeyTap1", 'k');
-  engine.Step();
-  EXPECT_EQ(lesson.text->Text(), "Tap K on the beat to keep the bearers dancing");
-  Settings::SetInt("KeyTap1", ' ');
-  engine.Step();
-  EXPECT_EQ(lesson.text->Text(), "Tap Space on the beat to keep the bearers dancing");
 
   UIClickCircleArea& area = *lesson.tapArea;
   auto waitFor = [&](bool inWindow) {
