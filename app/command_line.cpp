@@ -44,6 +44,13 @@ bool ArgReader::Value(std::string& value, std::string& error) {
   return true;
 }
 
+bool ArgReader::NonEmptyValue(std::string& value, const char* what, std::string& error) {
+  if (!Value(value, error)) return false;
+  if (!value.empty()) return true;
+  error = name_ + " takes " + what;
+  return false;
+}
+
 bool ArgReader::OptionalValue(std::string& value) {
   if (inlineValue_) {
     value = std::move(*inlineValue_);
@@ -78,17 +85,9 @@ OptionRead ReadCommonOption(ArgReader& args, CommonOptions& o, std::string& erro
   } else if (a == "--list-scenes") {
     o.listScenes = true;
   } else if (a == "--scene") {
-    if (!args.Value(o.scene, error)) return OptionRead::Bad;
-    if (o.scene.empty()) {
-      error = "--scene takes a scene name (see --list-scenes)";
-      return OptionRead::Bad;
-    }
+    if (!args.NonEmptyValue(o.scene, "a scene name (see --list-scenes)", error)) return OptionRead::Bad;
   } else if (a == "--settings") {
-    if (!args.Value(o.settingsFile, error)) return OptionRead::Bad;
-    if (o.settingsFile.empty()) {
-      error = "--settings takes a file path";
-      return OptionRead::Bad;
-    }
+    if (!args.NonEmptyValue(o.settingsFile, "a file path", error)) return OptionRead::Bad;
   } else if (a == "--language") {
     if (!args.Value(o.language, error)) return OptionRead::Bad;
     if (!IsLanguageCode(o.language)) {

@@ -39,6 +39,9 @@ class ArgReader {
   const std::string& Name() const { return name_; }
   // Takes the option's value. False, with "--x needs a value" in `error`, when there is none.
   bool Value(std::string& value, std::string& error);
+  // Takes a value that must not be empty: as Value, and false with "--x takes WHAT" in `error` when
+  // the value is empty.
+  bool NonEmptyValue(std::string& value, const char* what, std::string& error);
   // Takes a value the option may go without: the text after '=', or else the next argument unless
   // that is an option itself. False when there is none.
   bool OptionalValue(std::string& value);

@@ -168,12 +168,7 @@ std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>&
          {"--autoplay", "--level", "--seconds", "--step", "--time-scale", "--seed", "--record-replay"})
       if (a == own && notWithReplay.empty()) notWithReplay = a;
     if (a == "--replay" || a == "--record-replay") {
-      std::string& file = a == "--replay" ? o.replay : o.recordReplay;
-      if (!r.Value(file, err)) return bad();
-      if (file.empty()) {
-        err = a + " takes a file path";
-        return bad();
-      }
+      if (!r.NonEmptyValue(a == "--replay" ? o.replay : o.recordReplay, "a file path", err)) return bad();
     } else if (a == "--autoplay") {
       o.autoplay = 1.0f;
       o.mash = false;
@@ -243,17 +238,9 @@ std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>&
     } else if (a == "--timing-report") {
       o.timingReport = true;
     } else if (a == "--song") {
-      if (!r.Value(o.song, err)) return bad();
-      if (o.song.empty()) {
-        err = "--song takes the level file of an imported song";
-        return bad();
-      }
+      if (!r.NonEmptyValue(o.song, "the level file of an imported song", err)) return bad();
     } else if (a == "--png") {
-      if (!r.Value(o.pngDir, err)) return bad();
-      if (o.pngDir.empty()) {
-        err = "--png takes a folder path";
-        return bad();
-      }
+      if (!r.NonEmptyValue(o.pngDir, "a folder path", err)) return bad();
     } else if (a == "--every") {
       if (!r.Value(v, err)) return bad();
       if (!ParseDouble(v, o.every) || o.every <= 0) {
@@ -269,11 +256,7 @@ std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>&
       }
       if (pictureOption.empty()) pictureOption = a;
     } else if (a == "--wav") {
-      if (!r.Value(o.wavFile, err)) return bad();
-      if (o.wavFile.empty()) {
-        err = "--wav takes a file path";
-        return bad();
-      }
+      if (!r.NonEmptyValue(o.wavFile, "a file path", err)) return bad();
     } else if (a == "--seconds") {
       if (!r.Value(v, err)) return bad();
       if (!ParseDouble(v, o.seconds) || o.seconds < 0) {

@@ -63,6 +63,48 @@ namespace {
 void Write(const Ref<TextLabel>& label, std::string text) {
   if (TextLabel* l = label.Get()) l->SetText(std::move(text));
 }
+
+// What a judging mode makes of a finished run: the combo shown, the hit text, and the rank and
+// percentage a win records.
+struct RunResult {
+  int combo = 0;
+  std::string hitText;
+  const char* rank = "D";
+  float percent = 0;
+};
+
+// The share of counted beats hit; the combo is the longest run of marker hits.
+RunResult ClassicResult(int hits, int misses, int maxCombo) {
+  RunResult result;
+  result.combo = maxCombo;
+  const int total = misses + hits;
+  if (total < 1) {
+    result.hitText = TextUtils::Loc("{percent}% Hit", {{"percent", "0"}});
+    return result;
+  }
+  result.percent = static_cast<float>(hits) * 100.f / static_cast<float>(total);
+  result.hitText = TextUtils::Loc("{percent}% Hit", {{"percent", detail::FormatTwoDecimals(result.percent)}});
+  if (result.percent == 100.f)
+    result.rank = "S";
+  else if (result.percent > 90.f)
+    result.rank = "A";
+  else if (result.percent > 80.f)
+    result.rank = "B";
+  else if (result.percent > 70.f)
+    result.rank = "C";
+  return result;
+}
+
+// The weighted accuracy; the combo is the longest run of marker hits (taps have their own).
+RunResult PreciseResult(const RunTally& tally) {
+  RunResult result;
+  result.combo = tally.maxMarkerCombo;
+  const std::string percent = tally.Markers() + tally.strays < 1 ? "0" : detail::FormatTwoDecimals(tally.Accuracy());
+  result.hitText = TextUtils::Loc("{percent}% Acc", {{"percent", percent}});
+  result.rank = tally.PreciseRank();
+  result.percent = tally.Accuracy();
+  return result;
+}
 }  // namespace
 
 void GameManager::OnCreate() {
@@ -148,38 +190,18 @@ void GameManager::SetRankData(int level, bool success) {
     Write(Desc, TextUtils::Loc("you ruined the funeral"));
     Write(RankLevelText, TextUtils::Loc("None"));
   }
-  if (judging == Judging::Precise) {
-    SetPreciseRankData(level, success);
-    return;
-  }
+  const RunResult result =
+      judging == Judging::Precise ? PreciseResult(tally) : ClassicResult(BeatsHit, BeatsMiss, MaxCombo);
   // A number and its translated word, number first: in a right-to-left table the word, given in
   // display order, then reads first, on the right.
-  Write(ComboText, std::to_string(MaxCombo) + " " + TextUtils::Loc("COMBO"));
-  const int total = BeatsMiss + BeatsHit;
-  // Undefined without counted beats; the texts and the rank below do not read it then.
-  const float percent = total < 1 ? 0.f : static_cast<float>(BeatsHit) * 100.f / static_cast<float>(total);
-  if (total < 1)
-    Write(HitNumText, "0% " + TextUtils::Loc("Hit"));
-  else
-    Write(HitNumText, detail::FormatTwoDecimals(percent) + "% " + TextUtils::Loc("Hit"));
+  Write(ComboText, std::to_string(result.combo) + " " + TextUtils::Loc("COMBO"));
+  Write(HitNumText, result.hitText);
   if (!success) return;
 
   const int progress = Level();
   if (progress <= kLastLevel - 1 && progress == level) SetLevel(progress + 1);
-
-  const char* rank = "D";
-  if (total >= 1) {
-    if (percent == 100.f)
-      rank = "S";
-    else if (percent > 90.f)
-      rank = "A";
-    else if (percent > 80.f)
-      rank = "B";
-    else if (percent > 70.f)
-      rank = "C";
-  }
-  Write(RankLevelText, rank);
-  RecordBest(rank, total < 1 ? 0.f : percent, MaxCombo);
+  Write(RankLevelText, result.rank);
+  RecordBest(result.rank, result.percent, result.combo);
 }
 
 void GameManager::RecordBest(const char* rank, float percent, int combo) {
@@ -191,18 +213,6 @@ void GameManager::RecordBest(const char* rank, float percent, int combo) {
     if (c >= '0' && c <= '9') hundredths = hundredths * 10 + (c - '0');
   newBest_ = PersonalBests::Record(PersonalBests::LevelKey(*fx->danceData), judging, {rank, hundredths, combo});
   if (UIRunBreakdown* shown = breakdown.Get()) shown->ShowNewBest(newBest_);
-}
-
-// The combo is the longest run of marker hits (taps have their own), the hit text the accuracy.
-void GameManager::SetPreciseRankData(int level, bool success) {
-  Write(ComboText, std::to_string(tally.maxMarkerCombo) + " " + TextUtils::Loc("COMBO"));
-  const std::string percent = tally.Markers() + tally.strays < 1 ? "0" : detail::FormatTwoDecimals(tally.Accuracy());
-  Write(HitNumText, TextUtils::Loc("{percent}% Acc", {{"percent", percent}}));
-  if (!success) return;
-  const int progress = Level();
-  if (progress <= kLastLevel - 1 && progress == level) SetLevel(progress + 1);
-  Write(RankLevelText, tally.PreciseRank());
-  RecordBest(tally.PreciseRank(), tally.Accuracy(), tally.maxMarkerCombo);
 }
 
 int GameManager::Level() {

@@ -82,7 +82,6 @@ class GameManager : public Component {
 
  private:
   void WriteInitialTexts();
-  void SetPreciseRankData(int level, bool success);
   // Lays a won run over the level's personal best and tells the breakdown whether it beat it.
   void RecordBest(const char* rank, float percent, int combo);
   void PlayAnswer(const std::shared_ptr<AudioData>& sound);

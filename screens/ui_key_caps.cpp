@@ -3,6 +3,9 @@
 
 #include <algorithm>
 
+#include "platform/io/localisation.h"
+#include "platform/io/settings.h"
+
 namespace procession {
 
 std::string UIKeyCaps::NameFor(GameAction action, bool pad) {
@@ -18,6 +21,13 @@ void UIKeyCaps::OnKeyDown(int key) {
     pad_ = true;
   else if (GameActionMap::NamesKey(key, false))
     pad_ = false;
+}
+
+void UIKeyCaps::Update() {
+  const ReadUnder now{Settings::Revision(), Localisation::CurrentRevision(), pad_, caps.size()};
+  if (read_ == now) return;
+  read_ = now;
+  Refresh();
 }
 
 void UIKeyCaps::Refresh() {

@@ -2,6 +2,9 @@
 // Key caps: small rounded boxes that name the keys an action is bound to now. Each cap follows the
 // bindings (a key remapped on the options page shows at the next step) and the device last used:
 // a gamepad button pressed switches every cap to the pad's buttons, a keyboard key back.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,7 +38,7 @@ class UIKeyCaps : public Component, public KeyHandler {
   static std::string NameFor(GameAction action, bool pad);
   bool PadInUse() const { return pad_; }
 
-  void Update() override { Refresh(); }
+  void Update() override;
   void OnKeyDown(int key) override;
 
  private:
@@ -43,6 +46,15 @@ class UIKeyCaps : public Component, public KeyHandler {
   static void Lay(Cap& cap, float width, float radius);
 
   bool pad_ = false;
+  // What the names were last read under: they change only with the bindings (the settings'
+  // revision), the language's texts, the device in use and the caps themselves.
+  struct ReadUnder {
+    uint64_t settings = 0, texts = 0;
+    bool pad = false;
+    size_t caps = 0;
+    bool operator==(const ReadUnder&) const = default;
+  };
+  std::optional<ReadUnder> read_;
 };
 
 }  // namespace procession

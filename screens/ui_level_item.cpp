@@ -5,10 +5,8 @@
 #include <cstdio>
 
 #include "dance/personal_bests.h"
-#include "platform/audio/audio.h"
 #include "platform/io/localisation.h"
 #include "screens/ui_game.h"
-#include "sound/audio_data.h"
 #include "util/text_utils.h"
 
 namespace procession {
@@ -83,12 +81,6 @@ void UILevelItem::SetIsLock(bool locked) {
 void UILevelItem::OnDown() {
   if (isLock_ || !danceData_) return;  // an entry without a level starts nothing
   if (UIGame* game = UIGame::instance.Get()) game->OnStartLevel(danceData_);
-}
-
-void UILevelItem::PrepareMusic() const {
-  if (isLock_ || !danceData_ || !danceData_->music) return;
-  for (const auto& clip : danceData_->music->clips)
-    if (clip) clip->LoadAudioDataInBackground();
 }
 
 }  // namespace procession

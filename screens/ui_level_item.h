@@ -34,9 +34,6 @@ class UILevelItem : public Component {
 
   // The entry's press: starts its level through the canvas singleton, unless locked or without a level.
   void OnDown();
-  // Starts decoding the level's music in the background, so the run it starts need not wait for it.
-  // Nothing while locked.
-  void PrepareMusic() const;
 
  private:
   bool isLock_ = false;

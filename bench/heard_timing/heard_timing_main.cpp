@@ -33,6 +33,7 @@
 #include "app/command_line.h"
 #include "app/game_runner.h"
 #include "app/scenes/dance_autoplay.h"
+#include "bench/percentile.h"
 #include "dance/beat_spawner.h"
 #include "dance/fx_manager.h"
 #include "dance/game_manager.h"
@@ -50,6 +51,8 @@
 
 namespace procession {
 namespace {
+
+using detail::Percentile;
 
 constexpr int kRate = 48000;
 // How far after a frame's arrival the marks that place it may lie: 50 ms, ten reads.
@@ -320,13 +323,6 @@ struct Press {
   double window = 0;     // the same moment on the window's clock
 };
 
-BeatSpawner* FindSpawner(const SceneObject& object) {
-  if (auto* spawner = object.GetComponent<BeatSpawner>()) return spawner;
-  for (const auto& child : object.Children())
-    if (auto* spawner = FindSpawner(*child)) return spawner;
-  return nullptr;
-}
-
 void WaitUntil(double monotonic) {
   for (;;) {
     const double left = monotonic - MonotonicNow();
@@ -526,7 +522,7 @@ int Measure(int argc, char** argv) {
     if (!run.begun) {
       BeatSpawner* spawner = nullptr;
       for (const auto& root : engine.Roots())
-        if ((spawner = FindSpawner(*root))) break;
+        if ((spawner = root->GetComponentInChildren<BeatSpawner>(true))) break;
       if (spawner && spawner->IsRunning()) {
         std::lock_guard<std::mutex> hold(run.lock);
         run.begun = true;

@@ -23,6 +23,7 @@
 
 #include "app/command_line.h"
 #include "app/game_runner.h"
+#include "bench/percentile.h"
 #include "platform/canvas/renderer.h"
 #include "platform/core/engine.h"
 #include "platform/sdl/window.h"
@@ -34,6 +35,8 @@
 
 namespace procession {
 namespace {
+
+using detail::Percentile;
 
 struct Options {
   int presses = 400;
@@ -88,13 +91,6 @@ void Press(const GameWindow& window, int count, int x, int y, std::vector<double
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the last press reaches the loop
   XCloseDisplay(display);
   done = true;
-}
-
-double Percentile(const std::vector<double>& sorted, double p) {
-  const double at = p / 100 * static_cast<double>(sorted.size() - 1);
-  const size_t low = static_cast<size_t>(at);
-  const size_t high = std::min(low + 1, sorted.size() - 1);
-  return sorted[low] + (sorted[high] - sorted[low]) * (at - static_cast<double>(low));
 }
 
 int Run(int argc, char** argv) {

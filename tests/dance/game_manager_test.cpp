@@ -203,6 +203,27 @@ TEST_F(GameManagerTest, PreciseTextsReadInTheCurrentLanguage) {
   Localisation::SetCurrent(nullptr);
 }
 
+// The percentage stands left of the word in every table: in a right-to-left one the word, read
+// first, is on the right.
+TEST_F(GameManagerTest, ClassicHitTextReadsInTheCurrentLanguage) {
+  Localisation loc;
+  ASSERT_EQ(loc.LoadFolder(std::filesystem::path(PROCESSION_ASSET_DIR) / "localisation"), 3);
+  Localisation::SetCurrent(&loc);
+  struct Case {
+    int hits, misses;
+    const char* percent;
+  };
+  for (const char* language : {"en", "ar", "he"}) {
+    ASSERT_TRUE(loc.SetLanguage(language));
+    for (const Case& c : {Case{3, 1, "75.00"}, Case{8, 0, "100.00"}, Case{0, 0, "0"}}) {
+      Score(c.hits, c.misses);
+      gm->SetRankData(0, true);
+      EXPECT_EQ(HitText(), std::string(c.percent) + "% " + loc.Translate("Hit")) << language << " " << c.percent;
+    }
+  }
+  Localisation::SetCurrent(nullptr);
+}
+
 TEST_F(GameManagerTest, ClassicKeepsTheComboThroughAStrayAndTheTallyApart) {
   gm->GetHit();
   gm->RecordPress(Grade::OK, -0.03f);

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/canvas/pointer.h"
 #include "platform/canvas/ui.h"
 #include "platform/core/engine.h"
+#include "platform/io/localisation.h"
 #include "platform/io/settings.h"
 
 namespace procession {
@@ -63,6 +66,25 @@ TEST_F(UIKeyCapsTest, APadButtonShowsThePadsButtonsAndAKeyBringsTheKeysBack) {
   EXPECT_EQ(Name(0), "Pad A");
   EXPECT_EQ(Name(1), "Pad LB");
   caps->OnKeyDown(keys::kReturn);
+  engine.Step(Engine::kFixedStep);
+  EXPECT_EQ(Name(0), "Space");
+}
+
+TEST_F(UIKeyCapsTest, CapsFollowALanguageChosenMeanwhile) {
+  engine.Step(Engine::kFixedStep);
+  ASSERT_EQ(Name(0), "Space");
+  Localisation loc;
+  ASSERT_EQ(loc.LoadFolder(std::filesystem::path(PROCESSION_ASSET_DIR) / "localisation"), 3);
+  Localisation::SetCurrent(&loc);
+  engine.Step(Engine::kFixedStep);
+  EXPECT_EQ(Name(0), "Space") << "English again: nothing to change";
+  ASSERT_TRUE(loc.SetLanguage("he"));
+  engine.Step(Engine::kFixedStep);
+  const std::string hebrew = GameActionMap::ShownKeyName(keys::kSpace);
+  EXPECT_NE(hebrew, "Space");
+  EXPECT_EQ(Name(0), hebrew);
+  EXPECT_EQ(Name(1), "F") << "a letter reads the same in every language";
+  Localisation::SetCurrent(nullptr);
   engine.Step(Engine::kFixedStep);
   EXPECT_EQ(Name(0), "Space");
 }

@@ -7,19 +7,12 @@
 #include "dance/fx_manager.h"
 #include "dance/game_manager.h"
 #include "dance/personal_bests.h"
-#include "platform/audio/audio.h"
 #include "platform/io/settings.h"
 #include "screens/ui_game.h"
 #include "screens/ui_page.h"
-#include "sound/audio_data.h"
-#include "support/audio_fixtures.h"
 
 namespace procession {
 namespace {
-
-using testing::Pcm16Bytes;
-using testing::ScratchDir;
-using testing::WavBytes;
 
 TEST(UILevelItemFormat, LengthsShowFlooredMinutesAndSecondsWithTwoDigits) {
   struct Case {
@@ -153,24 +146,6 @@ TEST_F(UILevelItemTest, PressStartsTheLevelUnlessTheEntryIsLockedOrHasNoLevel) {
   EXPECT_EQ(driver.danceData, level);
   EXPECT_TRUE(game.pageGame->State());
   EXPECT_FALSE(game.pageLevel->State());
-}
-
-TEST_F(UILevelItemTest, PrepareMusicDecodesTheLevelsMusicAheadUnlessLocked) {
-  ScratchDir dir;
-  const std::string path = dir.Write("Music 01.wav", WavBytes(1, 1, 8000, 16, Pcm16Bytes({1, 2, 3, 4})));
-  auto level = std::make_shared<DanceData>();
-  level->music = std::make_shared<AudioData>();
-  level->music->clips = {AudioClip::Open(path), nullptr};
-  item->SetDanceData(level);
-  const AudioClip& clip = *level->music->clips.front();
-  item->SetIsLock(true);
-  item->PrepareMusic();
-  EXPECT_FALSE(clip.IsLoadingInBackground()) << "a locked level cannot start";
-  item->SetIsLock(false);
-  item->PrepareMusic();
-  EXPECT_TRUE(clip.IsLoadingInBackground());
-  item->SetDanceData(std::make_shared<DanceData>());
-  item->PrepareMusic();  // a level without music: nothing to do
 }
 
 }  // namespace

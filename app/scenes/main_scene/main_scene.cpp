@@ -202,9 +202,9 @@ bool StartMainSceneAutoplay(Engine& engine, float accuracy, int entry, std::stri
   }
   const int unlocked = GameManager::instance ? GameManager::instance->Level() : 0;
   // The entries' locks are set on the list's first frame, which may not have come yet; a song is never locked.
-  const auto& list =
-      area->danceDataCategory ? area->danceDataCategory->danceDatas : std::vector<std::shared_ptr<DanceData>>{};
-  const bool song = static_cast<size_t>(entry) < list.size() && !list[static_cast<size_t>(entry)]->song.empty();
+  const DanceDataCategory* levels = area->danceDataCategory.get();
+  const bool song = levels && static_cast<size_t>(entry) < levels->danceDatas.size() &&
+                    !levels->danceDatas[static_cast<size_t>(entry)]->song.empty();
   if (entry > unlocked && !song) {
     error = "--level " + std::to_string(entry + 1) + " is locked: the progress reaches level " +
             std::to_string(unlocked + 1) + " (win the levels before it first)";

@@ -88,12 +88,14 @@ class SongDropImport : public Component {
     if (!job) return;
     // The longest wall-clock gap between two updates while the import runs: how long the game stood still.
     const auto now = std::chrono::steady_clock::now();
-    if (watching_ == job.get())
+    if (watching_ == job.get()) {
       longest_ = std::max(longest_, std::chrono::duration<double>(now - last_).count());
-    else
+    } else {
       watching_ = job.get(), longest_ = 0, started_ = now;
+      if (file) file->SetText(job->song.filename().string());  // the name stays while the job runs
+    }
     last_ = now;
-    Show(*job);
+    ShowProgress(*job);
     if (!job->done.load(std::memory_order_acquire)) return;
     const std::shared_ptr<ImportJob> finished = std::exchange(CurrentJob(), nullptr);
     if (panel) panel->SetActive(false);
@@ -143,13 +145,12 @@ class SongDropImport : public Component {
     });
     CurrentJob() = std::move(job);
   }
-  void Show(const ImportJob& job) {
+  void ShowProgress(const ImportJob& job) {
     const float f = static_cast<float>(std::clamp(job.progress.load(std::memory_order_relaxed), 0.0, 1.0));
     if (fill) {
       fill->SetSizeDelta({kBarWidth * f, fill->SizeDelta().y});
       fill->SetAnchoredPosition({-kBarWidth / 2 * (1 - f), fill->AnchoredPosition().y});
     }
-    if (file) file->SetText(job.song.filename().string());
   }
   void Tip(const std::string& text) {
     if (tips) tips->AddPureText(text);
