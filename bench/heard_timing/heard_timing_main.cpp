@@ -96,14 +96,6 @@ bool ParseOptions(int argc, char** argv, Options& o) {
   return argc % 2 == 1 && !o.reference.empty() && !o.monitor.empty() && o.presses >= 0;
 }
 
-double Percentile(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  const double at = p / 100 * static_cast<double>(v.size() - 1);
-  const size_t low = static_cast<size_t>(at);
-  const size_t high = std::min(low + 1, v.size() - 1);
-  return v[low] + (v[high] - v[low]) * (at - static_cast<double>(low));
-}
-
 // The monitor's frames, and marks taken as they come: at each read, when the last frame received
 // will be heard, by the stream's record latency (the server's own timing). Frame k was heard at
 // frame 0's moment near k plus k / kRate.
