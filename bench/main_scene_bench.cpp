@@ -240,11 +240,11 @@ double ThreadCpuMs() {
 // and the median, when in the run the longest came, and the peak resident memory of the run (the
 // memory earlier runs freed is handed back to the system first, so that it is this run's); the
 // longest frame of the menu pages before the run, the run's first frame, and the longest after it;
-// the longest step and the longest drawing apart, the run's first frame left out; and, on one
-// thread, where the calling thread does all the work, the longest frame and the 99th percentile in
-// its processor time, which a busy machine's waits for a core leave out (on several threads the
-// workers' time is not in it). Levels run after others in one program start from what those kept: a
-// level's own peak is that of a program running it alone,
+// the longest step and the longest drawing apart, the run's first frame left out, and that frame's
+// step and drawing; and, on one thread, where the calling thread does all the work, the longest
+// frame, the 99th percentile, the median and the run's first frame in its processor time, which a
+// busy machine's waits for a core leave out (on several threads the workers' time is not in it). Levels run after
+// others in one program start from what those kept: a level's own peak is that of a program running it alone,
 // --benchmark_filter='WholeLevelFrames/entry:N/w:540/h:960/threads:0$'.
 void BM_MainSceneWholeLevelFrames(benchmark::State& state) {
   const int entry = static_cast<int>(state.range(0));
@@ -263,6 +263,7 @@ void BM_MainSceneWholeLevelFrames(benchmark::State& state) {
     ms.reserve(static_cast<size_t>(frames));
     cpu.reserve(static_cast<size_t>(frames));
     double longest = 0, longestAt = 0, menu = 0, first = 0, run = 0, runAt = 0, step = 0, draw = 0;
+    double firstStep = 0, firstDraw = 0, firstCpu = 0;
     bool started = false;
     for (int i = 0; i < frames; ++i) {
       const double cpuStart = ThreadCpuMs();
@@ -282,6 +283,9 @@ void BM_MainSceneWholeLevelFrames(benchmark::State& state) {
       } else if (FxManager::instance && FxManager::instance->IsRunning()) {
         started = runStart = true;
         first = took;
+        firstStep = std::chrono::duration<double, std::milli>(stepped - start).count();
+        firstDraw = std::chrono::duration<double, std::milli>(end - stepped).count();
+        firstCpu = cpu.back();
       } else {
         menu = std::max(menu, took);
       }
@@ -292,6 +296,8 @@ void BM_MainSceneWholeLevelFrames(benchmark::State& state) {
     if (!started) state.SkipWithError("autoplay did not start the level");
     state.counters["menu_longest_ms"] = menu;
     state.counters["run_first_ms"] = first;
+    state.counters["run_first_step_ms"] = firstStep;
+    state.counters["run_first_draw_ms"] = firstDraw;
     state.counters["run_longest_ms"] = run;
     state.counters["run_longest_at_s"] = runAt;
     state.counters["step_longest_ms"] = step;
@@ -300,6 +306,8 @@ void BM_MainSceneWholeLevelFrames(benchmark::State& state) {
       std::sort(cpu.begin(), cpu.end());
       state.counters["cpu_longest_ms"] = cpu.back();
       state.counters["cpu_p99_ms"] = cpu[cpu.size() * 99 / 100];
+      state.counters["cpu_median_ms"] = cpu[cpu.size() / 2];
+      state.counters["cpu_run_first_ms"] = firstCpu;
     }
     std::sort(ms.begin(), ms.end());
     state.counters["longest_ms"] = longest;

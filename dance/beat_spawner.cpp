@@ -10,8 +10,10 @@
 
 namespace procession {
 
-bool BeatSpawner::LoadLevel(const DanceData& level) {
-  markerTimes.clear();
+bool BeatSpawner::LoadLevel(const DanceData& level) { return ReadLevel(level, markerTimes, sheet); }
+
+bool BeatSpawner::ReadLevel(const DanceData& level, std::vector<float>& times, std::shared_ptr<DanceSheetData>& sheet) {
+  times.clear();
   sheet = nullptr;
   const std::string music = level.music ? level.music->name : std::string();
   if (LevelLoader::IsSongMusic(music)) {
@@ -22,7 +24,7 @@ bool BeatSpawner::LoadLevel(const DanceData& level) {
       Log::Error("Beat sheet of the song " + music + ": gives no marker times");
       return false;
     }
-    markerTimes = timed->times;
+    times = timed->times;
     sheet = std::move(timed);
     return true;
   }
@@ -34,7 +36,7 @@ bool BeatSpawner::LoadLevel(const DanceData& level) {
                " beats, expected the " + std::to_string(score->markers.size()) + " markers of its score");
     return false;
   }
-  markerTimes = score->MarkerTimes();
+  times = score->MarkerTimes();
   sheet = std::move(sides);
   return true;
 }

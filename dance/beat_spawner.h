@@ -32,6 +32,9 @@ class BeatSpawner : public Component {
   // build made of it; an imported song's times and sides both from its timed sheet. False, with the loaders' lines,
   // when either is missing or refused; the spawner then holds no markers.
   bool LoadLevel(const DanceData& level);
+  // What LoadLevel would take, read into `times` and `sheet` and not into a spawner: a level's
+  // markers can be read ahead of its run and handed over when it starts.
+  static bool ReadLevel(const DanceData& level, std::vector<float>& times, std::shared_ptr<DanceSheetData>& sheet);
   // Starts a run at the present moment of the scaled clock: markers are spawned from the first one.
   // Call it where the run's music starts, after FxManager::StartDance when `driver` is set.
   void Begin();

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "platform/canvas/vcam.h"
 #include "platform/core/random.h"
 #include "screens/camera_manager.h"
+#include "screens/ui_level_item_area.h"
+#include "screens/ui_page.h"
 #include "services/ads_config.h"
 #include "services/i_ads_manager.h"
 #include "team/fx_coffin_team.h"
@@ -24,22 +27,68 @@ namespace {
 
 using detail::Sprite;
 
-// Starts the beat spawner with each run: the chosen level's markers are loaded when its run starts,
-// so any level of the list can be played from the same scene.
+// Starts the beat spawner with each run on the chosen level's markers, so that any level of the
+// list can be played from the same scene. Reading a level's score and beat sheet takes a good part
+// of a frame, so while no run is on the levels of the list are read ahead, one every sixteenth of a
+// second once the menu has come in, and a run takes what was read for its level. A level whose
+// reading failed (or that was added since) is read when its run starts, as it always was.
 class RunWatcher : public Component {
  public:
   Ref<FxManager> fx;
   Ref<BeatSpawner> spawner;
+  Ref<UILevelItemArea> levels;  // whose list is read ahead; none: each level is read at its run's start
 
   void Update() override {
     if (!fx || !spawner) return;
     const bool running = fx->IsRunning();
-    if (running && !wasRunning_ && fx->danceData && spawner->LoadLevel(*fx->danceData)) spawner->Begin();
+    if (running && !wasRunning_ && fx->danceData && Take(*fx->danceData)) spawner->Begin();
+    if (!running) ReadAhead();
     wasRunning_ = running;
   }
 
  private:
+  // The first wait lets the menu come in undisturbed; later reads are spaced so that no frame
+  // takes two.
+  static constexpr double kFirstRead = 0.25, kReadEvery = 1.0 / 16;
+
+  struct Read {
+    std::weak_ptr<const DanceData> level;
+    bool ok = false;
+    std::vector<float> times;
+    std::shared_ptr<DanceSheetData> sheet;
+  };
+
+  Read* Find(const DanceData& level) {
+    for (Read& read : reads_)
+      if (read.level.lock().get() == &level) return &read;
+    return nullptr;
+  }
+
+  bool Take(const DanceData& level) {
+    const Read* read = Find(level);
+    if (!read || !read->ok) return spawner->LoadLevel(level);
+    spawner->markerTimes = read->times;
+    spawner->sheet = read->sheet;
+    return true;
+  }
+
+  void ReadAhead() {
+    if (!levels || !levels->danceDataCategory) return;
+    const double now = Owner().GetEngine().Now();
+    if (now < nextRead_) return;
+    for (const std::shared_ptr<DanceData>& level : levels->danceDataCategory->danceDatas) {
+      if (!level || Find(*level)) continue;
+      Read& read = reads_.emplace_back();
+      read.level = level;
+      read.ok = BeatSpawner::ReadLevel(*level, read.times, read.sheet);
+      nextRead_ = std::max(now, kFirstRead) + kReadEvery;
+      return;
+    }
+  }
+
   bool wasRunning_ = false;
+  double nextRead_ = kFirstRead;
+  std::vector<Read> reads_;
 };
 
 // Holds the tap area and the energy bar back until the run reaches its first marker, so that the
@@ -198,6 +247,7 @@ void BuildBeatSpawner(Engine& e, FxManager& fx, UIGame& ui, UIClickCircleArea& t
   RunWatcher& watcher = o.AddComponent<RunWatcher>();
   watcher.fx = &fx;
   watcher.spawner = &spawner;
+  if (UIPage* page = ui.pageLevel.Get()) watcher.levels = page->GetComponent<UILevelItemArea>();
   RunStartGate& gate = o.AddComponent<RunStartGate>();
   gate.fx = &fx;
   gate.spawner = &spawner;

@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/scenes/dance_autoplay.h"
 #include "app/scenes/main_scene/main_scene_parts.h"
+#include "dance/beat_spawner.h"
 #include "dance/fx_manager.h"
 #include "dance/game_manager.h"
 #include "dance/level_loader.h"
@@ -94,6 +97,33 @@ TEST_F(MainSceneTest, EveryLevelAutoplayedAtFullAccuracyHitsAllAndRanksS) {
     const std::string result = Play(entry, 1, 5, 1.0 / 256);
     EXPECT_NE(result.find("rank: S\n"), std::string::npos) << "level " << entry + 1 << ": " << result;
     EXPECT_NE(result.find("hit: 100.00% Hit\n"), std::string::npos) << "level " << entry + 1 << ": " << result;
+  }
+}
+
+// The levels' markers are read while the menu shows, and a run starts on its own level's: the
+// times and sides a fresh read of that level gives, whichever entry is chosen and in what order the
+// reads came.
+TEST_F(MainSceneTest, EachRunStartsOnItsOwnLevelsMarkersReadAheadOnTheMenu) {
+  Settings::SetInt(GameManager::kLevelKey, GameManager::kLastLevel);
+  for (int entry : {3, 0, 2}) {
+    ASSERT_TRUE(engine.LoadScene(GameManager::kMainScene));
+    std::string error;
+    ASSERT_TRUE(StartMainSceneAutoplay(engine, 1, entry, error)) << error;
+    while (!(FxManager::instance && FxManager::instance->IsRunning()) && engine.Now() < 10) engine.Step();
+    ASSERT_TRUE(FxManager::instance && FxManager::instance->IsRunning()) << "entry " << entry;
+    const SceneObject* object = engine.FindObject("Beat Spawner");
+    ASSERT_NE(object, nullptr);
+    const BeatSpawner* spawner = object->GetComponent<BeatSpawner>();
+    ASSERT_TRUE(spawner && spawner->IsRunning() && spawner->sheet) << "entry " << entry;
+    const DanceData& level = *FxManager::instance->danceData;
+    EXPECT_EQ(level.level, entry);
+    std::vector<float> times;
+    std::shared_ptr<DanceSheetData> sheet;
+    ASSERT_TRUE(BeatSpawner::ReadLevel(level, times, sheet));
+    EXPECT_EQ(spawner->markerTimes, times) << "entry " << entry;
+    ASSERT_EQ(spawner->sheet->beats.size(), sheet->beats.size()) << "entry " << entry;
+    for (size_t i = 0; i < sheet->beats.size(); ++i)
+      ASSERT_EQ(spawner->sheet->beats[i].pos, sheet->beats[i].pos) << "entry " << entry << ", beat " << i;
   }
 }
 
