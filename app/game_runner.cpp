@@ -244,6 +244,11 @@ std::string PageState() {
 void PageFrame(void* arg) {
   PageGame& game = *static_cast<PageGame*>(arg);
   game.frames->Frame(game.window->Seconds() + PagePresentAhead());
+#ifndef __EMSCRIPTEN_PTHREADS__
+  // No thread decodes the streamed music here: the frame does, after the step that may have
+  // started or moved a play, so its first frames are there before the page's next buffer.
+  game.audio->FillStreams();
+#endif
   // Every save of the settings (progress, scores, options) goes to the browser's storage at once.
   if (Settings::Revision() != game.storedRevision) {
     game.storedRevision = Settings::Revision();
