@@ -22,6 +22,7 @@
 
 #include <sstream>
 
+#include "dance/fx_manager.h"
 #include "dance/game_manager.h"
 #include "platform/web/web_backends.h"
 #include "platform/web/window.h"
@@ -212,8 +213,8 @@ struct PageGame {
 EM_JS(double, PagePresentAhead, (), { return Module.page.presentAhead(); });
 // clang-format on
 
-// What the page's tests read of the game (window.procession.state()): the pages shown and the
-// run's tally, as JSON.
+// What the page's tests read of the game (window.procession.state()): the pages shown, the
+// run's tally and its clock (the driver's run time, in seconds), as JSON.
 std::string PageState() {
   std::ostringstream out;
   out << "{\"pages\":[";
@@ -237,6 +238,7 @@ std::string PageState() {
       out << (g ? "," : "") << "\"" << GradeName(static_cast<Grade>(g)) << "\":" << game->tally.counts[g];
     out << "}";
   }
+  if (FxManager* fx = FxManager::instance.Get()) out << ",\"runTime\":" << fx->Timer();
   out << "}";
   return out.str();
 }
@@ -244,6 +246,11 @@ std::string PageState() {
 void PageFrame(void* arg) {
   PageGame& game = *static_cast<PageGame*>(arg);
   game.frames->Frame(game.window->Seconds() + PagePresentAhead());
+#ifndef __EMSCRIPTEN_PTHREADS__
+  // No thread decodes the streamed music here: the frame does, after the step that may have
+  // started or moved a play, so its first frames are there before the page's next buffer.
+  game.audio->FillStreams();
+#endif
   // Every save of the settings (progress, scores, options) goes to the browser's storage at once.
   if (Settings::Revision() != game.storedRevision) {
     game.storedRevision = Settings::Revision();

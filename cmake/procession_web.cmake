@@ -29,10 +29,13 @@ add_compile_options(-msimd128)
 add_link_options(-sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB)
 if(PROCESSION_WEB_THREADS)
   # The workers are started with the program: one started later needs the page's thread to return
-  # to the browser first, and a frame that waits on it would never end. Ten cover the renderer's
-  # bands (up to 7 beside the caller), the mixer and a music decode.
+  # to the browser first (the headless runner under node never does), and whatever waits on it
+  # meanwhile (a frame, a play taking its decode, a clip's end) would never end. Twenty cover the
+  # threads that can be alive at once: the renderer's bands (up to 7 beside the caller), the
+  # mixer, the streamed music's decoder and the effects decoded ahead (9, one a clip), with two
+  # to spare.
   add_compile_options(-pthread)
-  add_link_options(-pthread -sPTHREAD_POOL_SIZE=10)
+  add_link_options(-pthread -sPTHREAD_POOL_SIZE=20)
 endif()
 
 # The web build composes no music: it reads the generated assets of the desktop build of the same

@@ -35,7 +35,7 @@
       for (const v of data) peak = Math.max(peak, Math.abs(v));
       return peak;
     },
-    // The pages shown and the run's tally (the program's procession_web_state).
+    // The pages shown, the run's tally and run time (the program's procession_web_state).
     state: () => (ready ? JSON.parse(UTF8ToString(Module._procession_web_state())) : null),
     threads: typeof SharedArrayBuffer !== 'undefined' && self.crossOriginIsolated === true,
   };

@@ -2,7 +2,8 @@
 // docs/performance.md: the time from navigation to the first menu frame, the download (the
 // program, its wasm and its data, gzip-compressed), and the frame times during a run of level 1 at
 // 540 x 960 and 1080 x 1920, with and without threads, beside the desktop's frames of the same level
-// from bench/main_scene_bench.cpp (BM_MainSceneWholeLevelFrames) measured in the same run.
+// from bench/main_scene_bench.cpp (BM_MainSceneWholeLevelFrames) measured in the same run; and the
+// longest of the first second's frames from the press that starts the run, where its music starts.
 //   NODE_PATH=build/web-node/node_modules node bench/web/page_frames.js [SECONDS]
 // needs bash scripts/web.sh build and the default preset's main_scene_bench; SECONDS of each run are
 // timed (default 20). It sets no target: it prints what it measured.
@@ -79,9 +80,16 @@ async function main() {
         await page.waitForTimeout(1800);
         await page.touchscreen.tap(270, 540);
         await page.waitForTimeout(1800);
+        // The frames from the press on the level's entry on: the run's first frames start its music.
+        await page.evaluate(() => { window.procession.frameTimes.length = 0; });
         await page.touchscreen.tap(270, 290);
         await page.waitForFunction(() => window.procession.state().pages.includes('game'), null, { timeout: 10000 });
         await page.waitForTimeout(1000);
+        const start = await page.evaluate(() => window.procession.frameTimes.slice(0, 60));
+        const longest = start.reduce((m, t, i) => (t > m.t ? { t, i } : m), { t: 0, i: -1 });
+        const normal = start.slice().sort((a, b) => a - b);
+        console.log(`  ${w} x ${h}: the run's start, the ${start.length} frames from the press on: longest ` +
+                    `${longest.t.toFixed(2)} ms (frame ${longest.i + 1}), median ${median(normal).toFixed(2)} ms`);
         await page.evaluate(() => { window.procession.frameTimes.length = 0; window.procession.countFrom = window.procession.frames; });
         await page.waitForTimeout(seconds * 1000);
         const [times, frames] = await page.evaluate(() => [window.procession.frameTimes.slice(),

@@ -152,6 +152,12 @@ for (const build of builds) {
   test(`touches start a run, key presses are judged, and the mix is heard (${build.name})`, async () => {
     const { context, page, errors } = await openPage('', { hasTouch: true }, build.at());
     await startRun(page);
+    // The run's clock follows its music: it holds while the music has no frames to play, so it
+    // moves on only when the music streams.
+    const before = (await state(page)).runTime;
+    await page.waitForTimeout(2000);
+    const after = (await state(page)).runTime;
+    assert.ok(after - before >= 1.5 && after < 9000, `the run's clock went from ${before} s to ${after} s in 2 s`);
     // LEFT and RIGHT (F and J) a tenth of a second apart: some land in a marker's window.
     let judged = 0;
     for (let i = 0; i < 150 && judged === 0; i++) {
