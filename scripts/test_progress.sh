@@ -3,7 +3,8 @@
 # feed them a ctest transcript: show_progress while ctest runs, summarise once it has ended.
 
 # Reads ctest's lines: keeps one progress line (rewritten in place on a terminal, every tenth of
-# the run otherwise) and prints each test that did not pass on a line of its own.
+# the run otherwise) and prints each test that did not pass on a line of its own (skipped and
+# disabled tests are not failures).
 show_progress() {
   local tty=0 line done=0 total=0 failed=0 shown=-1 name result
   [[ -t 1 ]] && tty=1
@@ -12,7 +13,8 @@ show_progress() {
     done=${BASH_REMATCH[1]}
     total=${BASH_REMATCH[2]}
     name=${BASH_REMATCH[3]}
-    if [[ $line == *'***'* && $line != *'***Skipped'* ]]; then
+    # A disabled test is one another test starts itself; ctest leaves it out of its counts too.
+    if [[ $line == *'***'* && $line != *'***Skipped'* && $line != *'***Not Run (Disabled)'* ]]; then
       failed=$((failed + 1))
       result=${line##*\*\*\*}
       result=${result%%  *}

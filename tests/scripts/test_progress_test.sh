@@ -59,6 +59,14 @@ out=$(transcript 30 "5" "" yes | show_progress)
 grep -q '^FAILED: Suite.Case5 (Failed)$' <<<"$out" || fail "the failure line names the test and how it failed: $out"
 [[ $(tail -n 1 <<<"$out") == "tests: 30/30 run, 1 failed" ]] || fail "the last progress line: $(tail -n 1 <<<"$out")"
 
+# ctest marks a disabled test "Not Run (Disabled)" and leaves it out of its summary: not a failure.
+out=$( {
+  printf '   1/2 Test #1: Suite.Helper ...***Not Run (Disabled)   0.00 sec\n'
+  printf '   2/2 Test #2: Suite.Case2 ...   Passed    0.10 sec\n'
+} | show_progress)
+! grep -q '^FAILED: ' <<<"$out" || fail "a disabled test is reported as failed: $out"
+[[ $(tail -n 1 <<<"$out") == "tests: 2/2 run, 0 failed" ]] || fail "a disabled test counts as failed: $(tail -n 1 <<<"$out")"
+
 if [[ $failures -gt 0 ]]; then
   echo "$failures problem(s) in scripts/test.sh's report"
   exit 1
