@@ -151,12 +151,14 @@ void AudioCore::SetMixMayDecode(bool mayDecode) {
 AudioCore::Report AudioCore::ReadReport(int voice) const {
   const ReportSlot& slot = reports_[voice];
   for (;;) {
+    // Acquiring the even count makes the writes it closed visible. Each value is acquired too: the
+    // writer stores it with release after marking the slot odd, so a value from a newer write brings
+    // that odd mark along, and the second reading of the count cannot move above the value loads.
     const uint32_t s1 = slot.sequence.load(std::memory_order_acquire);
     if (s1 & 1u) continue;
-    const uint32_t state = slot.state.load(std::memory_order_relaxed);
-    const double position = slot.position.load(std::memory_order_relaxed);
-    const int64_t atFrame = slot.atFrame.load(std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_acquire);
+    const uint32_t state = slot.state.load(std::memory_order_acquire);
+    const double position = slot.position.load(std::memory_order_acquire);
+    const int64_t atFrame = slot.atFrame.load(std::memory_order_acquire);
     if (slot.sequence.load(std::memory_order_relaxed) == s1) return {state >> 1, (state & 1u) != 0, position, atFrame};
   }
 }
@@ -289,13 +291,15 @@ float AudioCore::TargetGain(const Params& p) const {
 
 void AudioCore::Publish(int index, const Voice& v, int64_t atFrame) {
   ReportSlot& slot = reports_[index];
-  // One writer: a sequence count around the three values lets a reader take them as one.
+  // One writer: a sequence count around the three values lets a reader take them as one. The values
+  // are stored with release, each one ordered after the odd count, rather than relaxed behind one
+  // release fence: the same pairing with the reader's acquire loads, and on x86 the same plain stores,
+  // but one that ThreadSanitizer sees (it does not model standalone fences).
   const uint32_t s = slot.sequence.load(std::memory_order_relaxed);
   slot.sequence.store(s + 1, std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_release);
-  slot.state.store((v.generation << 1) | (v.ended ? 1u : 0u), std::memory_order_relaxed);
-  slot.position.store(v.position, std::memory_order_relaxed);
-  slot.atFrame.store(atFrame, std::memory_order_relaxed);
+  slot.state.store((v.generation << 1) | (v.ended ? 1u : 0u), std::memory_order_release);
+  slot.position.store(v.position, std::memory_order_release);
+  slot.atFrame.store(atFrame, std::memory_order_release);
   slot.sequence.store(s + 2, std::memory_order_release);
 }
 

@@ -255,8 +255,8 @@ bool Inside(const Shape& s, Vec2 p) {
   return true;
 }
 
-// Values stay within [0, 255], so adding a half and truncating rounds them.
-inline uint8_t Round8(float v) { return static_cast<uint8_t>(v + 0.5f); }
+// Values stay within [0, 255], so adding a half and truncating rounds them. Unused where SSE2 blends.
+[[maybe_unused]] inline uint8_t Round8(float v) { return static_cast<uint8_t>(v + 0.5f); }
 
 inline void Blend(uint8_t* p, const float rgb[3], float alpha) {
 #if defined(__SSE2__)
@@ -1831,7 +1831,9 @@ struct Renderer::Impl {
       return false;
     }
     if (!same) {
-      if (!drawn) drawn.emplace();
+      // Moved in from Drawn{}: clang settles whether Drawn is default-constructible while Impl is still
+      // incomplete (its member initialisers unseen), and says no.
+      if (!drawn) drawn.emplace(Drawn{});
       drawn->commands = list.Commands();
       drawn->target = dst.Data();
       drawn->width = dst.Width();

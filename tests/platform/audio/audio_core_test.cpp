@@ -455,7 +455,7 @@ TEST(AudioCoreQueue, FullQueueDropsWithOneErrorAndKeepsTheOldClip) {
 }
 
 TEST(SpscRing, KeepsOrderAcrossThreads) {
-  static SpscRing<uint32_t, 64> ring;
+  SpscRing<uint32_t, 64> ring;
   constexpr uint32_t kCount = 200000;
   std::atomic<bool> ok{true};
   std::thread consumer([&] {
